@@ -1,0 +1,28 @@
+# The two commands a newcomer needs: `make play` and `make test`. Both install missing packages first.
+PRESET ?= release
+BUILD_DIR := build/$(PRESET)
+JOBS ?= $(shell nproc)
+WERROR := $(if $(CI),ON,OFF)
+
+.PHONY: deps configure build play test bench clean
+
+deps:
+	@bash tools/install_deps.sh
+
+configure: deps
+	@cmake --preset $(PRESET) -DFW_WERROR=$(WERROR) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+play: build
+	@bash tools/play.sh $(BUILD_DIR)/src/app/freewheel $(ARGS)
+
+test: build
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+bench: build
+	@$(BUILD_DIR)/bench/freewheel_bench $(ARGS)
+
+clean:
+	@rm -rf build

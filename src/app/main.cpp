@@ -1,0 +1,79 @@
+// The freewheel executable: command line, logging set-up, and the frame loop.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/scene/scene_manager.h"
+
+namespace {
+
+std::string XdgDir(const char* var, const char* fallback) {
+  if (const char* v = std::getenv(var); v && *v) return std::string(v) + "/freewheel";
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : "/tmp") + "/" + fallback + "/freewheel";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Freewheel: a first-person BMX race"};
+  bool headless = false;
+  double seconds = 0;
+  uint64_t seed = 0;
+  std::string dataDir = XdgDir("XDG_DATA_HOME", ".local/share");
+  std::string stateDir = XdgDir("XDG_STATE_HOME", ".local/state");
+  std::string assetsDir = FW_ASSETS_DIR;
+  bool development = FW_DEVELOPMENT_BUILD;
+  app.add_flag("--headless", headless, "Run without a window, GPU or audio device at a fixed 60 frames per second");
+  app.add_option("--seconds", seconds, "Stop after this much game time (0: run until quit)");
+  app.add_option("--seed", seed, "Seed of the random generator (default: a fresh one, printed at start)");
+  app.add_option("--data-dir", dataDir, "Folder of the saved progress");
+  app.add_option("--state-dir", stateDir, "Folder of logs and the event log");
+  app.add_option("--assets", assetsDir, "Folder of the game's assets");
+  app.add_flag("--development", development, "Run as a development build");
+  CLI11_PARSE(app, argc, argv);
+
+  std::error_code ec;
+  std::filesystem::create_directories(stateDir, ec);
+  fw::LogSettings logSettings;
+  logSettings.filePath = ec ? std::string() : stateDir + "/freewheel.log";
+  fw::Log::Configure(logSettings);
+
+  if (!app.count("--seed")) seed = fw::Random::FreshSeed();
+  fw::Log::Debug("freewheel {} starting, seed {}", FW_VERSION, seed);
+
+  fw::EngineSettings settings;
+  settings.assetsDir = assetsDir;
+  settings.dataDir = dataDir;
+  settings.stateDir = stateDir;
+  settings.seed = seed;
+  settings.headless = headless;
+  settings.developmentBuild = development;
+  settings.manualFrameSeconds = headless ? 1.0 / 60.0 : 0.0;
+  settings.buildScenes = {"Scenes/Boot", "Scenes/Game"};
+
+  auto wallStart = std::chrono::steady_clock::now();
+  fw::Engine engine(settings);
+  if (fw::Status s = engine.scenes().LoadSceneNow(0); !s) {
+    fw::Log::Error("the first scene could not be loaded: {}", s.error());
+    return 1;
+  }
+  if (seconds > 0)
+    engine.RunFor(seconds);
+  else
+    while (!engine.quitRequested()) engine.Frame();
+
+  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  const fw::Time& t = engine.time();
+  fmt::print("frames {} | fixed steps {} | scenes loaded {} | wall {:.3f} s | game {:.2f} s | game/wall {:.1f}x\n",
+             t.frameCount, t.fixedStepCount, engine.scenes().scenesLoaded(), wall, t.time, wall > 0 ? t.time / wall : 0.0);
+  fw::Log::Flush();
+  return 0;
+}

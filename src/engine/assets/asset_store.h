@@ -1,0 +1,37 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/result.h"
+
+namespace fw {
+
+/// Finds and caches asset files under the assets folder by engine path ("Levels/lvl12",
+/// "Cycles/Bmx1", "Sounds/click.wav"). Paths are relative, '/'-separated, and may not leave the
+/// folder. Main thread only (the async scene load reads files on a worker on its own).
+class AssetStore {
+ public:
+  explicit AssetStore(std::string root);
+  const std::string& root() const { return m_root; }
+
+  /// The file for an asset path; a path without an extension gets defaultExtension.
+  Result<std::string> Resolve(std::string_view assetPath, std::string_view defaultExtension = ".json") const;
+  bool Exists(std::string_view assetPath, std::string_view defaultExtension = ".json") const;
+  /// Parsed JSON, cached by path. Errors name the file and the parse position.
+  Result<std::shared_ptr<const nlohmann::json>> LoadJson(std::string_view assetPath);
+  Result<std::string> ReadBytes(std::string_view assetPath, std::string_view defaultExtension = "") const;
+  void ClearCache() { m_jsonCache.clear(); }
+
+  /// Reads and parses a JSON file outside any store (settings, profiles, tools).
+  static Result<nlohmann::json> ReadJsonFile(const std::string& path);
+
+ private:
+  std::string m_root;
+  std::map<std::string, std::shared_ptr<const nlohmann::json>, std::less<>> m_jsonCache;
+};
+
+}  // namespace fw

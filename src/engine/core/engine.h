@@ -1,0 +1,116 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine_system.h"
+#include "engine/core/main_thread_queue.h"
+#include "engine/core/random.h"
+#include "engine/core/routine_scheduler.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+
+namespace fw {
+
+class SceneManager;
+class AssetStore;
+class PreferenceStore;
+
+struct EngineSettings {
+  std::string assetsDir = FW_ASSETS_DIR;
+  /// Where the preference store lives; empty keeps preferences in memory only (tests).
+  std::string dataDir;
+  std::string stateDir;
+  uint64_t seed = 1;
+  /// > 0: a manual clock that advances this many seconds per frame (headless, tests).
+  /// 0: the real clock.
+  double manualFrameSeconds = 1.0 / 60.0;
+  bool headless = true;
+  bool developmentBuild = FW_DEVELOPMENT_BUILD;
+  /// Scene files by build index; index 0 is the first scene.
+  std::vector<std::string> buildScenes;
+};
+
+/// The root of one running game: world, time, routines, scenes, assets, preferences and the
+/// systems. One Engine is current at a time (Engine::Current()). Main thread only, except the
+/// main-thread queue.
+class Engine {
+ public:
+  explicit Engine(EngineSettings settings = {});
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  static Engine* Current();
+
+  const EngineSettings& settings() const { return m_settings; }
+  World& world() { return *m_world; }
+  Time& time() { return m_time; }
+  const Time& time() const { return m_time; }
+  RoutineScheduler& routines() { return *m_routines; }
+  Random& random() { return m_random; }
+  MainThreadQueue& mainThread() { return m_mainThread; }
+  SceneManager& scenes() { return *m_scenes; }
+  AssetStore& assets() { return *m_assets; }
+  PreferenceStore& prefs() { return *m_prefs; }
+  Clock& clock() { return *m_clock; }
+  /// The manual clock, or null with a real one.
+  ManualClock* manualClock() { return dynamic_cast<ManualClock*>(m_clock.get()); }
+
+  template <class S>
+  S* AddSystem(std::unique_ptr<S> system) {
+    S* raw = system.get();
+    m_systems.push_back(std::move(system));
+    return raw;
+  }
+  template <class S>
+  S* GetSystem() const {
+    for (auto& s : m_systems)
+      if (auto* t = dynamic_cast<S*>(s.get())) return t;
+    return nullptr;
+  }
+
+  /// Runs one frame: time, queue, BeginFrame, Starts, physics steps, Update, delayed calls,
+  /// routines, AfterUpdate, LateUpdate, Render, end-of-frame routines, destruction, scene
+  /// changes, EndFrame.
+  void Frame();
+  void RunFrames(int count);
+  /// Runs frames until this much game time has passed (or a quit was requested).
+  void RunFor(double gameSeconds);
+
+  void Quit() { m_quit = true; }
+  bool quitRequested() const { return m_quit; }
+
+  /// The application lost or regained the foreground / the input focus.
+  void SetApplicationPaused(bool paused);
+  void SetApplicationFocus(bool focused);
+  bool applicationPaused() const { return m_paused; }
+
+  /// Steps run per frame at most; the rest of a long frame's time is dropped.
+  int maxFixedStepsPerFrame() const;
+  /// Frames whose work has been done so far.
+  uint64_t framesRun() const { return m_time.frameCount; }
+
+ private:
+  void UpdateTime();
+
+  EngineSettings m_settings;
+  Time m_time;
+  Random m_random;
+  MainThreadQueue m_mainThread;
+  std::unique_ptr<Clock> m_clock;
+  std::unique_ptr<RoutineScheduler> m_routines;
+  std::unique_ptr<AssetStore> m_assets;
+  std::unique_ptr<PreferenceStore> m_prefs;
+  std::unique_ptr<World> m_world;
+  std::unique_ptr<SceneManager> m_scenes;
+  std::vector<std::unique_ptr<EngineSystem>> m_systems;
+  double m_lastNow = 0;
+  double m_accumulator = 0;
+  bool m_quit = false;
+  bool m_paused = false;
+  Engine* m_previous = nullptr;
+};
+
+}  // namespace fw

@@ -1,0 +1,170 @@
+#include "engine/core/log.h"
+
+#include <atomic>
+#include <chrono>
+#include <map>
+
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+namespace fw {
+namespace {
+
+struct LogState {
+  std::mutex mutex;
+  std::shared_ptr<spdlog::logger> logger;
+  std::deque<LogRecord> ring;
+  size_t ringCapacity = 2000;
+  uint64_t sequence = 0;
+  std::map<int, std::function<void(const LogRecord&)>> listeners;
+  int nextListener = 1;
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+};
+
+std::atomic<bool> g_debugEnabled{true};
+
+LogState& State() {
+  static LogState* state = [] {
+    auto* s = new LogState();  // never destroyed: workers may log during shutdown
+    s->logger = std::make_shared<spdlog::logger>("freewheel", std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
+    s->logger->set_pattern("%H:%M:%S.%e %^%l%$ %v");
+    s->logger->set_level(spdlog::level::debug);
+    return s;
+  }();
+  return *state;
+}
+
+spdlog::level::level_enum ToSpd(LogLevel level) {
+  switch (level) {
+    case LogLevel::Debug: return spdlog::level::debug;
+    case LogLevel::Warning: return spdlog::level::warn;
+    case LogLevel::Error: return spdlog::level::err;
+  }
+  return spdlog::level::info;
+}
+
+}  // namespace
+
+void Log::Configure(const LogSettings& settings) {
+  LogState& s = State();
+  std::lock_guard lock(s.mutex);
+  std::vector<spdlog::sink_ptr> sinks;
+  if (settings.console) sinks.push_back(std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
+  if (!settings.filePath.empty()) {
+    try {
+      sinks.push_back(std::make_shared<spdlog::sinks::basic_file_sink_mt>(settings.filePath, true));
+    } catch (const spdlog::spdlog_ex& e) {
+      fmt::print(stderr, "log file {} could not be opened: {}\n", settings.filePath, e.what());
+    }
+  }
+  s.logger = std::make_shared<spdlog::logger>("freewheel", sinks.begin(), sinks.end());
+  s.logger->set_pattern("%H:%M:%S.%e %^%l%$ %v");
+  s.logger->set_level(spdlog::level::debug);
+  s.logger->flush_on(spdlog::level::warn);
+  s.ringCapacity = settings.ringCapacity;
+  g_debugEnabled = settings.debugEnabled;
+}
+
+void Log::Write(LogLevel level, std::string_view context, std::string message) {
+  if (level == LogLevel::Debug && !DebugEnabled()) return;
+  LogState& s = State();
+  LogRecord record;
+  std::vector<std::function<void(const LogRecord&)>> listeners;
+  {
+    std::lock_guard lock(s.mutex);
+    record.sequence = ++s.sequence;
+    record.level = level;
+    record.context = std::string(context);
+    record.message = std::move(message);
+    record.realtime = std::chrono::duration<double>(std::chrono::steady_clock::now() - s.start).count();
+    if (record.context.empty())
+      s.logger->log(ToSpd(level), "{}", record.message);
+    else
+      s.logger->log(ToSpd(level), "[{}] {}", record.context, record.message);
+    s.ring.push_back(record);
+    while (s.ring.size() > s.ringCapacity) s.ring.pop_front();
+    for (auto& [id, fn] : s.listeners) listeners.push_back(fn);
+  }
+  for (auto& fn : listeners) fn(record);
+}
+
+void Log::SetDebugEnabled(bool enabled) { g_debugEnabled = enabled; }
+bool Log::DebugEnabled() { return g_debugEnabled; }
+
+std::vector<LogRecord> Log::Recent(size_t max) {
+  LogState& s = State();
+  std::lock_guard lock(s.mutex);
+  size_t n = std::min(max, s.ring.size());
+  return std::vector<LogRecord>(s.ring.end() - static_cast<std::ptrdiff_t>(n), s.ring.end());
+}
+
+uint64_t Log::LastSequence() {
+  LogState& s = State();
+  std::lock_guard lock(s.mutex);
+  return s.sequence;
+}
+
+void Log::ClearRing() {
+  LogState& s = State();
+  std::lock_guard lock(s.mutex);
+  s.ring.clear();
+}
+
+void Log::Flush() {
+  LogState& s = State();
+  std::lock_guard lock(s.mutex);
+  s.logger->flush();
+}
+
+int Log::AddListener(std::function<void(const LogRecord&)> listener) {
+  LogState& s = State();
+  std::lock_guard lock(s.mutex);
+  int id = s.nextListener++;
+  s.listeners[id] = std::move(listener);
+  return id;
+}
+
+void Log::RemoveListener(int id) {
+  LogState& s = State();
+  std::lock_guard lock(s.mutex);
+  s.listeners.erase(id);
+}
+
+LogCapture::LogCapture() {
+  m_id = Log::AddListener([this](const LogRecord& r) {
+    std::lock_guard lock(m_mutex);
+    m_records.push_back(r);
+  });
+}
+
+LogCapture::~LogCapture() { Log::RemoveListener(m_id); }
+
+std::vector<LogRecord> LogCapture::Records() const {
+  std::lock_guard lock(m_mutex);
+  return m_records;
+}
+
+bool LogCapture::Contains(std::string_view text) const { return Count(text) > 0; }
+
+size_t LogCapture::Count(std::string_view text) const {
+  std::lock_guard lock(m_mutex);
+  size_t n = 0;
+  for (const auto& r : m_records)
+    if (r.message.find(text) != std::string::npos) ++n;
+  return n;
+}
+
+std::vector<std::string> LogCapture::Messages() const {
+  std::lock_guard lock(m_mutex);
+  std::vector<std::string> out;
+  for (const auto& r : m_records) out.push_back(r.message);
+  return out;
+}
+
+void LogCapture::Clear() {
+  std::lock_guard lock(m_mutex);
+  m_records.clear();
+}
+
+}  // namespace fw

@@ -1,0 +1,298 @@
+#include "engine/core/routine_scheduler.h"
+
+#include <algorithm>
+
+#include "engine/core/assert.h"
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/core/type_info.h"
+
+namespace fw {
+
+void Routine::promise_type::unhandled_exception() {
+  failed = true;
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    Log::Error("routine {} ended by an exception: {}", id, e.what());
+  } catch (...) {
+    Log::Error("routine {} ended by an unknown exception", id);
+  }
+}
+
+Routine& Routine::operator=(Routine&& o) noexcept {
+  if (this != &o) {
+    if (m_handle) m_handle.destroy();
+    m_handle = o.m_handle;
+    o.m_handle = nullptr;
+  }
+  return *this;
+}
+
+Routine::~Routine() {
+  if (m_handle) m_handle.destroy();
+}
+
+namespace {
+void SetWait(Routine::Handle h, RoutineWait w) {
+  FW_ASSERT(h.promise().scheduler, "awaiting outside a started routine");
+  w.suspendFrame = h.promise().scheduler->time().frameCount;
+  h.promise().wait = std::move(w);
+}
+RoutineWait WaitOfKind(RoutineWait::Kind kind) {
+  RoutineWait w;
+  w.kind = kind;
+  return w;
+}
+}  // namespace
+
+bool Routine::ChildAwaiter::await_suspend(Handle parent) {
+  bool finished = false;
+  parent.promise().scheduler->StartChild(parent, *child, childId, finished);
+  if (finished) return false;
+  RoutineWait w;
+  w.kind = RoutineWait::Kind::Child;
+  w.child = childId;
+  SetWait(parent, std::move(w));
+  return true;
+}
+
+void NextFrame::await_suspend(Routine::Handle h) { SetWait(h, WaitOfKind(RoutineWait::Kind::NextFrame)); }
+
+void WaitForSeconds::await_suspend(Routine::Handle h) {
+  RoutineWait w;
+  w.kind = RoutineWait::Kind::GameSeconds;
+  w.until = h.promise().scheduler->time().time + seconds;
+  SetWait(h, std::move(w));
+}
+
+void WaitForSecondsRealtime::await_suspend(Routine::Handle h) {
+  RoutineWait w;
+  w.kind = RoutineWait::Kind::RealSeconds;
+  w.until = h.promise().scheduler->time().unscaledTime + seconds;
+  SetWait(h, std::move(w));
+}
+
+void WaitUntil::await_suspend(Routine::Handle h) {
+  RoutineWait w;
+  w.kind = RoutineWait::Kind::Until;
+  w.predicate = std::move(predicate);
+  SetWait(h, std::move(w));
+}
+
+void WaitWhile::await_suspend(Routine::Handle h) {
+  RoutineWait w;
+  w.kind = RoutineWait::Kind::While;
+  w.predicate = std::move(predicate);
+  SetWait(h, std::move(w));
+}
+
+void WaitOn::await_suspend(Routine::Handle h) {
+  RoutineWait w;
+  w.kind = RoutineWait::Kind::Object;
+  w.object = std::move(object);
+  SetWait(h, std::move(w));
+}
+
+void WaitRoutine::await_suspend(Routine::Handle h) {
+  RoutineWait w;
+  w.kind = RoutineWait::Kind::Child;
+  w.child = handle.id;
+  SetWait(h, std::move(w));
+}
+
+void WaitForFixedUpdate::await_suspend(Routine::Handle h) { SetWait(h, WaitOfKind(RoutineWait::Kind::FixedUpdate)); }
+void WaitForEndOfFrame::await_suspend(Routine::Handle h) { SetWait(h, WaitOfKind(RoutineWait::Kind::EndOfFrame)); }
+
+RoutineScheduler::~RoutineScheduler() {
+  for (auto& e : m_routines)
+    if (e.handle) e.handle.destroy();
+}
+
+RoutineScheduler::Entry* RoutineScheduler::Find(uint64_t id) {
+  for (auto& e : m_routines)
+    if (e.id == id) return &e;
+  return nullptr;
+}
+
+const RoutineScheduler::Entry* RoutineScheduler::Find(uint64_t id) const {
+  for (auto& e : m_routines)
+    if (e.id == id) return &e;
+  return nullptr;
+}
+
+RoutineHandle RoutineScheduler::Start(Routine routine, Ref<Component> owner, bool hasOwner) {
+  if (routine.IsEmpty()) return {};
+  Entry e;
+  e.id = m_nextId++;
+  e.handle = routine.Release();
+  e.handle.promise().scheduler = this;
+  e.handle.promise().id = e.id;
+  e.owner = owner;
+  e.hasOwner = hasOwner;
+  uint64_t id = e.id;
+  m_routines.push_back(std::move(e));
+  RunOne(m_routines.back());
+  const Entry* after = Find(id);
+  return after && !after->done ? RoutineHandle{id} : RoutineHandle{id};
+}
+
+void RoutineScheduler::StartChild(Routine::Handle parent, Routine& child, uint64_t& childId, bool& finished) {
+  Entry* p = Find(parent.promise().id);
+  Ref<Component> owner = p ? p->owner : Ref<Component>();
+  bool hasOwner = p ? p->hasOwner : false;
+  RoutineHandle h = Start(std::move(child), owner, hasOwner);
+  childId = h.id;
+  finished = !IsRunning(h);
+}
+
+void RoutineScheduler::RunOne(Entry& entry) {
+  uint64_t id = entry.id;
+  Routine::Handle h = entry.handle;
+  uint64_t previous = m_running;
+  m_running = id;
+  h.resume();
+  m_running = previous;
+  Entry* e = Find(id);  // the vector may have grown while the routine ran
+  if (!e) return;
+  if (h.done() || h.promise().failed) {
+    e->done = true;
+    m_sweepNeeded = true;
+  }
+}
+
+void RoutineScheduler::Stop(RoutineHandle handle) {
+  Entry* e = Find(handle.id);
+  if (!e || e->done) return;
+  e->done = true;  // destroyed at the next sweep, never while it is running
+  m_sweepNeeded = true;
+  if (m_running == 0) Sweep();
+}
+
+void RoutineScheduler::StopAllFor(ObjectId owner) {
+  bool any = false;
+  for (auto& e : m_routines)
+    if (e.hasOwner && e.owner.id() == owner && !e.done) {
+      e.done = true;
+      any = true;
+    }
+  if (any) {
+    m_sweepNeeded = true;
+    if (m_running == 0) Sweep();
+  }
+}
+
+bool RoutineScheduler::IsRunning(RoutineHandle handle) const {
+  const Entry* e = Find(handle.id);
+  return e && !e->done;
+}
+
+void RoutineScheduler::Sweep() {
+  if (!m_sweepNeeded) return;
+  m_sweepNeeded = false;
+  std::vector<Routine::Handle> dead;
+  m_routines.erase(std::remove_if(m_routines.begin(), m_routines.end(),
+                                  [&](Entry& e) {
+                                    if (!e.done || e.id == m_running) return false;
+                                    dead.push_back(e.handle);
+                                    return true;
+                                  }),
+                   m_routines.end());
+  // Destroying a frame runs destructors of its locals, which may touch the scheduler.
+  for (auto h : dead) h.destroy();
+}
+
+bool RoutineScheduler::Ready(const Entry& e, Phase phase) const {
+  const RoutineWait& w = e.handle.promise().wait;
+  using K = RoutineWait::Kind;
+  if (phase == Phase::Fixed) return w.kind == K::FixedUpdate;
+  if (phase == Phase::EndOfFrame) return w.kind == K::EndOfFrame;
+  if (w.kind == K::FixedUpdate || w.kind == K::EndOfFrame) return false;
+  // Nothing resumes in the frame it suspended in: a wait always lasts at least one frame.
+  if (w.suspendFrame >= m_time.frameCount) return false;
+  switch (w.kind) {
+    case K::None:
+    case K::NextFrame: return true;
+    case K::GameSeconds: return m_time.time >= w.until;
+    case K::RealSeconds: return m_time.unscaledTime >= w.until;
+    case K::Until: return !w.predicate || w.predicate();
+    case K::While: return !w.predicate || !w.predicate();
+    case K::Object: return !w.object || !w.object->KeepWaiting();
+    case K::Child: return !IsRunning({w.child});
+    default: return false;
+  }
+}
+
+void RoutineScheduler::ResumePhase(Phase phase) {
+  size_t count = m_routines.size();  // routines started during this pass wait for the next
+  for (size_t i = 0; i < count && i < m_routines.size(); ++i) {
+    Entry& e = m_routines[i];
+    if (e.done) continue;
+    if (e.hasOwner) {
+      Component* c = e.owner.Get();
+      if (!c || !c->gameObject()->activeInHierarchy()) {
+        e.done = true;
+        m_sweepNeeded = true;
+        continue;
+      }
+    }
+    if (!Ready(e, phase)) continue;
+    RunOne(e);
+  }
+  Sweep();
+}
+
+void RoutineScheduler::ResumeFrame() { ResumePhase(Phase::Frame); }
+void RoutineScheduler::ResumeFixed() { ResumePhase(Phase::Fixed); }
+void RoutineScheduler::ResumeEndOfFrame() { ResumePhase(Phase::EndOfFrame); }
+
+void RoutineScheduler::Invoke(Ref<Component> owner, std::string method, float delay, float repeat) {
+  Invocation inv;
+  inv.id = m_nextId++;
+  inv.owner = owner;
+  inv.method = std::move(method);
+  inv.fireAt = m_time.time + std::max(0.0f, delay);
+  inv.repeat = repeat;
+  m_invokes.push_back(std::move(inv));
+}
+
+void RoutineScheduler::CancelInvoke(ObjectId owner, std::string_view method) {
+  m_invokes.erase(std::remove_if(m_invokes.begin(), m_invokes.end(),
+                                 [&](const Invocation& i) {
+                                   return i.owner.id() == owner && (method.empty() || i.method == method);
+                                 }),
+                  m_invokes.end());
+}
+
+bool RoutineScheduler::IsInvoking(ObjectId owner, std::string_view method) const {
+  return std::any_of(m_invokes.begin(), m_invokes.end(), [&](const Invocation& i) {
+    return i.owner.id() == owner && (method.empty() || i.method == method);
+  });
+}
+
+void RoutineScheduler::RunDelayedCalls() {
+  if (m_invokes.empty()) return;
+  // Due calls fire in the order of their due time, then of scheduling.
+  std::vector<Invocation> due;
+  std::vector<Invocation> keep;
+  for (auto& i : m_invokes) (i.fireAt <= m_time.time ? due : keep).push_back(std::move(i));
+  m_invokes = std::move(keep);
+  std::stable_sort(due.begin(), due.end(), [](auto& a, auto& b) { return a.fireAt < b.fireAt; });
+  for (auto& inv : due) {
+    Component* c = inv.owner.Get();
+    if (!c || c->isDestroyRequested()) continue;
+    if (inv.repeat > 0) {
+      Invocation again = inv;
+      again.fireAt = inv.fireAt + inv.repeat;
+      m_invokes.push_back(std::move(again));
+    }
+    if (const MethodInfo* m = c->Type().FindMethod(inv.method)) {
+      Status s = m->call(*c, Json());
+      if (!s) Log::Write(LogLevel::Warning, c->gameObject()->name, fmt::format("Invoke {}: {}", inv.method, s.error()));
+    }
+  }
+}
+
+}  // namespace fw

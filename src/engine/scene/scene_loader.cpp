@@ -1,0 +1,265 @@
+#include "engine/scene/scene_loader.h"
+
+#include <map>
+#include <memory>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "engine/assets/asset_store.h"
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/type_info.h"
+#include "engine/core/world.h"
+
+namespace fw {
+namespace {
+
+using Json = nlohmann::json;
+
+struct Scope {
+  std::map<std::string, Object*, std::less<>> ids;
+  std::string file;
+};
+
+struct PendingFields {
+  Component* component;
+  const Json* spec;
+  std::shared_ptr<Scope> scope;
+  std::string path;
+};
+
+class Context final : public FieldContext {
+ public:
+  Context(const Scope& scope, std::string path) : m_scope(scope), m_path(std::move(path)) {}
+  Object* Resolve(std::string_view id) const override {
+    auto it = m_scope.ids.find(id);
+    return it == m_scope.ids.end() ? nullptr : it->second;
+  }
+  std::string Where() const override { return fmt::format("{}: {}: ", m_scope.file, m_path); }
+
+ private:
+  const Scope& m_scope;
+  std::string m_path;
+};
+
+const std::set<std::string, std::less<>> kObjectKeys = {"id",    "name",     "active",   "layer",
+                                                         "tag",   "position", "rotation", "scale",
+                                                         "dontDestroyOnLoad", "components", "children", "prefab",
+                                                         "comment"};
+
+class Builder {
+ public:
+  Builder(Engine& engine, int sceneIndex) : m_engine(engine), m_sceneIndex(sceneIndex) {}
+
+  std::vector<GameObject*> created;
+  std::vector<PendingFields> pending;
+  std::vector<std::shared_ptr<const Json>> keepAlive;  // prefab documents referenced by pending
+
+  Status Build(const Json& spec, std::shared_ptr<Scope> scope, const std::string& path, Transform* parent,
+               std::shared_ptr<const Json> doc, GameObject*& out, int depth = 0) {
+    auto where = [&](const std::string& p) { return fmt::format("{}: {}: ", scope->file, p); };
+    if (depth > 32) return MakeError(where(path) + "prefabs nest too deep (a prefab that contains itself?)");
+    if (!spec.is_object()) return MakeError(where(path) + "an object must be a JSON object");
+    for (auto& [k, v] : spec.items())
+      if (!kObjectKeys.count(k)) return MakeError(where(path) + fmt::format("unknown key \"{}\"", k));
+
+    GameObject* go = nullptr;
+    if (spec.contains("prefab")) {
+      if (!spec["prefab"].is_string()) return MakeError(where(path + "/prefab") + "expected an asset path");
+      std::string prefabPath = spec["prefab"].get<std::string>();
+      auto prefab = m_engine.assets().LoadJson(prefabPath);
+      if (!prefab) return MakeError(where(path + "/prefab") + prefab.error());
+      keepAlive.push_back(prefab.value());
+      auto inner = std::make_shared<Scope>();
+      inner->file = prefabPath;
+      Status s = Build(*prefab.value(), inner, "", parent, prefab.value(), go, depth + 1);
+      if (!s) return s;
+    } else {
+      std::string name = "GameObject";
+      if (spec.contains("name")) {
+        if (!spec["name"].is_string()) return MakeError(where(path + "/name") + "expected a string");
+        name = spec["name"].get<std::string>();
+      }
+      go = m_engine.world().CreateObject(name, parent);
+      m_engine.world().BeginConstruction(go);
+      created.push_back(go);
+      go->sceneIndex = m_sceneIndex;
+      go->sourceSpec = std::shared_ptr<const Json>(doc, &spec);
+      go->sourceFile = scope->file;
+    }
+    out = go;
+    if (spec.contains("name") && spec.contains("prefab") && spec["name"].is_string()) go->name = spec["name"].get<std::string>();
+    if (spec.contains("id")) {
+      if (!spec["id"].is_string()) return MakeError(where(path + "/id") + "expected a string");
+      std::string id = spec["id"].get<std::string>();
+      if (!scope->ids.emplace(id, go).second) return MakeError(where(path + "/id") + fmt::format("id \"{}\" is used twice", id));
+    }
+    Context ctx(*scope, path);
+    if (spec.contains("tag")) {
+      Status s = FieldTraits<std::string>::Read(spec["tag"], go->tag, Context(*scope, path + "/tag"));
+      if (!s) return s;
+    }
+    if (spec.contains("layer")) {
+      int layer = 0;
+      Status s = FieldTraits<int>::Read(spec["layer"], layer, Context(*scope, path + "/layer"));
+      if (!s) return s;
+      if (layer < 0 || layer > 31) return MakeError(where(path + "/layer") + "a layer is 0 to 31");
+      go->SetLayer(layer);
+    }
+    if (spec.contains("position")) {
+      glm::vec3 p;
+      Status s = FieldTraits<glm::vec3>::Read(spec["position"], p, Context(*scope, path + "/position"));
+      if (!s) return s;
+      go->transform().SetLocalPosition(p);
+    }
+    if (spec.contains("rotation")) {
+      glm::quat q;
+      Status s = FieldTraits<glm::quat>::Read(spec["rotation"], q, Context(*scope, path + "/rotation"));
+      if (!s) return s;
+      go->transform().SetLocalRotation(q);
+    }
+    if (spec.contains("scale")) {
+      glm::vec3 sc;
+      Status s = FieldTraits<glm::vec3>::Read(spec["scale"], sc, Context(*scope, path + "/scale"));
+      if (!s) return s;
+      go->transform().SetLocalScale(sc);
+    }
+    if (spec.contains("dontDestroyOnLoad")) {
+      Status s = FieldTraits<bool>::Read(spec["dontDestroyOnLoad"], go->dontDestroyOnLoad, Context(*scope, path + "/dontDestroyOnLoad"));
+      if (!s) return s;
+    }
+    if (spec.contains("components")) {
+      const Json& comps = spec["components"];
+      if (!comps.is_array()) return MakeError(where(path + "/components") + "expected an array");
+      for (size_t i = 0; i < comps.size(); ++i) {
+        std::string cpath = fmt::format("{}/components/{}", path, i);
+        const Json& c = comps[i];
+        if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+          return MakeError(where(cpath) + "a component needs a \"type\"");
+        std::string typeName = c["type"].get<std::string>();
+        const TypeInfo* type = TypeRegistry::Instance().Find(typeName);
+        if (!type) return MakeError(where(cpath + "/type") + fmt::format("unknown component type \"{}\"", typeName));
+        Component* comp = go->AddComponent(*type);
+        if (c.contains("id")) {
+          if (!c["id"].is_string()) return MakeError(where(cpath + "/id") + "expected a string");
+          std::string id = c["id"].get<std::string>();
+          if (!scope->ids.emplace(id, comp).second)
+            return MakeError(where(cpath + "/id") + fmt::format("id \"{}\" is used twice", id));
+        }
+        if (c.contains("enabled")) {
+          bool enabled = true;
+          Status s = FieldTraits<bool>::Read(c["enabled"], enabled, Context(*scope, cpath + "/enabled"));
+          if (!s) return s;
+          comp->SetEnabled(enabled);
+        }
+        pending.push_back({comp, &c, scope, cpath});
+      }
+    }
+    if (spec.contains("children")) {
+      const Json& children = spec["children"];
+      if (!children.is_array()) return MakeError(where(path + "/children") + "expected an array");
+      for (size_t i = 0; i < children.size(); ++i) {
+        GameObject* child = nullptr;
+        Status s = Build(children[i], scope, fmt::format("{}/children/{}", path, i), &go->transform(), doc, child, depth);
+        if (!s) return s;
+      }
+    }
+    // Set last so that deactivating does not run before the children exist.
+    if (spec.contains("active")) {
+      bool active = true;
+      Status s = FieldTraits<bool>::Read(spec["active"], active, Context(*scope, path + "/active"));
+      if (!s) return s;
+      go->SetActive(active);
+    }
+    return {};
+  }
+
+  Status FillFields() {
+    for (auto& p : pending) {
+      const TypeInfo& type = p.component->Type();
+      for (auto& [key, value] : p.spec->items()) {
+        if (key == "type" || key == "id" || key == "enabled" || key == "comment") continue;
+        const FieldInfo* field = type.FindField(key);
+        if (!field)
+          return MakeError(fmt::format("{}: {}/{}: {} has no field \"{}\"", p.scope->file, p.path, key, type.name, key));
+        Status s = field->read(*p.component, value, Context(*p.scope, p.path + "/" + key));
+        if (!s) return s;
+      }
+    }
+    return {};
+  }
+
+ private:
+  Engine& m_engine;
+  int m_sceneIndex;
+};
+
+void ApplyPose(GameObject* go, const SpawnPose& pose) {
+  if (pose.position) go->transform().SetPosition(*pose.position);
+  if (pose.rotation) go->transform().SetRotation(*pose.rotation);
+}
+
+}  // namespace
+
+Result<std::vector<GameObject*>> SceneLoader::LoadScene(const Json& doc, std::string_view file, int sceneIndex) {
+  auto shared = std::make_shared<const Json>(doc);
+  Builder b(m_engine, sceneIndex);
+  auto scope = std::make_shared<Scope>();
+  scope->file = std::string(file);
+  std::vector<GameObject*> roots;
+  Status s;
+  if (!shared->is_object() || !shared->contains("objects") || !(*shared)["objects"].is_array()) {
+    s = MakeError(fmt::format("{}: a scene file needs an \"objects\" array", file));
+  } else {
+    const Json& objects = (*shared)["objects"];
+    for (size_t i = 0; i < objects.size() && s.ok(); ++i) {
+      GameObject* go = nullptr;
+      s = b.Build(objects[i], scope, fmt::format("/objects/{}", i), nullptr, shared, go);
+      if (s.ok()) roots.push_back(go);
+    }
+  }
+  if (s.ok()) s = b.FillFields();
+  if (!s) {
+    m_engine.world().AbandonConstruction(b.created);
+    return MakeError(s.error());
+  }
+  m_engine.world().FinishConstruction(b.created);
+  return roots;
+}
+
+Result<GameObject*> SceneLoader::Instantiate(const Json& spec, std::string_view file, Transform* parent, SpawnPose pose) {
+  Builder b(m_engine, -1);
+  auto scope = std::make_shared<Scope>();
+  scope->file = std::string(file);
+  auto shared = std::make_shared<const Json>(spec);
+  GameObject* go = nullptr;
+  Status s = b.Build(*shared, scope, "", parent, shared, go);
+  if (s.ok()) s = b.FillFields();
+  if (!s) {
+    m_engine.world().AbandonConstruction(b.created);
+    return MakeError(s.error());
+  }
+  ApplyPose(go, pose);
+  m_engine.world().FinishConstruction(b.created);
+  return go;
+}
+
+Result<GameObject*> SceneLoader::InstantiatePrefab(std::string_view assetPath, Transform* parent, SpawnPose pose) {
+  auto doc = m_engine.assets().LoadJson(assetPath);
+  if (!doc) return MakeError(doc.error());
+  return Instantiate(*doc.value(), assetPath, parent, pose);
+}
+
+Result<GameObject*> SceneLoader::Clone(const GameObject& original, Transform* parent, SpawnPose pose) {
+  if (!original.sourceSpec)
+    return MakeError(fmt::format("\"{}\" was made by code and has no description to copy", original.name));
+  Json spec = *original.sourceSpec;
+  spec.erase("id");
+  auto r = Instantiate(spec, original.sourceFile, parent, pose);
+  if (r.ok()) r.value()->name = original.name + " (Clone)";
+  return r;
+}
+
+}  // namespace fw

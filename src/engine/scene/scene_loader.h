@@ -1,0 +1,51 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/result.h"
+
+namespace fw {
+
+class Engine;
+class GameObject;
+class Transform;
+
+/// Pose for a spawned copy; unset parts keep the template's.
+struct SpawnPose {
+  std::optional<glm::vec3> position;  ///< world position
+  std::optional<glm::quat> rotation;  ///< world rotation
+};
+
+/// Builds scene objects from JSON: scene files and prefab files under assets/.
+///
+/// An object is {"id", "name", "active", "layer", "tag", "position", "rotation", "scale",
+/// "dontDestroyOnLoad", "components": [{"type": "Name", "id", "enabled", field: value...}],
+/// "children": [...], "prefab": "Path/To/Prefab"}. A scene file is {"objects": [...]}; a prefab
+/// file is one object. Ids are local to their file. Every object of a file is created and
+/// filled before any Awake runs; any error undoes the whole file and names the file and the
+/// JSON path.
+class SceneLoader {
+ public:
+  explicit SceneLoader(Engine& engine) : m_engine(engine) {}
+
+  /// Builds a scene file's root objects.
+  Result<std::vector<GameObject*>> LoadScene(const nlohmann::json& doc, std::string_view file, int sceneIndex);
+  /// Spawns a prefab asset ("Levels/lvl3") under parent.
+  Result<GameObject*> InstantiatePrefab(std::string_view assetPath, Transform* parent = nullptr, SpawnPose pose = {});
+  /// Spawns one object described by JSON.
+  Result<GameObject*> Instantiate(const nlohmann::json& spec, std::string_view file, Transform* parent = nullptr,
+                                  SpawnPose pose = {});
+  /// Copies an object that was built from JSON (a template in a scene) under parent.
+  Result<GameObject*> Clone(const GameObject& original, Transform* parent = nullptr, SpawnPose pose = {});
+
+ private:
+  Engine& m_engine;
+};
+
+}  // namespace fw

@@ -1,0 +1,20 @@
+#include "support/test_context.h"
+
+#include "engine/scene/scene_manager.h"
+
+namespace fw::testing {
+
+EngineSettings TestContext::Defaults() {
+  EngineSettings s;
+  s.manualFrameSeconds = 1.0 / 60.0;
+  s.seed = 7;
+  return s;
+}
+
+TestContext::TestContext(EngineSettings settings) : m_engine(std::make_unique<Engine>(std::move(settings))) {}
+
+Result<std::vector<GameObject*>> TestContext::Load(const nlohmann::json& doc) {
+  return m_engine->scenes().loader().LoadScene(doc, "test.json", -1);
+}
+
+}  // namespace fw::testing
