@@ -17,6 +17,14 @@ class SceneManager;
 class AssetStore;
 class PreferenceStore;
 
+/// The output surface in pixels. The window (or a device profile) sets it; UI and cameras read it.
+struct Screen {
+  int width = 1280;
+  int height = 720;
+  float dpi = 96.0f;
+  bool fullScreen = false;
+};
+
 struct EngineSettings {
   std::string assetsDir = FW_ASSETS_DIR;
   /// Where the preference store lives; empty keeps preferences in memory only (tests).
@@ -55,6 +63,7 @@ class Engine {
   AssetStore& assets() { return *m_assets; }
   PreferenceStore& prefs() { return *m_prefs; }
   Clock& clock() { return *m_clock; }
+  Screen& screen() { return m_screen; }
   /// The manual clock, or null with a real one.
   ManualClock* manualClock() { return dynamic_cast<ManualClock*>(m_clock.get()); }
 
@@ -97,6 +106,7 @@ class Engine {
 
   EngineSettings m_settings;
   Time m_time;
+  Screen m_screen;
   Random m_random;
   MainThreadQueue m_mainThread;
   std::unique_ptr<Clock> m_clock;
