@@ -285,7 +285,7 @@ void World::ForEachUpdatable(F&& f) {
   for (size_t i = 0; i < m_updateList.size(); ++i) {
     Component* c = m_updateList[i];
     if (!c->m_started || c->m_destroyRequested || !c->m_enabled) continue;
-    if (!c->gameObject()->activeInHierarchy()) continue;
+    if (c->gameObject()->isDestroyRequested() || !c->gameObject()->activeInHierarchy()) continue;
     f(c);
   }
   m_iterating = false;

@@ -255,9 +255,8 @@ Result<GameObject*> SceneLoader::InstantiatePrefab(std::string_view assetPath, T
 Result<GameObject*> SceneLoader::Clone(const GameObject& original, Transform* parent, SpawnPose pose) {
   if (!original.sourceSpec)
     return MakeError(fmt::format("\"{}\" was made by code and has no description to copy", original.name));
-  Json spec = *original.sourceSpec;
-  spec.erase("id");
-  auto r = Instantiate(spec, original.sourceFile, parent, pose);
+  // Ids are scoped to each build, so the copy keeps its own and its internal references hold.
+  auto r = Instantiate(*original.sourceSpec, original.sourceFile, parent, pose);
   if (r.ok()) r.value()->name = original.name + " (Clone)";
   return r;
 }

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/routine_scheduler.h"
+#include "engine/core/type_info.h"
+#include "support/test_context.h"
+
+namespace {
+
+class Waiter : public fw::Component {
+  FW_COMPONENT(Waiter)
+ public:
+  static void Describe(fw::TypeBuilder<Waiter>& t) {
+    t.Method("Finish", &Waiter::Finish);
+    t.Method("Tick", &Waiter::Tick);
+  }
+  void Finish() { finishedAt = engine().time().time; }
+  void Tick() { ++ticks; }
+
+  fw::Routine GameWait(float s) {
+    co_await fw::WaitForSeconds(s);
+    gameDone = engine().time().time;
+  }
+  fw::Routine RealWait(float s) {
+    co_await fw::WaitForSecondsRealtime(s);
+    realDone = engine().time().unscaledTime;
+  }
+  fw::Routine Counter() {
+    while (true) {
+      ++count;
+      co_await fw::NextFrame();
+    }
+  }
+  fw::Routine Child() {
+    co_await fw::WaitForSeconds(0.5f);
+    order.push_back("child");
+  }
+  fw::Routine Parent() {
+    order.push_back("parent-start");
+    co_await Child();
+    order.push_back("parent-end");
+  }
+  fw::Routine UntilFlag() {
+    co_await fw::WaitUntil([this] { return flag; });
+    order.push_back("flag");
+  }
+
+  double finishedAt = -1, gameDone = -1, realDone = -1;
+  int ticks = 0, count = 0;
+  bool flag = false;
+  std::vector<std::string> order;
+};
+FW_REGISTER_COMPONENT(Waiter)
+
+class Gate : public fw::WaitObject {
+ public:
+  bool open = false;
+  bool KeepWaiting() const override { return !open; }
+};
+
+}  // namespace
+
+TEST(Routines, GameTimeWaitsFreezeAtTimeScaleZeroWhileRealTimeWaitsRun) {
+  fw::testing::TestContext ctx;
+  auto* w = ctx.SpawnWith<Waiter>("w");
+  w->StartRoutine(w->GameWait(1.0f));
+  w->StartRoutine(w->RealWait(1.0f));
+  ctx.time().timeScale = 0;
+  ctx.Frames(120);
+  EXPECT_LT(w->gameDone, 0) << "game time stood still";
+  EXPECT_GT(w->realDone, 0.99);
+  EXPECT_LT(w->realDone, 1.05);
+  ctx.time().timeScale = 1;
+  ctx.Frames(61);
+  EXPECT_NEAR(w->gameDone, 1.0, 1.0 / 60 + 1e-6);
+}
+
+TEST(Routines, NextFrameResumesOncePerFrameAfterUpdate) {
+  fw::testing::TestContext ctx;
+  auto* w = ctx.SpawnWith<Waiter>("w");
+  w->StartRoutine(w->Counter());
+  EXPECT_EQ(w->count, 1) << "runs at once up to its first wait";
+  ctx.Frames(5);
+  EXPECT_EQ(w->count, 6);
+}
+
+TEST(Routines, AwaitingAChildWaitsForItsEnd) {
+  fw::testing::TestContext ctx;
+  auto* w = ctx.SpawnWith<Waiter>("w");
+  w->StartRoutine(w->Parent());
+  EXPECT_EQ(w->order, (std::vector<std::string>{"parent-start"}));
+  ctx.Seconds(0.7);
+  EXPECT_EQ(w->order, (std::vector<std::string>{"parent-start", "child", "parent-end"}));
+}
+
+TEST(Routines, EndWithTheirOwnerOrItsObjectsDeactivation) {
+  fw::testing::TestContext ctx;
+  auto& sched = ctx.engine().routines();
+  auto* a = ctx.SpawnWith<Waiter>("a");
+  auto* b = ctx.SpawnWith<Waiter>("b");
+  fw::RoutineHandle ha = a->StartRoutine(a->Counter());
+  fw::RoutineHandle hb = b->StartRoutine(b->Counter());
+  ctx.Frame();
+  ctx.world().Destroy(a->gameObject());
+  b->gameObject()->SetActive(false);
+  ctx.Frames(3);
+  EXPECT_FALSE(sched.IsRunning(ha));
+  EXPECT_FALSE(sched.IsRunning(hb));
+  b->gameObject()->SetActive(true);
+  int before = b->count;
+  ctx.Frames(3);
+  EXPECT_EQ(b->count, before) << "reactivation does not bring a routine back";
+  EXPECT_EQ(sched.Count(), 0u);
+}
+
+TEST(Routines, WaitObjectsAndConditions) {
+  fw::testing::TestContext ctx;
+  auto* w = ctx.SpawnWith<Waiter>("w");
+  auto gate = std::make_shared<Gate>();
+  w->StartRoutine([](Waiter* self, std::shared_ptr<Gate> g) -> fw::Routine {
+    co_await fw::WaitOn(g);
+    self->order.push_back("gate");
+  }(w, gate));
+  w->StartRoutine(w->UntilFlag());
+  ctx.Frames(10);
+  EXPECT_TRUE(w->order.empty());
+  gate->open = true;
+  ctx.Frame();
+  w->flag = true;
+  ctx.Frame();
+  EXPECT_EQ(w->order, (std::vector<std::string>{"gate", "flag"}));
+}
+
+TEST(DelayedCalls, FireInGameTimeByNameAndCancel) {
+  fw::testing::TestContext ctx;
+  auto* w = ctx.SpawnWith<Waiter>("w");
+  w->Invoke("Finish", 0.25f);
+  w->InvokeRepeating("Tick", 0.1f, 0.1f);
+  EXPECT_TRUE(w->IsInvoking("Finish"));
+  ctx.time().timeScale = 0;
+  ctx.Frames(60);
+  EXPECT_LT(w->finishedAt, 0) << "delays are game time";
+  ctx.time().timeScale = 1;
+  ctx.Seconds(0.5);
+  EXPECT_NEAR(w->finishedAt, 0.25, 1.0 / 60 + 1e-6);
+  EXPECT_EQ(w->ticks, 5);
+  w->CancelInvoke("Tick");
+  ctx.Seconds(0.5);
+  EXPECT_EQ(w->ticks, 5);
+}
+
+TEST(DelayedCalls, UnknownNameWarnsAndSchedulesNothing) {
+  fw::testing::TestContext ctx;
+  auto* w = ctx.SpawnWith<Waiter>("w");
+  w->Invoke("NoSuchMethod", 0.1f);
+  EXPECT_TRUE(ctx.log().Contains("no method named \"NoSuchMethod\""));
+  EXPECT_FALSE(w->IsInvoking("NoSuchMethod"));
+}
+
+TEST(DelayedCalls, OwnerDestroyedBeforeTheCallIsSilent) {
+  fw::testing::TestContext ctx;
+  auto* w = ctx.SpawnWith<Waiter>("w");
+  w->Invoke("Finish", 0.2f);
+  ctx.world().Destroy(w->gameObject());
+  ctx.Seconds(0.5);
+  EXPECT_EQ(ctx.engine().routines().InvokeCount(), 0u);
+}
