@@ -134,9 +134,9 @@ RoutineHandle RoutineScheduler::Start(Routine routine, Ref<Component> owner, boo
   e.hasOwner = hasOwner;
   uint64_t id = e.id;
   m_routines.push_back(std::move(e));
-  RunOne(m_routines.back());
-  const Entry* after = Find(id);
-  return after && !after->done ? RoutineHandle{id} : RoutineHandle{id};
+  RunOne(m_routines.size() - 1);
+  if (m_running == 0) Sweep();
+  return RoutineHandle{id};
 }
 
 void RoutineScheduler::StartChild(Routine::Handle parent, Routine& child, uint64_t& childId, bool& finished) {
@@ -148,17 +148,17 @@ void RoutineScheduler::StartChild(Routine::Handle parent, Routine& child, uint64
   finished = !IsRunning(h);
 }
 
-void RoutineScheduler::RunOne(Entry& entry) {
-  uint64_t id = entry.id;
-  Routine::Handle h = entry.handle;
+void RoutineScheduler::RunOne(size_t index) {
+  // Entries are only appended while a routine runs (sweeps wait until none is running), so
+  // the index stays valid even if the vector grows.
+  uint64_t id = m_routines[index].id;
+  Routine::Handle h = m_routines[index].handle;
   uint64_t previous = m_running;
   m_running = id;
   h.resume();
   m_running = previous;
-  Entry* e = Find(id);  // the vector may have grown while the routine ran
-  if (!e) return;
   if (h.done() || h.promise().failed) {
-    e->done = true;
+    m_routines[index].done = true;
     m_sweepNeeded = true;
   }
 }
@@ -190,7 +190,8 @@ bool RoutineScheduler::IsRunning(RoutineHandle handle) const {
 }
 
 void RoutineScheduler::Sweep() {
-  if (!m_sweepNeeded) return;
+  // Never while a phase walks the list by index (a wait predicate may call Stop).
+  if (!m_sweepNeeded || m_inPhase) return;
   m_sweepNeeded = false;
   std::vector<Routine::Handle> dead;
   m_routines.erase(std::remove_if(m_routines.begin(), m_routines.end(),
@@ -227,6 +228,7 @@ bool RoutineScheduler::Ready(const Entry& e, Phase phase) const {
 
 void RoutineScheduler::ResumePhase(Phase phase) {
   size_t count = m_routines.size();  // routines started during this pass wait for the next
+  m_inPhase = true;
   for (size_t i = 0; i < count && i < m_routines.size(); ++i) {
     Entry& e = m_routines[i];
     if (e.done) continue;
@@ -239,8 +241,9 @@ void RoutineScheduler::ResumePhase(Phase phase) {
       }
     }
     if (!Ready(e, phase)) continue;
-    RunOne(e);
+    RunOne(i);
   }
+  m_inPhase = false;
   Sweep();
 }
 

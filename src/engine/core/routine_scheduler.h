@@ -60,7 +60,7 @@ class RoutineScheduler {
   };
   enum class Phase { Frame, Fixed, EndOfFrame };
 
-  void RunOne(Entry& e);
+  void RunOne(size_t index);
   bool Ready(const Entry& e, Phase phase) const;
   void ResumePhase(Phase phase);
   void Sweep();
@@ -73,6 +73,7 @@ class RoutineScheduler {
   uint64_t m_nextId = 1;
   uint64_t m_running = 0;  // id of the routine being resumed right now
   bool m_sweepNeeded = false;
+  bool m_inPhase = false;
 };
 
 }  // namespace fw
