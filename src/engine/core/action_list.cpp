@@ -83,4 +83,49 @@ Status FieldTraits<ActionList>::Read(const Json& j, ActionList& out, const Field
   return {};
 }
 
+void CallbackActionList::Invoke(const BoolCallback& callback) const {
+  std::vector<Step> steps = this->steps;
+  std::vector<Listener> listeners = m_listeners;
+  for (const auto& step : steps) {
+    Component* c = step.target.Get();
+    if (!c) {
+      Log::Warning("scene event {}: its target is gone", step.method);
+      continue;
+    }
+    if (const CallbackMethodInfo* m = c->Type().FindCallbackMethod(step.method)) m->call(*c, callback);
+  }
+  for (const auto& l : listeners)
+    if (l.owner.IsValid() && l.fn) l.fn(callback);
+}
+
+Status FieldTraits<CallbackActionList>::Read(const Json& j, CallbackActionList& out, const FieldContext& ctx) {
+  if (!j.is_array()) return detail::TypeError(ctx, "an array of actions", j);
+  CallbackActionList list;
+  for (size_t i = 0; i < j.size(); ++i) {
+    const Json& a = j[i];
+    if (!a.is_object() || !a.contains("target") || !a["target"].is_string() || !a.contains("method") ||
+        !a["method"].is_string())
+      return MakeError(fmt::format("{}action {} needs a \"target\" id and a \"method\" name", ctx.Where(), i));
+    std::string id = a["target"].get<std::string>();
+    Object* o = ctx.Resolve(id);
+    if (!o) return MakeError(fmt::format("{}action {}: no object or component with id \"{}\"", ctx.Where(), i, id));
+    std::string method = a["method"].get<std::string>();
+    Component* c = dynamic_cast<Component*>(o);
+    if (auto* go = dynamic_cast<GameObject*>(o)) {
+      std::string type = a.contains("component") && a["component"].is_string() ? a["component"].get<std::string>() : "";
+      c = nullptr;
+      for (auto& comp : go->components())
+        if ((type.empty() || comp->Type().name == type) && comp->Type().FindCallbackMethod(method)) {
+          c = comp.get();
+          break;
+        }
+    }
+    if (!c || !c->Type().FindCallbackMethod(method))
+      return MakeError(fmt::format("{}action {}: \"{}\" offers no answering method \"{}\"", ctx.Where(), i, id, method));
+    list.steps.push_back({Ref<Component>(c), method});
+  }
+  out.steps = std::move(list.steps);
+  return {};
+}
+
 }  // namespace fw

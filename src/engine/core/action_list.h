@@ -38,6 +38,34 @@ class ActionList {
   std::vector<Listener> m_listeners;
 };
 
+/// Scene-bound calls that answer through a callback: [{"target", "component", "method"}]. The
+/// methods are those declared with TypeBuilder::CallbackMethod.
+class CallbackActionList {
+ public:
+  struct Step {
+    Ref<Component> target;
+    std::string method;
+  };
+  std::vector<Step> steps;
+
+  void AddListener(Ref<Object> owner, std::function<void(BoolCallback)> fn) { m_listeners.push_back({owner, std::move(fn)}); }
+  bool empty() const { return steps.empty() && m_listeners.empty(); }
+  /// Fires every step with the same callback; a step may answer at once, later, or twice.
+  void Invoke(const BoolCallback& callback) const;
+
+ private:
+  struct Listener {
+    Ref<Object> owner;
+    std::function<void(BoolCallback)> fn;
+  };
+  std::vector<Listener> m_listeners;
+};
+
+template <>
+struct FieldTraits<CallbackActionList> {
+  static Status Read(const Json& j, CallbackActionList& out, const FieldContext& ctx);
+};
+
 /// [{"target": "id", "component": "Type", "method": "Name", "argument": ...}, ...]
 template <>
 struct FieldTraits<ActionList> {

@@ -161,12 +161,21 @@ struct MethodInfo {
   std::function<Status(Component&, const Json& argument)> call;
 };
 
+/// A method that answers through a callback (a popup condition asks "is it due?" and is told
+/// later). Bound from scene files by name like any other method.
+using BoolCallback = std::function<void(bool)>;
+struct CallbackMethodInfo {
+  std::string name;
+  std::function<void(Component&, BoolCallback)> call;
+};
+
 /// Everything the engine knows about a component type.
 struct TypeInfo {
   std::string name;
   std::function<std::unique_ptr<Component>()> create;
   std::vector<FieldInfo> fields;
   std::map<std::string, MethodInfo, std::less<>> methods;
+  std::map<std::string, CallbackMethodInfo, std::less<>> callbackMethods;
   int executionOrder = 0;
 
   const FieldInfo* FindField(std::string_view n) const {
@@ -177,6 +186,10 @@ struct TypeInfo {
   const MethodInfo* FindMethod(std::string_view n) const {
     auto it = methods.find(n);
     return it == methods.end() ? nullptr : &it->second;
+  }
+  const CallbackMethodInfo* FindCallbackMethod(std::string_view n) const {
+    auto it = callbackMethods.find(n);
+    return it == callbackMethods.end() ? nullptr : &it->second;
   }
 };
 
@@ -215,6 +228,7 @@ class TypeBuilder {
     B::Describe(b);
     for (auto& f : tmp.fields) m_info.fields.push_back(f);
     for (auto& [k, m] : tmp.methods) m_info.methods.emplace(k, m);
+    for (auto& [k, m] : tmp.callbackMethods) m_info.callbackMethods.emplace(k, m);
     return *this;
   }
   TypeBuilder& Method(std::string name, void (T::*fn)()) {
@@ -242,6 +256,11 @@ class TypeBuilder {
                    return {};
                  }};
     m_info.methods.emplace(std::move(name), std::move(m));
+    return *this;
+  }
+  TypeBuilder& CallbackMethod(std::string name, void (T::*fn)(BoolCallback)) {
+    CallbackMethodInfo m{name, [fn](Component& c, BoolCallback cb) { (static_cast<T&>(c).*fn)(std::move(cb)); }};
+    m_info.callbackMethods.emplace(std::move(name), std::move(m));
     return *this;
   }
   TypeBuilder& ExecutionOrder(int order) {
