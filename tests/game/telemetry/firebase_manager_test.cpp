@@ -33,8 +33,10 @@ struct FirebaseTest : ::testing::Test {
   }
   // The service answers on its own thread; the facade takes the answer on a later frame.
   void Settle(fw::testing::TestContext& ctx) {
-    analytics->Join();
-    ctx.Frames(10);
+    for (int round = 0; round < 6; ++round) {
+      analytics->Join();
+      ctx.Frames(2);
+    }
   }
   std::shared_ptr<fw::testing::ScriptedAnalytics> analytics;
   std::shared_ptr<fw::testing::ScriptedRemoteConfig> remote;
