@@ -1,0 +1,79 @@
+#pragma once
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/result.h"
+#include "game/platform/analytics_service.h"
+
+struct sqlite3;
+
+/// One row of the local event log.
+struct EventRecord {
+  int64_t id = 0;
+  int64_t timeMs = 0;  ///< milliseconds since the epoch
+  int64_t launch = 0;
+  std::string name;
+  std::string parameters;  ///< JSON object text
+  bool uploaded = false;
+};
+
+/// The desktop analytics service: every event is appended, with its time, the launch number and
+/// its parameters, to a durable SQLite log in the state folder. When an upload address is set,
+/// events go out in batches with retry and back-off and stay in the log, marked, once sent.
+/// All work (and every completion handler) runs on the service's own worker thread.
+class DesktopAnalyticsService final : public AnalyticsService {
+ public:
+  /// Blocking POST used by the worker: returns true on a 2xx answer, else fills error.
+  using Uploader = std::function<bool(const std::string& url, const std::string& body, std::string& error)>;
+
+  struct Options {
+    std::string databasePath;  ///< e.g. <state dir>/events.db
+    DependencyStatus dependencyStatus = DependencyStatus::Available;
+    std::string uploadUrl;     ///< empty: no upload
+    Uploader uploader;
+    int batchSize = 50;
+    double firstRetrySeconds = 2.0;
+    double maxRetrySeconds = 300.0;
+  };
+
+  explicit DesktopAnalyticsService(Options options);
+  ~DesktopAnalyticsService() override;
+
+  void CheckAndFixDependencies(std::function<void(DependencyStatus)> done) override;
+  void SetAnalyticsCollectionEnabled(bool enabled) override;
+  void LogEvent(std::string_view name, std::vector<AnalyticsParameter> parameters) override;
+  void GetAnalyticsInstanceId(std::function<void(bool ok, std::string id)> done) override;
+
+  /// Blocks until everything queued so far has been written (tools, tests, shutdown).
+  void Flush();
+  int64_t launch() const { return m_launch; }
+
+  /// The last `count` events of a log, oldest first; an unreadable log gives an error.
+  static fw::Result<std::vector<EventRecord>> ReadRecent(const std::string& databasePath, int count);
+
+ private:
+  void Post(std::function<void()> job);
+  void WorkerLoop();
+  bool OpenDatabase();
+  void TryUpload();
+
+  Options m_options;
+  sqlite3* m_db = nullptr;
+  int64_t m_launch = 0;
+  bool m_collectionEnabled = true;
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::deque<std::function<void()>> m_jobs;
+  bool m_busy = false;
+  bool m_stop = false;
+  double m_retryDelay = 0;
+  std::chrono::steady_clock::time_point m_nextUpload{};
+  std::thread m_worker;
+};

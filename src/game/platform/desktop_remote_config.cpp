@@ -1,0 +1,204 @@
+#include "game/platform/desktop_remote_config.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/log.h"
+#include "engine/core/result.h"
+
+namespace {
+std::string ToText(const nlohmann::json& v) {
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
+  return v.dump();
+}
+std::string DefaultText(const RemoteDefault& d) {
+  return std::visit(
+      [](const auto& v) -> std::string {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::string>) return v;
+        else if constexpr (std::is_same_v<T, bool>) return v ? "true" : "false";
+        else if constexpr (std::is_same_v<T, int64_t>) return std::to_string(v);
+        else return fmt::format("{}", v);
+      },
+      d);
+}
+}  // namespace
+
+DesktopRemoteConfig::DesktopRemoteConfig(Options options) : m_options(std::move(options)) {
+  LoadActivated();
+  m_worker = std::thread([this] {
+    std::unique_lock lock(m_mutex);
+    while (true) {
+      m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
+      if (m_jobs.empty()) return;
+      auto job = std::move(m_jobs.front());
+      m_jobs.pop_front();
+      m_busy = true;
+      lock.unlock();
+      job();
+      lock.lock();
+      m_busy = false;
+      m_wake.notify_all();
+    }
+  });
+}
+
+DesktopRemoteConfig::~DesktopRemoteConfig() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_stop = true;
+  }
+  m_wake.notify_all();
+  m_worker.join();
+}
+
+void DesktopRemoteConfig::Post(std::function<void()> job) {
+  {
+    std::lock_guard lock(m_mutex);
+    m_jobs.push_back(std::move(job));
+  }
+  m_wake.notify_all();
+}
+
+void DesktopRemoteConfig::Flush() {
+  std::unique_lock lock(m_mutex);
+  m_wake.wait(lock, [this] { return m_jobs.empty() && !m_busy; });
+}
+
+void DesktopRemoteConfig::LoadActivated() {
+  if (m_options.activatedPath.empty() || !std::filesystem::exists(m_options.activatedPath)) return;
+  std::ifstream in(m_options.activatedPath);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  auto parsed = ParseDocument(ss.str());
+  if (!parsed) {
+    fw::Log::Warning("remote config: activated values in {} are unreadable ({}); starting from the defaults",
+                     m_options.activatedPath, parsed.error());
+    return;
+  }
+  std::lock_guard lock(m_valuesMutex);
+  m_active = parsed.value();
+}
+
+void DesktopRemoteConfig::SaveActivated() {
+  if (m_options.activatedPath.empty()) return;
+  nlohmann::json j;
+  {
+    std::lock_guard lock(m_valuesMutex);
+    j["values"] = m_active;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(m_options.activatedPath).parent_path(), ec);
+  // Write and rename, so a crash leaves either the old or the new file, never half of one.
+  std::string tmp = m_options.activatedPath + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::trunc);
+    out << j.dump(2);
+    if (!out) {
+      fw::Log::Warning("remote config: cannot write {}", tmp);
+      return;
+    }
+  }
+  std::filesystem::rename(tmp, m_options.activatedPath, ec);
+  if (ec) fw::Log::Warning("remote config: cannot replace {}: {}", m_options.activatedPath, ec.message());
+}
+
+fw::Result<std::map<std::string, std::string>> DesktopRemoteConfig::ParseDocument(const std::string& text) {
+  nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+  if (j.is_discarded()) return fw::MakeError("not valid JSON");
+  if (!j.is_object()) return fw::MakeError("the document must be a JSON object");
+  const nlohmann::json& values = j.contains("values") ? j["values"] : j;
+  if (!values.is_object()) return fw::MakeError("\"values\" must be an object");
+  std::map<std::string, std::string> out;
+  for (auto& [key, value] : values.items()) {
+    if (key == "comment" && &values == &j) continue;
+    if (value.is_object() || value.is_array() || value.is_null()) continue;  // not a value this game reads
+    out[key] = ToText(value);
+  }
+  return out;
+}
+
+void DesktopRemoteConfig::SetDefaults(std::map<std::string, RemoteDefault> defaults, std::function<void()> done) {
+  Post([this, defaults = std::move(defaults), done] {
+    {
+      std::lock_guard lock(m_valuesMutex);
+      m_defaults.clear();
+      for (auto& [k, v] : defaults) m_defaults[k] = DefaultText(v);
+    }
+    if (done) done();
+  });
+}
+
+void DesktopRemoteConfig::Fetch(double, std::function<void()> done) {
+  m_status = FetchStatus::Pending;
+  Post([this, done] {
+    const std::string& url = m_options.url;
+    std::string body, error;
+    bool ok = false;
+    if (url.empty()) {
+      error = "no remote-config address is configured";
+    } else if (url.rfind("file://", 0) == 0) {
+      std::ifstream in(url.substr(7), std::ios::binary);
+      if (in) {
+        std::stringstream ss;
+        ss << in.rdbuf();
+        body = ss.str();
+        ok = true;
+      } else {
+        error = "cannot open " + url.substr(7);
+      }
+    } else if (url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0) {
+      ok = m_options.getter ? m_options.getter(url, body, error) : (error = "no web client", false);
+    } else {
+      error = "only https:// and file:// addresses are fetched";
+    }
+    if (ok && body.size() > m_options.maxDocumentBytes) {
+      ok = false;
+      error = "document larger than the limit";
+    }
+    if (ok) {
+      auto parsed = ParseDocument(body);
+      if (parsed) {
+        std::lock_guard lock(m_valuesMutex);
+        m_fetched = parsed.value();
+      } else {
+        ok = false;
+        error = parsed.error();
+      }
+    }
+    if (ok) {
+      m_fetchTimeMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+      m_status = FetchStatus::Success;
+    } else {
+      fw::Log::Warning("remote config fetch from {} failed: {}", url.empty() ? "(none)" : url, error);
+      m_status = FetchStatus::Failure;
+    }
+    if (done) done();
+  });
+}
+
+void DesktopRemoteConfig::Activate(std::function<void(bool)> done) {
+  Post([this, done] {
+    bool changed;
+    {
+      std::lock_guard lock(m_valuesMutex);
+      changed = m_active != m_fetched;
+      m_active = m_fetched;
+    }
+    SaveActivated();
+    if (done) done(changed);
+  });
+}
+
+RemoteValue DesktopRemoteConfig::GetValue(std::string_view key) const {
+  std::lock_guard lock(m_valuesMutex);
+  std::string k(key);
+  if (auto it = m_active.find(k); it != m_active.end()) return {it->second, RemoteValue::Source::Remote};
+  if (auto it = m_defaults.find(k); it != m_defaults.end()) return {it->second, RemoteValue::Source::Default};
+  return {};
+}

@@ -1,0 +1,60 @@
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "engine/core/result.h"
+#include "game/platform/remote_config_service.h"
+
+/// The desktop remote-configuration service. Fetches a JSON document ({"values": {key: value}}
+/// or a flat object) from an https:// or file:// address on its own worker thread, keeps the
+/// activated values in a file of the data folder so that they hold in the next run too, and
+/// answers every completion handler on that worker.
+class DesktopRemoteConfig final : public RemoteConfigService {
+ public:
+  /// Blocking GET used for http(s) addresses: returns true and the body on a 2xx answer.
+  using Getter = std::function<bool(const std::string& url, std::string& body, std::string& error)>;
+
+  struct Options {
+    std::string url;
+    std::string activatedPath;  ///< e.g. <data dir>/remote_config.json
+    Getter getter;
+    size_t maxDocumentBytes = 1 << 20;
+  };
+
+  explicit DesktopRemoteConfig(Options options);
+  ~DesktopRemoteConfig() override;
+
+  void SetDefaults(std::map<std::string, RemoteDefault> defaults, std::function<void()> done) override;
+  void Fetch(double cacheExpirationSeconds, std::function<void()> done) override;
+  FetchStatus lastFetchStatus() const override { return m_status.load(); }
+  int64_t lastFetchTimeMs() const override { return m_fetchTimeMs.load(); }
+  void Activate(std::function<void(bool changed)> done) override;
+  RemoteValue GetValue(std::string_view key) const override;
+
+  /// Parses a fetched document into key/value texts; errors name what is wrong.
+  static fw::Result<std::map<std::string, std::string>> ParseDocument(const std::string& text);
+  void Flush();
+
+ private:
+  void Post(std::function<void()> job);
+  void LoadActivated();
+  void SaveActivated();
+
+  Options m_options;
+  mutable std::mutex m_valuesMutex;
+  std::map<std::string, std::string> m_defaults, m_fetched, m_active;
+  std::atomic<FetchStatus> m_status{FetchStatus::NoFetchYet};
+  std::atomic<int64_t> m_fetchTimeMs{0};
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::deque<std::function<void()>> m_jobs;
+  bool m_busy = false;
+  bool m_stop = false;
+  std::thread m_worker;
+};
