@@ -43,3 +43,27 @@ TEST_F(HapticsTest, LengthsAndAmplitudesAreKeptInRange) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HapticsDesktop, WithoutControllerOrDisplayFallsBackToTheLog) {
+  fw::EngineSettings settings = fw::testing::TestContext::Defaults();
+  settings.headless = false;  // Vibrate now starts SDL's controller subsystem, without video
+  fw::testing::TestContext ctx(settings);
+  std::vector<fw::HapticPulse> pulses;
+  fw::Haptics::SetRecorder([&](const fw::HapticPulse& p) { pulses.push_back(p); });
+  fw::Haptics::Vibrate(25);
+  fw::Haptics::Vibrate(25);
+  fw::Haptics::SetRecorder({});
+  fw::Haptics::Shutdown();
+
+  ASSERT_EQ(pulses.size(), 2u);
+  // A test machine normally has no controller; if one is plugged in it may rumble instead.
+  for (const auto& p : pulses) {
+    if (p.output == fw::HapticPulse::Output::Log) {
+      EXPECT_TRUE(ctx.log().Contains("Vibrate 25 ms"));
+    }
+  }
+}
+
+}  // namespace
