@@ -8,7 +8,9 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/net/web_request_system.h"
+#include "engine/net/network.h"
 #include "engine/net/web_url.h"
+#include "engine/net/web_worker.h"
 
 namespace fw {
 
@@ -100,6 +102,41 @@ void WebRequest::Complete(WebResponse response) {
   m_callbacks.clear();
   for (auto& c : callbacks)
     if (!c.hasOwner || c.owner) c.fn(*this);
+}
+
+}  // namespace fw
+
+namespace fw {
+
+WebResponse WebRequest::Perform(std::string_view method, std::string url, std::string body, std::string contentType,
+                                WebRequestOptions options) {
+  WebResponse r;
+  auto parsed = ParseWebUrl(url, {"http", "https", "file"});
+  if (!parsed.ok()) {
+    r.failure = WebFailure::BadUrl;
+    r.error = fmt::format("{} {}", method, parsed.error());
+    return r;
+  }
+  std::string prefix = fmt::format("{} {}: ", method, PrintableUrl(url));
+  bool isFile = parsed.value().scheme == "file";
+  if ((method != "GET" && method != "POST") || (isFile && method != "GET")) {
+    r.failure = WebFailure::BadUrl;
+    r.error = prefix + "unsupported method for this address";
+    return r;
+  }
+  if (!isFile && Network::OfflineOverride()) {
+    r.failure = WebFailure::Offline;
+    r.error = prefix + "offline";
+    return r;
+  }
+  WebTransferSpec spec;
+  spec.method = std::string(method);
+  spec.url = std::move(url);
+  spec.isFile = isFile;
+  spec.body = std::move(body);
+  spec.contentType = std::move(contentType);
+  spec.options = std::move(options);
+  return PerformBlocking(std::move(spec));
 }
 
 }  // namespace fw

@@ -73,6 +73,12 @@ class WebRequest : public WaitObject {
   static std::shared_ptr<WebRequest> Post(std::string url, std::string body, std::string contentType,
                                           WebRequestOptions options = {});
 
+  /// A blocking transfer for outside services' own worker threads (never the main thread: it
+  /// waits for the whole answer). Same address checks, limits and TLS rules as Get()/Post();
+  /// `method` is "GET" or "POST". Any thread.
+  static WebResponse Perform(std::string_view method, std::string url, std::string body = {},
+                             std::string contentType = {}, WebRequestOptions options = {});
+
   ~WebRequest() override;
   WebRequest(const WebRequest&) = delete;
   WebRequest& operator=(const WebRequest&) = delete;

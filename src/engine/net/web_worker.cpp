@@ -266,4 +266,17 @@ void WebWorker::Run() {
   active.clear();
 }
 
+WebResponse PerformBlocking(WebTransferSpec spec) {
+  InitCurlOnce();
+  WebWorker::Transfer t;
+  t.spec = std::move(spec);
+  if (!t.Configure()) {
+    WebResponse r;
+    r.failure = WebFailure::Connection;
+    r.error = fmt::format("{} {}: the transfer could not be set up", t.spec.method, PrintableUrl(t.spec.url));
+    return r;
+  }
+  return t.Finish(curl_easy_perform(t.easy));
+}
+
 }  // namespace fw

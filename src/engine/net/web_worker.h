@@ -42,6 +42,7 @@ class WebWorker {
   void Cancel(uint64_t id);
 
  private:
+  friend WebResponse PerformBlocking(WebTransferSpec spec);
   struct Transfer;
   void Run();
 
@@ -53,5 +54,8 @@ class WebWorker {
   bool m_stop = false;
   std::thread m_thread;
 };
+
+/// Runs one transfer on the calling thread with the same settings as the worker's.
+WebResponse PerformBlocking(WebTransferSpec spec);
 
 }  // namespace fw
