@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include "engine/core/log.h"
+#include "engine/net/web_request.h"
 
 namespace {
 
@@ -56,6 +57,15 @@ void MetaSet(sqlite3* db, const char* key, const std::string& value) {
 }  // namespace
 
 DesktopAnalyticsService::DesktopAnalyticsService(Options options) : m_options(std::move(options)) {
+  if (!m_options.uploader) {
+    m_options.uploader = [](const std::string& url, const std::string& body, std::string& error) {
+      fw::WebRequestOptions o;
+      o.timeoutSeconds = 20;
+      fw::WebResponse r = fw::WebRequest::Perform("POST", url, body, "application/json", o);
+      if (r.failure != fw::WebFailure::None) error = r.error;
+      return r.failure == fw::WebFailure::None;
+    };
+  }
   m_worker = std::thread([this] { WorkerLoop(); });
   Post([this] {
     if (!OpenDatabase()) return;

@@ -9,6 +9,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/result.h"
+#include "engine/net/web_request.h"
 
 namespace {
 std::string ToText(const nlohmann::json& v) {
@@ -30,6 +31,20 @@ std::string DefaultText(const RemoteDefault& d) {
 }  // namespace
 
 DesktopRemoteConfig::DesktopRemoteConfig(Options options) : m_options(std::move(options)) {
+  if (!m_options.getter) {
+    m_options.getter = [max = m_options.maxDocumentBytes](const std::string& url, std::string& body, std::string& error) {
+      fw::WebRequestOptions o;
+      o.maxBodyBytes = max;
+      o.timeoutSeconds = 15;
+      fw::WebResponse r = fw::WebRequest::Perform("GET", url, {}, {}, o);
+      if (r.failure != fw::WebFailure::None) {
+        error = r.error;
+        return false;
+      }
+      body = std::move(r.body);
+      return true;
+    };
+  }
   LoadActivated();
   m_worker = std::thread([this] {
     std::unique_lock lock(m_mutex);
