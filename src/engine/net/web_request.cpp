@@ -129,14 +129,14 @@ WebResponse WebRequest::Perform(std::string_view method, std::string url, std::s
     r.error = prefix + "offline";
     return r;
   }
-  WebTransferSpec spec;
-  spec.method = std::string(method);
-  spec.url = std::move(url);
-  spec.isFile = isFile;
-  spec.body = std::move(body);
-  spec.contentType = std::move(contentType);
-  spec.options = std::move(options);
-  return PerformBlocking(std::move(spec));
+  WebTransferSpec job;
+  job.method = std::string(method);
+  job.url = std::move(url);
+  job.isFile = isFile;
+  job.body = std::move(body);
+  job.contentType = std::move(contentType);
+  job.options = std::move(options);
+  return PerformBlocking(std::move(job));
 }
 
 }  // namespace fw

@@ -82,15 +82,15 @@ void WebRequestSystem::Send(const std::shared_ptr<WebRequest>& request) {
     return failLater(WebFailure::BadUrl, prefix + "only GET is possible on a file:// address");
   if (!isFile && Network::OfflineOverride()) return failLater(WebFailure::Offline, prefix + "offline");
 
-  WebTransferSpec spec;
-  spec.id = id;
-  spec.method = request->method();
-  spec.url = request->url();
-  spec.isFile = isFile;
-  spec.body = request->m_body;
-  spec.contentType = request->m_contentType;
-  spec.options = request->m_options;
-  m_worker->Start(std::move(spec));
+  WebTransferSpec job;
+  job.id = id;
+  job.method = request->method();
+  job.url = request->url();
+  job.isFile = isFile;
+  job.body = request->m_body;
+  job.contentType = request->m_contentType;
+  job.options = request->m_options;
+  m_worker->Start(std::move(job));
 }
 
 void AddWebRequests(Engine& engine) {

@@ -45,7 +45,7 @@ std::string Trim(std::string_view s) {
 }  // namespace
 
 struct WebWorker::Transfer {
-  WebTransferSpec spec;
+  WebTransferSpec job;
   CURL* easy = nullptr;
   curl_slist* headerList = nullptr;
   char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -62,7 +62,7 @@ struct WebWorker::Transfer {
   static size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     size_t n = size * count;
-    if (t->body.size() + n > t->spec.options.maxBodyBytes) {
+    if (t->body.size() + n > t->job.options.maxBodyBytes) {
       t->tooLarge = true;
       return 0;  // curl ends the transfer with a write error
     }
@@ -89,14 +89,14 @@ struct WebWorker::Transfer {
   bool Configure() {
     easy = curl_easy_init();
     if (!easy) return false;
-    const WebRequestOptions& o = spec.options;
+    const WebRequestOptions& o = job.options;
     bool ok = true;
     auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK; };
-    set(CURLOPT_URL, spec.url.c_str());
+    set(CURLOPT_URL, job.url.c_str());
     set(CURLOPT_PRIVATE, static_cast<void*>(this));
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_ERRORBUFFER, errorBuffer);
-    set(CURLOPT_PROTOCOLS_STR, spec.isFile ? "file" : "http,https");
+    set(CURLOPT_PROTOCOLS_STR, job.isFile ? "file" : "http,https");
     // A redirect may never lead to a local file or another protocol.
     set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     set(CURLOPT_FOLLOWLOCATION, o.maxRedirects > 0 ? 1L : 0L);
@@ -118,12 +118,12 @@ struct WebWorker::Transfer {
 
     for (const auto& [name, value] : o.headers)
       headerList = curl_slist_append(headerList, fmt::format("{}: {}", name, value).c_str());
-    if (spec.method == "POST") {
+    if (job.method == "POST") {
       set(CURLOPT_POST, 1L);
-      set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(spec.body.size()));
-      set(CURLOPT_POSTFIELDS, spec.body.data());
-      if (!spec.contentType.empty())
-        headerList = curl_slist_append(headerList, fmt::format("Content-Type: {}", spec.contentType).c_str());
+      set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(job.body.size()));
+      set(CURLOPT_POSTFIELDS, job.body.data());
+      if (!job.contentType.empty())
+        headerList = curl_slist_append(headerList, fmt::format("Content-Type: {}", job.contentType).c_str());
       // No "Expect: 100-continue" round trip before the body.
       headerList = curl_slist_append(headerList, "Expect:");
     }
@@ -137,9 +137,9 @@ struct WebWorker::Transfer {
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     r.status = static_cast<int>(status);
     r.headers = std::move(headers);
-    std::string prefix = fmt::format("{} {}: ", spec.method, PrintableUrl(spec.url));
+    std::string prefix = fmt::format("{} {}: ", job.method, PrintableUrl(job.url));
     if (code == CURLE_OK) {
-      if (spec.isFile) r.status = 200;
+      if (job.isFile) r.status = 200;
       r.body = std::move(body);
       if (r.status >= 400) {
         r.failure = WebFailure::Http;
@@ -156,7 +156,7 @@ struct WebWorker::Transfer {
     std::string detail = errorBuffer[0] ? Trim(errorBuffer) : std::string(curl_easy_strerror(code));
     if (code == CURLE_FILESIZE_EXCEEDED || tooLarge) {
       r.failure = WebFailure::TooLarge;
-      r.error = prefix + fmt::format("response body larger than {} bytes", spec.options.maxBodyBytes);
+      r.error = prefix + fmt::format("response body larger than {} bytes", job.options.maxBodyBytes);
     } else if (code == CURLE_OPERATION_TIMEDOUT) {
       r.failure = WebFailure::Timeout;
       r.error = prefix + detail;
@@ -190,10 +190,10 @@ WebWorker::~WebWorker() {
   if (m_multi) curl_multi_cleanup(m_multi);
 }
 
-void WebWorker::Start(WebTransferSpec spec) {
+void WebWorker::Start(WebTransferSpec job) {
   {
     std::lock_guard lock(m_mutex);
-    m_starts.push_back(std::move(spec));
+    m_starts.push_back(std::move(job));
   }
   if (m_multi) curl_multi_wakeup(m_multi);
 }
@@ -225,14 +225,14 @@ void WebWorker::Run() {
       cancels.swap(m_cancels);
     }
     // Starts before cancels: a request aborted right after it was made is in `starts` too.
-    for (auto& spec : starts) {
+    for (auto& job : starts) {
       auto t = std::make_unique<Transfer>();
-      t->spec = std::move(spec);
-      uint64_t id = t->spec.id;
+      t->job = std::move(job);
+      uint64_t id = t->job.id;
       if (!m_multi || !t->Configure() || curl_multi_add_handle(m_multi, t->easy) != CURLM_OK) {
         WebResponse r;
         r.failure = WebFailure::Connection;
-        r.error = fmt::format("{} {}: the transfer could not be set up", t->spec.method, PrintableUrl(t->spec.url));
+        r.error = fmt::format("{} {}: the transfer could not be set up", t->job.method, PrintableUrl(t->job.url));
         m_done(id, std::move(r));
         continue;
       }
@@ -254,7 +254,7 @@ void WebWorker::Run() {
       curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &priv);
       auto* t = static_cast<Transfer*>(priv);
       CURLcode code = msg->data.result;
-      uint64_t id = t->spec.id;
+      uint64_t id = t->job.id;
       WebResponse r = t->Finish(code);
       drop(id);  // invalidates msg and t
       m_done(id, std::move(r));
@@ -266,14 +266,14 @@ void WebWorker::Run() {
   active.clear();
 }
 
-WebResponse PerformBlocking(WebTransferSpec spec) {
+WebResponse PerformBlocking(WebTransferSpec job) {
   InitCurlOnce();
   WebWorker::Transfer t;
-  t.spec = std::move(spec);
+  t.job = std::move(job);
   if (!t.Configure()) {
     WebResponse r;
     r.failure = WebFailure::Connection;
-    r.error = fmt::format("{} {}: the transfer could not be set up", t.spec.method, PrintableUrl(t.spec.url));
+    r.error = fmt::format("{} {}: the transfer could not be set up", t.job.method, PrintableUrl(t.job.url));
     return r;
   }
   return t.Finish(curl_easy_perform(t.easy));

@@ -37,12 +37,12 @@ class WebWorker {
   WebWorker(const WebWorker&) = delete;
   WebWorker& operator=(const WebWorker&) = delete;
 
-  void Start(WebTransferSpec spec);
+  void Start(WebTransferSpec job);
   /// Drops the transfer; `done` is not called for it. Unknown or finished ids are ignored.
   void Cancel(uint64_t id);
 
  private:
-  friend WebResponse PerformBlocking(WebTransferSpec spec);
+  friend WebResponse PerformBlocking(WebTransferSpec job);
   struct Transfer;
   void Run();
 
@@ -56,6 +56,6 @@ class WebWorker {
 };
 
 /// Runs one transfer on the calling thread with the same settings as the worker's.
-WebResponse PerformBlocking(WebTransferSpec spec);
+WebResponse PerformBlocking(WebTransferSpec job);
 
 }  // namespace fw

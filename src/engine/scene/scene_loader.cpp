@@ -25,7 +25,7 @@ struct Scope {
 
 struct PendingFields {
   Component* component;
-  const Json* spec;
+  const Json* desc;
   std::shared_ptr<Scope> scope;
   std::string path;
 };
@@ -57,18 +57,18 @@ class Builder {
   std::vector<PendingFields> pending;
   std::vector<std::shared_ptr<const Json>> keepAlive;  // prefab documents referenced by pending
 
-  Status Build(const Json& spec, std::shared_ptr<Scope> scope, const std::string& path, Transform* parent,
+  Status Build(const Json& desc, std::shared_ptr<Scope> scope, const std::string& path, Transform* parent,
                std::shared_ptr<const Json> doc, GameObject*& out, int depth = 0) {
     auto where = [&](const std::string& p) { return fmt::format("{}: {}: ", scope->file, p); };
     if (depth > 32) return MakeError(where(path) + "prefabs nest too deep (a prefab that contains itself?)");
-    if (!spec.is_object()) return MakeError(where(path) + "an object must be a JSON object");
-    for (auto& [k, v] : spec.items())
+    if (!desc.is_object()) return MakeError(where(path) + "an object must be a JSON object");
+    for (auto& [k, v] : desc.items())
       if (!kObjectKeys.count(k)) return MakeError(where(path) + fmt::format("unknown key \"{}\"", k));
 
     GameObject* go = nullptr;
-    if (spec.contains("prefab")) {
-      if (!spec["prefab"].is_string()) return MakeError(where(path + "/prefab") + "expected an asset path");
-      std::string prefabPath = spec["prefab"].get<std::string>();
+    if (desc.contains("prefab")) {
+      if (!desc["prefab"].is_string()) return MakeError(where(path + "/prefab") + "expected an asset path");
+      std::string prefabPath = desc["prefab"].get<std::string>();
       auto prefab = m_engine.assets().LoadJson(prefabPath);
       if (!prefab) return MakeError(where(path + "/prefab") + prefab.error());
       keepAlive.push_back(prefab.value());
@@ -78,60 +78,60 @@ class Builder {
       if (!s) return s;
     } else {
       std::string name = "GameObject";
-      if (spec.contains("name")) {
-        if (!spec["name"].is_string()) return MakeError(where(path + "/name") + "expected a string");
-        name = spec["name"].get<std::string>();
+      if (desc.contains("name")) {
+        if (!desc["name"].is_string()) return MakeError(where(path + "/name") + "expected a string");
+        name = desc["name"].get<std::string>();
       }
       go = m_engine.world().CreateObject(name, parent);
       m_engine.world().BeginConstruction(go);
       created.push_back(go);
       go->sceneIndex = m_sceneIndex;
-      go->sourceSpec = std::shared_ptr<const Json>(doc, &spec);
+      go->sourceSpec = std::shared_ptr<const Json>(doc, &desc);
       go->sourceFile = scope->file;
     }
     out = go;
-    if (spec.contains("name") && spec.contains("prefab") && spec["name"].is_string()) go->name = spec["name"].get<std::string>();
-    if (spec.contains("id")) {
-      if (!spec["id"].is_string()) return MakeError(where(path + "/id") + "expected a string");
-      std::string id = spec["id"].get<std::string>();
+    if (desc.contains("name") && desc.contains("prefab") && desc["name"].is_string()) go->name = desc["name"].get<std::string>();
+    if (desc.contains("id")) {
+      if (!desc["id"].is_string()) return MakeError(where(path + "/id") + "expected a string");
+      std::string id = desc["id"].get<std::string>();
       if (!scope->ids.emplace(id, go).second) return MakeError(where(path + "/id") + fmt::format("id \"{}\" is used twice", id));
     }
     Context ctx(*scope, path);
-    if (spec.contains("tag")) {
-      Status s = FieldTraits<std::string>::Read(spec["tag"], go->tag, Context(*scope, path + "/tag"));
+    if (desc.contains("tag")) {
+      Status s = FieldTraits<std::string>::Read(desc["tag"], go->tag, Context(*scope, path + "/tag"));
       if (!s) return s;
     }
-    if (spec.contains("layer")) {
+    if (desc.contains("layer")) {
       int layer = 0;
-      Status s = FieldTraits<int>::Read(spec["layer"], layer, Context(*scope, path + "/layer"));
+      Status s = FieldTraits<int>::Read(desc["layer"], layer, Context(*scope, path + "/layer"));
       if (!s) return s;
       if (layer < 0 || layer > 31) return MakeError(where(path + "/layer") + "a layer is 0 to 31");
       go->SetLayer(layer);
     }
-    if (spec.contains("position")) {
+    if (desc.contains("position")) {
       glm::vec3 p;
-      Status s = FieldTraits<glm::vec3>::Read(spec["position"], p, Context(*scope, path + "/position"));
+      Status s = FieldTraits<glm::vec3>::Read(desc["position"], p, Context(*scope, path + "/position"));
       if (!s) return s;
       go->transform().SetLocalPosition(p);
     }
-    if (spec.contains("rotation")) {
+    if (desc.contains("rotation")) {
       glm::quat q;
-      Status s = FieldTraits<glm::quat>::Read(spec["rotation"], q, Context(*scope, path + "/rotation"));
+      Status s = FieldTraits<glm::quat>::Read(desc["rotation"], q, Context(*scope, path + "/rotation"));
       if (!s) return s;
       go->transform().SetLocalRotation(q);
     }
-    if (spec.contains("scale")) {
+    if (desc.contains("scale")) {
       glm::vec3 sc;
-      Status s = FieldTraits<glm::vec3>::Read(spec["scale"], sc, Context(*scope, path + "/scale"));
+      Status s = FieldTraits<glm::vec3>::Read(desc["scale"], sc, Context(*scope, path + "/scale"));
       if (!s) return s;
       go->transform().SetLocalScale(sc);
     }
-    if (spec.contains("dontDestroyOnLoad")) {
-      Status s = FieldTraits<bool>::Read(spec["dontDestroyOnLoad"], go->dontDestroyOnLoad, Context(*scope, path + "/dontDestroyOnLoad"));
+    if (desc.contains("dontDestroyOnLoad")) {
+      Status s = FieldTraits<bool>::Read(desc["dontDestroyOnLoad"], go->dontDestroyOnLoad, Context(*scope, path + "/dontDestroyOnLoad"));
       if (!s) return s;
     }
-    if (spec.contains("components")) {
-      const Json& comps = spec["components"];
+    if (desc.contains("components")) {
+      const Json& comps = desc["components"];
       if (!comps.is_array()) return MakeError(where(path + "/components") + "expected an array");
       for (size_t i = 0; i < comps.size(); ++i) {
         std::string cpath = fmt::format("{}/components/{}", path, i);
@@ -157,8 +157,8 @@ class Builder {
         pending.push_back({comp, &c, scope, cpath});
       }
     }
-    if (spec.contains("children")) {
-      const Json& children = spec["children"];
+    if (desc.contains("children")) {
+      const Json& children = desc["children"];
       if (!children.is_array()) return MakeError(where(path + "/children") + "expected an array");
       for (size_t i = 0; i < children.size(); ++i) {
         GameObject* child = nullptr;
@@ -167,9 +167,9 @@ class Builder {
       }
     }
     // Set last so that deactivating does not run before the children exist.
-    if (spec.contains("active")) {
+    if (desc.contains("active")) {
       bool active = true;
-      Status s = FieldTraits<bool>::Read(spec["active"], active, Context(*scope, path + "/active"));
+      Status s = FieldTraits<bool>::Read(desc["active"], active, Context(*scope, path + "/active"));
       if (!s) return s;
       go->SetActive(active);
     }
@@ -179,7 +179,7 @@ class Builder {
   Status FillFields() {
     for (auto& p : pending) {
       const TypeInfo& type = p.component->Type();
-      for (auto& [key, value] : p.spec->items()) {
+      for (auto& [key, value] : p.desc->items()) {
         if (key == "type" || key == "id" || key == "enabled" || key == "comment") continue;
         const FieldInfo* field = type.FindField(key);
         if (!field)
@@ -229,11 +229,11 @@ Result<std::vector<GameObject*>> SceneLoader::LoadScene(const Json& doc, std::st
   return roots;
 }
 
-Result<GameObject*> SceneLoader::Instantiate(const Json& spec, std::string_view file, Transform* parent, SpawnPose pose) {
+Result<GameObject*> SceneLoader::Instantiate(const Json& desc, std::string_view file, Transform* parent, SpawnPose pose) {
   Builder b(m_engine, -1);
   auto scope = std::make_shared<Scope>();
   scope->file = std::string(file);
-  auto shared = std::make_shared<const Json>(spec);
+  auto shared = std::make_shared<const Json>(desc);
   GameObject* go = nullptr;
   Status s = b.Build(*shared, scope, "", parent, shared, go);
   if (s.ok()) s = b.FillFields();

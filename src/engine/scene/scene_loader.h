@@ -39,7 +39,7 @@ class SceneLoader {
   /// Spawns a prefab asset ("Levels/lvl3") under parent.
   Result<GameObject*> InstantiatePrefab(std::string_view assetPath, Transform* parent = nullptr, SpawnPose pose = {});
   /// Spawns one object described by JSON.
-  Result<GameObject*> Instantiate(const nlohmann::json& spec, std::string_view file, Transform* parent = nullptr,
+  Result<GameObject*> Instantiate(const nlohmann::json& desc, std::string_view file, Transform* parent = nullptr,
                                   SpawnPose pose = {});
   /// Copies an object that was built from JSON (a template in a scene) under parent.
   Result<GameObject*> Clone(const GameObject& original, Transform* parent = nullptr, SpawnPose pose = {});
