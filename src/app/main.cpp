@@ -10,6 +10,9 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/device/android_bridge.h"
+#include "engine/device/describe_device.h"
+#include "engine/device/device_setup.h"
 #include "engine/scene/scene_manager.h"
 
 namespace {
@@ -38,6 +41,12 @@ int main(int argc, char** argv) {
   app.add_option("--state-dir", stateDir, "Folder of logs and the event log");
   app.add_option("--assets", assetsDir, "Folder of the game's assets");
   app.add_flag("--development", development, "Run as a development build");
+  fw::DeviceOptions deviceOptions;
+  bool printDevice = false;
+  app.add_option("--device-profile", deviceOptions.profile,
+                 "Run as the phone of this device profile (a file, or a name under <assets>/devices/)");
+  app.add_flag("--print-device", printDevice, "Print every device value the game reads, then exit");
+  app.add_flag("--offline", deviceOptions.offline, "Treat the internet as not reachable");
   CLI11_PARSE(app, argc, argv);
 
   std::error_code ec;
@@ -61,6 +70,12 @@ int main(int argc, char** argv) {
 
   auto wallStart = std::chrono::steady_clock::now();
   fw::Engine engine(settings);
+  fw::DeviceSystems device = fw::AddDeviceSystems(engine, deviceOptions);
+  if (printDevice) {
+    fmt::print("{}", fw::DescribeDevice(*device.info, *device.bridge));
+    fw::Log::Flush();
+    return 0;
+  }
   if (fw::Status s = engine.scenes().LoadSceneNow(0); !s) {
     fw::Log::Error("the first scene could not be loaded: {}", s.error());
     return 1;
