@@ -1,0 +1,88 @@
+#include "game/ads/connection_detector.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/device/system_info.h"
+#include "engine/net/web_request.h"
+#include "game/platform/game_settings.h"
+
+namespace {
+
+// A wait object that asks a predicate each frame; the detector's waits outlive no detector
+// because they only read through a Ref.
+class PredicateWait final : public fw::WaitObject {
+ public:
+  explicit PredicateWait(std::function<bool()> keepWaiting) : m_keepWaiting(std::move(keepWaiting)) {}
+  bool KeepWaiting() const override { return m_keepWaiting(); }
+
+ private:
+  std::function<bool()> m_keepWaiting;
+};
+
+}  // namespace
+
+void ConnectionDetector::Describe(fw::TypeBuilder<ConnectionDetector>& t) {
+  t.Field("_networkCheckDelay", &ConnectionDetector::_networkCheckDelay).Field("probeUrl", &ConnectionDetector::probeUrl);
+}
+FW_REGISTER_COMPONENT(ConnectionDetector)
+
+bool ConnectionDetector::InternetReachable() const {
+  // Without device information (a bare test engine) the machine counts as on a local network.
+  fw::SystemInfo* info = fw::SystemInfo::Current();
+  return !info || info->internetReachability() != fw::NetworkReachability::NotReachable;
+}
+
+void ConnectionDetector::Awake() {
+  if (Main.IsValid() && Main.Get() != this) {
+    gameObject()->world().Destroy(gameObject());
+    return;
+  }
+  Main = this;
+  gameObject()->dontDestroyOnLoad = true;
+  fw::Ref<ConnectionDetector> self(this);
+  // A detector that is gone reads as offline and unreachable: waits for a connection go on,
+  // waits for a disconnection end.
+  _waitForConnection = std::make_shared<PredicateWait>([self] { return !self.IsValid() || !self->InternetReachable(); });
+  m_waitForConnection = std::make_shared<PredicateWait>([self] { return !self.IsValid() || !self->m_available; });
+  m_waitForDisconnection = std::make_shared<PredicateWait>([self] { return self.IsValid() && self->m_available; });
+}
+
+void ConnectionDetector::Start() {
+  if (Main.Get() != this) return;
+  if (probeUrl.empty()) probeUrl = GameSettings::Current().probeUrl;
+  StartRoutine(Monitor());
+}
+
+void ConnectionDetector::OnDestroy() {
+  if (m_probe) m_probe->Abort();
+  if (Main.Get() == this) Main.Reset();
+}
+
+void ConnectionDetector::SetAvailable(bool available) { m_available = available; }
+
+fw::Routine ConnectionDetector::Monitor() {
+  while (true) {
+    co_await fw::WaitOn(_waitForConnection);
+    ++m_probes;
+    m_probe = fw::WebRequest::Get(probeUrl);
+    co_await fw::WaitOn(m_probe);
+    if (!m_probe->succeeded()) {
+      fw::Log::Warning("Web Request Failed : {}", m_probe->error());
+      SetAvailable(false);
+    } else {
+      SetAvailable(true);
+    }
+    m_probe.reset();
+    _currentTime = 0;
+    while (_currentTime < _networkCheckDelay) {
+      _currentTime += engine().time().deltaTime;
+      co_await fw::NextFrame();
+      if (!InternetReachable()) {
+        SetAvailable(false);
+        break;
+      }
+    }
+  }
+}
