@@ -14,6 +14,7 @@
 #include "engine/device/describe_device.h"
 #include "engine/device/device_setup.h"
 #include "engine/scene/scene_manager.h"
+#include "game/platform/game_services_setup.h"
 
 namespace {
 
@@ -47,7 +48,17 @@ int main(int argc, char** argv) {
                  "Run as the phone of this device profile (a file, or a name under <assets>/devices/)");
   app.add_flag("--print-device", printDevice, "Print every device value the game reads, then exit");
   app.add_flag("--offline", deviceOptions.offline, "Treat the internet as not reachable");
+  GameServiceOptions serviceOptions;
+  int printEvents = 0;
+  app.add_option("--probe-url", serviceOptions.probeUrl, "Address of the connectivity probe");
+  app.add_option("--remote-config-url", serviceOptions.remoteConfigUrl, "Address of the remote configuration (https:// or file://)");
+  app.add_option("--event-upload-url", serviceOptions.eventUploadUrl, "Where analytics events are uploaded (https://)");
+  app.add_option("--settings", serviceOptions.settingsPath, "Game settings file (default: <assets>/config/settings.json)");
+  auto* printEventsOption = app.add_option("--print-events", printEvents, "Print the last N events of the event log, then exit")
+                                ->expected(0, 1)
+                                ->default_val(20);
   CLI11_PARSE(app, argc, argv);
+  if (printEventsOption->count() > 0) return PrintEvents(stateDir, printEvents > 0 ? printEvents : 20);
 
   std::error_code ec;
   std::filesystem::create_directories(stateDir, ec);
@@ -76,8 +87,10 @@ int main(int argc, char** argv) {
     fw::Log::Flush();
     return 0;
   }
+  SetUpGameServices(engine, serviceOptions);
   if (fw::Status s = engine.scenes().LoadSceneNow(0); !s) {
     fw::Log::Error("the first scene could not be loaded: {}", s.error());
+    ShutDownGameServices();
     return 1;
   }
   if (seconds > 0)
@@ -89,6 +102,7 @@ int main(int argc, char** argv) {
   const fw::Time& t = engine.time();
   fmt::print("frames {} | fixed steps {} | scenes loaded {} | wall {:.3f} s | game {:.2f} s | game/wall {:.1f}x\n",
              t.frameCount, t.fixedStepCount, engine.scenes().scenesLoaded(), wall, t.time, wall > 0 ? t.time / wall : 0.0);
+  ShutDownGameServices();
   fw::Log::Flush();
   return 0;
 }

@@ -1,0 +1,65 @@
+#include "game/platform/game_services_setup.h"
+
+#include <ctime>
+
+#include <fmt/format.h>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/net/web_request_system.h"
+#include "game/platform/desktop_analytics_service.h"
+#include "game/platform/desktop_remote_config.h"
+#include "game/platform/game_settings.h"
+#include "game/platform/platform_services.h"
+
+namespace {
+std::string EventLogPath(const std::string& stateDir) { return stateDir + "/events.db"; }
+}  // namespace
+
+void SetUpGameServices(fw::Engine& engine, const GameServiceOptions& options) {
+  const auto& es = engine.settings();
+  std::string path = options.settingsPath.empty() ? es.assetsDir + "/config/settings.json" : options.settingsPath;
+  GameSettings settings = GameSettings::Load(path, es.assetsDir);
+  if (!options.probeUrl.empty()) settings.probeUrl = options.probeUrl;
+  if (!options.remoteConfigUrl.empty()) settings.remoteConfigUrl = options.remoteConfigUrl;
+  if (!options.eventUploadUrl.empty()) settings.eventUploadUrl = options.eventUploadUrl;
+  GameSettings::Current() = settings;
+  fw::Log::Debug("services: probe {} every {} s, remote config {}, event upload {}", settings.probeUrl,
+                 settings.probeIntervalSeconds, settings.remoteConfigUrl.empty() ? "(none)" : settings.remoteConfigUrl,
+                 settings.eventUploadUrl.empty() ? "(off)" : settings.eventUploadUrl);
+
+  fw::AddWebRequests(engine);
+
+  DesktopAnalyticsService::Options analytics;
+  analytics.databasePath = EventLogPath(es.stateDir.empty() ? std::string("/tmp/freewheel") : es.stateDir);
+  analytics.dependencyStatus = DependencyStatusFromName(settings.analyticsDependencyStatus);
+  analytics.uploadUrl = settings.eventUploadUrl;
+  Platform().analytics = std::make_shared<DesktopAnalyticsService>(std::move(analytics));
+
+  DesktopRemoteConfig::Options remote;
+  remote.url = settings.remoteConfigUrl;
+  remote.activatedPath = es.dataDir.empty() ? std::string() : es.dataDir + "/remote_config.json";
+  Platform().remoteConfig = std::make_shared<DesktopRemoteConfig>(std::move(remote));
+}
+
+void ShutDownGameServices() {
+  if (auto* a = dynamic_cast<DesktopAnalyticsService*>(Platform().analytics.get())) a->Flush();
+  Platform() = {};
+}
+
+int PrintEvents(const std::string& stateDir, int count) {
+  auto events = DesktopAnalyticsService::ReadRecent(EventLogPath(stateDir), count);
+  if (!events) {
+    fmt::print(stderr, "{}\n", events.error());
+    return 1;
+  }
+  for (const auto& e : events.value()) {
+    std::time_t seconds = static_cast<std::time_t>(e.timeMs / 1000);
+    std::tm tm{};
+    localtime_r(&seconds, &tm);
+    char when[32];
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &tm);
+    fmt::print("{} launch {:<3} {}{}{}\n", when, e.launch, e.name, e.parameters == "{}" ? "" : " ", e.parameters == "{}" ? "" : e.parameters);
+  }
+  return 0;
+}
