@@ -70,6 +70,11 @@ TEST_F(AudioSourceTest, PlayPauseStopAndLoopKeepTheirState) {
   ctx.Frames(20);  // 1/3 s at double speed: once round and 1/6 s into the second turn
   EXPECT_TRUE(s->isPlaying());
   EXPECT_NEAR(s->time(), 1.0 / 6.0, 1e-3);
+  s->mute = true;
+  ctx.Frame();
+  EXPECT_EQ(audio->Voices().at(0).params.gain, 0.0f);
+  EXPECT_TRUE(s->isPlaying()) << "a muted source plays on, silently";
+  s->mute = false;
   s->Play();
   EXPECT_EQ(audio->Voices().size(), 1u) << "Play restarts the clip instead of layering it";
   EXPECT_EQ(s->time(), 0.0f);
