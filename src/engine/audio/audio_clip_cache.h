@@ -1,0 +1,27 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/audio/audio_clip.h"
+
+namespace fw {
+
+class AssetStore;
+
+/// Clips by asset path, decoded once. Main thread only.
+class AudioClipCache {
+ public:
+  /// The clip at an asset path ("Sounds/Click", "Sounds/Click.wav"); without an extension .ogg,
+  /// then .wav is tried. Never null: a missing or malformed file logs one error naming the file
+  /// and gives a silent clip (cached too, so the error is not repeated every play).
+  std::shared_ptr<const AudioClip> Load(AssetStore& assets, std::string_view assetPath);
+  void Clear() { m_clips.clear(); }
+  size_t size() const { return m_clips.size(); }
+
+ private:
+  std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>> m_clips;
+};
+
+}  // namespace fw
