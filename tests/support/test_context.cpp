@@ -1,6 +1,7 @@
 #include "support/test_context.h"
 
 #include "engine/scene/scene_manager.h"
+#include "engine/tween/tween_manager.h"
 
 namespace fw::testing {
 
@@ -11,7 +12,9 @@ EngineSettings TestContext::Defaults() {
   return s;
 }
 
-TestContext::TestContext(EngineSettings settings) : m_engine(std::make_unique<Engine>(std::move(settings))) {}
+TestContext::TestContext(EngineSettings settings) : m_engine(std::make_unique<Engine>(std::move(settings))) {
+  m_engine->AddSystem(std::make_unique<TweenManager>(*m_engine));
+}
 
 Result<std::vector<GameObject*>> TestContext::Load(const nlohmann::json& doc) {
   return m_engine->scenes().loader().LoadScene(doc, "test.json", -1);
