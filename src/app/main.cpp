@@ -8,7 +8,9 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include "engine/audio/audio_system.h"
 #include "engine/core/engine.h"
+#include "engine/tween/tween_manager.h"
 #include "engine/core/log.h"
 #include "engine/device/android_bridge.h"
 #include "engine/device/describe_device.h"
@@ -57,6 +59,10 @@ int main(int argc, char** argv) {
   auto* printEventsOption = app.add_option("--print-events", printEvents, "Print the last N events of the event log, then exit")
                                 ->expected(0, 1)
                                 ->default_val(20);
+  bool noSound = false;
+  std::string audioDevice;
+  app.add_flag("--no-sound", noSound, "Play no sound (the null audio device records what would play)");
+  app.add_option("--audio-device", audioDevice, "OpenAL output device name (default: the system's)");
   CLI11_PARSE(app, argc, argv);
   if (printEventsOption->count() > 0) return PrintEvents(stateDir, printEvents > 0 ? printEvents : 20);
 
@@ -87,6 +93,11 @@ int main(int argc, char** argv) {
     fw::Log::Flush();
     return 0;
   }
+  fw::AddTweenSystem(engine);
+  fw::AudioSettings audioSettings;
+  audioSettings.nullDevice = headless || noSound;
+  audioSettings.deviceName = audioDevice;
+  fw::AddAudio(engine, audioSettings);
   SetUpGameServices(engine, serviceOptions);
   if (fw::Status s = engine.scenes().LoadSceneNow(0); !s) {
     fw::Log::Error("the first scene could not be loaded: {}", s.error());
