@@ -256,12 +256,6 @@ void Input::BeginFrame() {
       }
       m_sources[i]->Poll(frame - m_sourceStart[i], time.realtimeSinceStartup - m_sourceStartTime[i], fresh);
     }
-    for (size_t i = m_sources.size(); i-- > 0;)
-      if (m_sources[i]->finished()) {
-        m_sources.erase(m_sources.begin() + static_cast<std::ptrdiff_t>(i));
-        m_sourceStart.erase(m_sourceStart.begin() + static_cast<std::ptrdiff_t>(i));
-        m_sourceStartTime.erase(m_sourceStartTime.begin() + static_cast<std::ptrdiff_t>(i));
-      }
   }
   if (m_recorder) {
     if (!m_recordStarted) {

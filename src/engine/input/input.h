@@ -49,7 +49,8 @@ class Input final : public EngineSystem {
   void HandleEvent(const SDL_Event& event);
   /// A ready-made event, applied at the next BeginFrame like a live one.
   void Inject(const InputEvent& event);
-  /// Adds a scripted source; it is polled every frame until finished.
+  /// Adds a scripted source, polled every frame from the next one on (a finished script may
+  /// be given more steps later).
   void AddSource(std::shared_ptr<InputSource> source);
 
   /// Writes every frame's events to a JSON-lines file (see InputRecorder).
