@@ -32,8 +32,8 @@ class InputReplay;
 /// or a replayed file) and are applied all at once in BeginFrame, so every component of a frame
 /// sees the same state. Positions are pixels with the origin at the bottom left. The mouse
 /// stands in for one finger when no real touch is down, and the first real touch drives mouse
-/// button 0, so code written for either works with both. While a replay runs, live events are
-/// ignored. Main thread only.
+/// button 0, so code written for either works with both. While a replay runs, live events and
+/// scripted sources are ignored. Main thread only.
 ///
 /// Add it before the UI system (which routes its touches) and after whatever pumps SDL events
 /// (events that arrive later in a frame are applied on the next one).

@@ -6,7 +6,7 @@
 namespace fw::ui {
 
 void Graphic::Describe(TypeBuilder<Graphic>& t) {
-  t.Field("color", &Graphic::color).Field("raycastTarget", &Graphic::raycastTarget);
+  t.Field("color", &Graphic::color).Field("raycastTarget", &Graphic::raycastTarget).Method("SetAlpha", &Graphic::SetAlpha);
 }
 
 RectTransform* Graphic::rectTransform() const { return GetComponent<RectTransform>(); }

@@ -21,7 +21,8 @@ namespace fw::ui {
 /// The object's Transform stays meaningful: its local rotation (about z) and scale turn and
 /// scale the element about its pivot, and its local position mirrors the pivot's position
 /// relative to the parent's pivot, so moving either the Transform or anchoredPosition moves
-/// the element.
+/// the element. Scene files give "anchoredPosition"; an object's "position" is overwritten by
+/// it on the first layout.
 class RectTransform final : public Component {
   FW_COMPONENT(RectTransform)
  public:

@@ -137,6 +137,12 @@ TEST_F(EventSystemTest, EventsBubbleFromALabelToItsButton) {
   EXPECT_EQ(clicks, 2);
   EXPECT_EQ(image->tint(), button->normalColor);
 
+  button->SetEnabled(false);  // a disabled component hears nothing
+  script->AtFrame(0).Tap({50, 40});
+  ctx.Frames(3);
+  EXPECT_EQ(clicks, 2);
+  button->SetEnabled(true);
+
   canvas->AddComponent<fw::ui::CanvasGroup>()->interactable = false;
   script->AtFrame(0).Tap({50, 40});
   ctx.Frames(3);
