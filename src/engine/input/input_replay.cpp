@@ -1,0 +1,68 @@
+#include "engine/input/input_replay.h"
+
+#include <fstream>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/log.h"
+
+namespace fw {
+
+Result<std::shared_ptr<InputReplay>> InputReplay::Open(const std::string& path, glm::ivec2 screen) {
+  std::ifstream in(path);
+  if (!in) return MakeError(fmt::format("{}: cannot open the input recording", path));
+  std::shared_ptr<InputReplay> r(new InputReplay());
+  r->m_path = path;
+  std::string line;
+  int lineNo = 0;
+  bool header = false;
+  while (std::getline(in, line)) {
+    ++lineNo;
+    if (line.empty()) continue;
+    nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+      Log::Warning("{}:{}: not a JSON object; line skipped", path, lineNo);
+      continue;
+    }
+    if (!header && j.contains("version")) {
+      header = true;
+      if (j.contains("screen") && j["screen"].is_array() && j["screen"].size() == 2 && j["screen"][0].is_number() &&
+          j["screen"][1].is_number()) {
+        float w = j["screen"][0].get<float>(), h = j["screen"][1].get<float>();
+        if (w > 0 && h > 0 && (static_cast<int>(w) != screen.x || static_cast<int>(h) != screen.y)) {
+          r->m_scale = {static_cast<float>(screen.x) / w, static_cast<float>(screen.y) / h};
+          Log::Warning("{}: recorded on a {}x{} screen, replayed on {}x{}; positions are scaled", path, w, h, screen.x,
+                       screen.y);
+        }
+      }
+      continue;
+    }
+    if (!j.contains("frame") || !j["frame"].is_number_unsigned() || !j.contains("events") || !j["events"].is_array()) {
+      Log::Warning("{}:{}: a line needs \"frame\" and \"events\"; line skipped", path, lineNo);
+      continue;
+    }
+    auto& events = r->m_frames[j["frame"].get<uint64_t>()];
+    for (size_t i = 0; i < j["events"].size(); ++i) {
+      auto e = InputEvent::FromJson(j["events"][i]);
+      if (!e) {
+        Log::Warning("{}:{}: event {}: {}; event skipped", path, lineNo, i, e.error());
+        continue;
+      }
+      InputEvent ev = std::move(e).value();
+      if (ev.type != InputEventType::MouseWheel) ev.position *= r->m_scale;
+      events.push_back(std::move(ev));
+    }
+  }
+  r->m_next = r->m_frames.begin();
+  return r;
+}
+
+void InputReplay::Poll(uint64_t frame, double, std::vector<InputEvent>& out) {
+  while (m_next != m_frames.end() && m_next->first <= frame) {
+    out.insert(out.end(), m_next->second.begin(), m_next->second.end());
+    ++m_next;
+  }
+}
+
+}  // namespace fw

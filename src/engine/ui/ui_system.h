@@ -1,0 +1,79 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/engine_system.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/ui_draw_list.h"
+#include "engine/ui/ui_frame.h"
+
+namespace fw {
+
+class Engine;
+class GameObject;
+
+namespace ui {
+class Graphic;
+
+/// One visible UI object of a frame's layout, in draw order.
+struct UiElement {
+  GameObject* object = nullptr;
+  Graphic* graphic = nullptr;  ///< null for a pure layout object
+  UiFrame frame;
+  float alpha = 1.0f;          ///< product of the CanvasGroups above
+  bool blocksRaycasts = true;
+  /// Screen clip from RectMask2Ds above, pixels (min x, min y, max x, max y); hasClip false: none.
+  glm::vec4 clip{0.0f};
+  bool hasClip = false;
+};
+}  // namespace ui
+
+/// Lays out every root Canvas, routes the frame's touches to the UI and builds the draw list.
+///
+/// BeginFrame: layout from the current screen size, then the event system delivers pointer
+/// events (so add Input before this system). Render: layout again and rebuild drawList(),
+/// which the renderer draws over the 3D scene (so add this system before the renderer).
+/// Frame-local pointers inside elements() are valid only until the end of the frame.
+class UiSystem final : public EngineSystem {
+ public:
+  explicit UiSystem(Engine& engine);
+  ~UiSystem() override;
+
+  const char* name() const override { return "UI"; }
+  void BeginFrame() override;
+  void Render() override;
+
+  /// Triangles in screen pixels, bottom-left origin, back to front; rebuilt every Render.
+  /// Texture coordinates: (0, 0) is the left end of an Image's first (top) row. Triangles are
+  /// not wound consistently, so draw them without face culling, alpha-blended.
+  const UiDrawList& drawList() const { return m_drawList; }
+  ui::EventSystem& eventSystem() { return m_events; }
+
+  /// Recomputes the layout now (tests and tools; the frame hooks call it themselves).
+  void UpdateLayout();
+  /// Rebuilds the draw list from the current layout.
+  void BuildDrawList();
+  const std::vector<ui::UiElement>& elements() const { return m_elements; }
+
+  /// The topmost raycast target under a screen point (pixels, bottom-left origin), or null.
+  GameObject* Raycast(glm::vec2 screenPoint) const;
+  /// Every raycast target under the point, topmost first.
+  std::vector<GameObject*> RaycastAll(glm::vec2 screenPoint) const;
+
+ private:
+  void Visit(GameObject* go, const ui::UiFrame& parent, float alpha, bool blocks, const glm::vec4& clip, bool hasClip,
+             bool isCanvasRoot);
+  bool Hits(const ui::UiElement& e, glm::vec2 p) const;
+
+  Engine& m_engine;
+  ui::EventSystem m_events;
+  UiDrawList m_drawList;
+  std::vector<ui::UiElement> m_elements;
+};
+
+/// Adds the UI system to the engine (after Input, before the renderer).
+UiSystem* AddUi(Engine& engine);
+
+}  // namespace fw
