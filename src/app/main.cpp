@@ -10,6 +10,8 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/profiling/frame_profiler.h"
+#include "engine/render/presentation.h"
 #include "engine/scene/scene_manager.h"
 
 namespace {
@@ -31,6 +33,10 @@ int main(int argc, char** argv) {
   std::string stateDir = XdgDir("XDG_STATE_HOME", ".local/state");
   std::string assetsDir = FW_ASSETS_DIR;
   bool development = FW_DEVELOPMENT_BUILD;
+  // Presentation: window size, start scene, quality, screenshots and frame-time profiling.
+  fw::PresentationSettings present;
+  std::string startScene = "Scenes/Demo";  // until the boot splash exists the demo is the front door
+  double profileSeconds = 0;
   app.add_flag("--headless", headless, "Run without a window, GPU or audio device at a fixed 60 frames per second");
   app.add_option("--seconds", seconds, "Stop after this much game time (0: run until quit)");
   app.add_option("--seed", seed, "Seed of the random generator (default: a fresh one, printed at start)");
@@ -38,6 +44,15 @@ int main(int argc, char** argv) {
   app.add_option("--state-dir", stateDir, "Folder of logs and the event log");
   app.add_option("--assets", assetsDir, "Folder of the game's assets");
   app.add_flag("--development", development, "Run as a development build");
+  app.add_option("--scene", startScene, "Scene to start in (build scene name or path)");
+  app.add_option("--width", present.window.width, "Window width in pixels");
+  app.add_option("--height", present.window.height, "Window height in pixels");
+  app.add_option("--quality", present.qualityLevel, "Quality level to start with (0, 1 or 2)");
+  app.add_option("--screenshot", present.screenshotPath, "Write a PNG of the frame shown at --screenshot-at");
+  app.add_option("--screenshot-at", present.screenshotAtSeconds, "Game time of the screenshot, seconds (default 0)");
+  app.add_flag("--exit-after-screenshot", present.exitAfterScreenshot, "Quit once the screenshot is written");
+  app.add_option("--profile-time", profileSeconds,
+                 "Run this much game time, then print the frame-time distribution, start-up time and peak memory");
   CLI11_PARSE(app, argc, argv);
 
   std::error_code ec;
@@ -57,18 +72,34 @@ int main(int argc, char** argv) {
   settings.headless = headless;
   settings.developmentBuild = development;
   settings.manualFrameSeconds = headless ? 1.0 / 60.0 : 0.0;
-  settings.buildScenes = {"Scenes/Boot", "Scenes/Game"};
+  settings.buildScenes = {"Scenes/Boot", "Scenes/Game", "Scenes/Demo"};
 
   auto wallStart = std::chrono::steady_clock::now();
   fw::Engine engine(settings);
-  if (fw::Status s = engine.scenes().LoadSceneNow(0); !s) {
+  present.headless = headless;
+  present.screenshotFolder = stateDir + "/screenshots";
+  if (fw::Status s = fw::AddPresentation(engine, present); !s) {
+    fw::Log::Error("no window: {} (run with --headless to play without a display)", s.error());
+    return 1;
+  }
+  int startIndex = engine.scenes().BuildIndexOf(startScene);
+  if (startIndex < 0) {  // a scene outside the build list (tools, experiments)
+    auto scenes = engine.scenes().buildScenes();
+    scenes.push_back(startScene);
+    engine.scenes().SetBuildScenes(scenes);
+    startIndex = static_cast<int>(scenes.size()) - 1;
+  }
+  if (fw::Status s = engine.scenes().LoadSceneNow(startIndex); !s) {
     fw::Log::Error("the first scene could not be loaded: {}", s.error());
     return 1;
   }
-  if (seconds > 0)
+  if (profileSeconds > 0)
+    engine.RunFor(profileSeconds);
+  else if (seconds > 0)
     engine.RunFor(seconds);
   else
     while (!engine.quitRequested()) engine.Frame();
+  if (profileSeconds > 0) fmt::print("{}", fw::GetFrameProfiler(engine)->FormatReport());
 
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   const fw::Time& t = engine.time();
