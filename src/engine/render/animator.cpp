@@ -63,6 +63,12 @@ void Animator::LoadClips() {
   addTriggers(triggers, fmt::format("Animator on \"{}\": ", who));
 }
 
+void Animator::ReloadClips() {
+  m_clips.clear();
+  m_triggers.clear();
+  LoadClips();
+}
+
 void Animator::Awake() {
   if (!m_loaded) LoadClips();
 }

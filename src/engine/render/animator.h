@@ -40,6 +40,8 @@ class Animator : public Component {
   const std::string& currentClip() const { return m_current; }
   float clipTime() const { return m_time; }
   bool HasClip(const std::string& name) const { return m_clips.count(name) > 0; }
+  /// Re-reads `controller` and `clips` (after code changed them).
+  void ReloadClips();
   /// Moves the current clip on by dt seconds (times speed) and applies the pose.
   void Advance(float dt);
 

@@ -122,13 +122,14 @@ Status AppendPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& 
   } else {
     for (uint32_t i = 0; i < pa->count; ++i) idx.push_back(i);
   }
-  // The mirror turned counter-clockwise front faces into clockwise ones, which is our rule.
+  // The mirror keeps what a viewer sees (its right-hand side flipped with the axis), so a
+  // front face still looks counter-clockwise: reverse each triangle to our clockwise rule.
   for (size_t i = 0; i + 2 < idx.size(); i += 3)
-    out.indices.insert(out.indices.end(), {base + idx[i], base + idx[i + 1], base + idx[i + 2]});
+    out.indices.insert(out.indices.end(), {base + idx[i], base + idx[i + 2], base + idx[i + 1]});
   if (!haveNormals) {
     MeshData tmp;
     tmp.positions.assign(out.positions.begin() + base, out.positions.end());
-    for (size_t i = 0; i + 2 < idx.size(); i += 3) tmp.indices.insert(tmp.indices.end(), {idx[i], idx[i + 1], idx[i + 2]});
+    for (size_t i = 0; i + 2 < idx.size(); i += 3) tmp.indices.insert(tmp.indices.end(), {idx[i], idx[i + 2], idx[i + 1]});
     MeshPrimitives::ComputeNormals(tmp);
     std::copy(tmp.normals.begin(), tmp.normals.end(), out.normals.begin() + base);
   }

@@ -60,6 +60,8 @@ void Mesh::Validate() {
 }
 
 Result<MeshPtr> Mesh::Primitive(std::string_view name) {
+  if (name == "Cube") name = "Box";
+  if (name == "Ramp") name = "Wedge";
   std::string key = fmt::format("primitive:{}", name);
   if (MeshPtr m = Cached(key)) return m;
   auto data = MeshPrimitives::ByName(name);

@@ -29,17 +29,16 @@ void MeshRenderer::SetMesh(MeshPtr m) {
   m_mesh = std::move(m);
   mesh.clear();
   m_resolvedFrom.clear();
-  m_failed = false;
 }
 
 void MeshRenderer::Resolve() {
-  if (mesh.empty() || mesh == m_resolvedFrom) return;
+  if (mesh == m_resolvedFrom) return;
   m_resolvedFrom = mesh;
+  if (mesh.empty()) return;  // set from code
   auto r = Mesh::FromReference(engine().assets(), mesh);
   if (!r) {
     Log::Write(LogLevel::Error, gameObject()->name, fmt::format("MeshRenderer on \"{}\": {}", gameObject()->name, r.error()));
     m_mesh.reset();
-    m_failed = true;
     return;
   }
   m_mesh = r.value();

@@ -30,6 +30,11 @@ class MeshRenderer : public Component {
   /// Replaces the mesh (and forgets the `mesh` reference).
   void SetMesh(MeshPtr m);
   const MeshPtr& sharedMesh() const { return m_mesh; }
+  /// The mesh after (re)loading `mesh` if it changed since the last look.
+  const MeshPtr& ResolvedMesh() {
+    if (mesh != m_resolvedFrom) Resolve();
+    return m_mesh;
+  }
   void SetMaterial(MaterialPtr m) { material = std::move(m); }
   /// The material drawn with: `material`, or the shared default.
   const Material& EffectiveMaterial() const;
@@ -41,7 +46,6 @@ class MeshRenderer : public Component {
   void Resolve();
   MeshPtr m_mesh;
   std::string m_resolvedFrom;
-  bool m_failed = false;
 };
 
 }  // namespace fw

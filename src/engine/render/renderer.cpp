@@ -131,7 +131,7 @@ void Renderer::CollectFrame(FrameData& out) {
       lightPlanes = FrustumPlanes(v.lightViewProjection);
     }
     for (MeshRenderer* r : RenderRegistry<MeshRenderer>::Items()) {
-      if (&r->engine() != &m_engine || !r->isActiveAndEnabled() || !r->sharedMesh()) continue;
+      if (&r->engine() != &m_engine || !r->isActiveAndEnabled() || !r->ResolvedMesh()) continue;
       if (!LayerVisible(cam->cullingMask, r->gameObject())) continue;
       glm::vec4 sphere = r->WorldBoundingSphere();
       DrawItem item{r, r->sharedMesh().get(), r->transform().localToWorldMatrix(), glm::length(glm::vec3(sphere) - v.eye)};
