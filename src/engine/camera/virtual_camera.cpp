@@ -54,6 +54,11 @@ void VirtualCamera::Describe(TypeBuilder<VirtualCamera>& t) {
 }
 FW_REGISTER_COMPONENT(VirtualCamera)
 
+// Also on destruction: an object torn down without OnDisable must not stay listed.
+VirtualCamera::~VirtualCamera() { RenderRegistry<VirtualCamera>::Remove(this); }
+
+void VirtualCamera::OnDisable() { RenderRegistry<VirtualCamera>::Remove(this); }
+
 void VirtualCamera::OnEnable() {
   RenderRegistry<VirtualCamera>::Add(this);
   MoveToTopOfPrioritySubqueue();

@@ -51,7 +51,9 @@ class VirtualCamera : public Component {
   LensSettings lens;
   OrbitAxis xAxis;
 
+  ~VirtualCamera() override;
   void OnEnable() override;
+  void OnDisable() override;
 
   bool HasOrbitalBody() const { return body == CameraBody::Orbital; }
   /// Makes this the most recently activated camera of its priority.

@@ -20,6 +20,9 @@ void Camera::Describe(TypeBuilder<Camera>& t) {
 }
 FW_REGISTER_COMPONENT(Camera)
 
+// Also on destruction: an object torn down without OnDisable must not stay listed.
+Camera::~Camera() { RenderRegistry<Camera>::Remove(this); }
+
 void Camera::OnEnable() { RenderRegistry<Camera>::Add(this); }
 void Camera::OnDisable() { RenderRegistry<Camera>::Remove(this); }
 

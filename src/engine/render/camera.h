@@ -27,6 +27,7 @@ class Camera : public Component {
   /// Bit i set: objects on layer i are drawn.
   uint32_t cullingMask = 0xffffffffu;
 
+  ~Camera() override;
   void OnEnable() override;
   void OnDisable() override;
 

@@ -15,6 +15,9 @@ void Light::Describe(TypeBuilder<Light>& t) {
 }
 FW_REGISTER_COMPONENT(Light)
 
+// Also on destruction: an object torn down without OnDisable must not stay listed.
+Light::~Light() { RenderRegistry<Light>::Remove(this); }
+
 void Light::OnEnable() { RenderRegistry<Light>::Add(this); }
 void Light::OnDisable() { RenderRegistry<Light>::Remove(this); }
 

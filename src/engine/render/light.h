@@ -25,6 +25,7 @@ class Light : public Component {
   float shadowBias = 1.5f;
   float shadowStrength = 0.8f;
 
+  ~Light() override;
   void OnEnable() override;
   void OnDisable() override;
 

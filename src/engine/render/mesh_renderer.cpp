@@ -18,6 +18,9 @@ FW_REGISTER_COMPONENT(MeshRenderer)
 
 void MeshRenderer::Awake() { Resolve(); }
 
+// Also on destruction: an object torn down without OnDisable must not stay listed.
+MeshRenderer::~MeshRenderer() { RenderRegistry<MeshRenderer>::Remove(this); }
+
 void MeshRenderer::OnEnable() {
   Resolve();
   RenderRegistry<MeshRenderer>::Add(this);

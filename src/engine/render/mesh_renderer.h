@@ -24,6 +24,7 @@ class MeshRenderer : public Component {
   bool receiveShadows = true;
 
   void Awake() override;
+  ~MeshRenderer() override;
   void OnEnable() override;
   void OnDisable() override;
 

@@ -68,6 +68,9 @@ void ParticleSystem::Describe(TypeBuilder<ParticleSystem>& t) {
 }
 FW_REGISTER_COMPONENT(ParticleSystem)
 
+// Also on destruction: an object torn down without OnDisable must not stay listed.
+ParticleSystem::~ParticleSystem() { RenderRegistry<ParticleSystem>::Remove(this); }
+
 void ParticleSystem::OnEnable() {
   RenderRegistry<ParticleSystem>::Add(this);
   if (playOnAwake) Play();

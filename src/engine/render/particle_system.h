@@ -80,6 +80,7 @@ class ParticleSystem : public Component {
   /// Optional; a "Particles" material with a texture draws textured quads, otherwise soft dots.
   MaterialPtr material;
 
+  ~ParticleSystem() override;
   void OnEnable() override;
   void OnDisable() override;
   void Update() override;
