@@ -438,7 +438,7 @@ struct GlRenderer::Impl {
     return standard;
   }
 
-  void ShadowPass(const CameraView& v, const Light& sun) {
+  void ShadowPass(const CameraView& v) {
     FramePhase::Set("render: shadow map");
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
     glViewport(0, 0, applied.shadowMapSize, applied.shadowMapSize);
@@ -457,7 +457,6 @@ struct GlRenderer::Impl {
       glDrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
-    (void)sun;
   }
 
   void SetFrameUniforms(Program& p, const CameraView& v, const FrameData& f, const RenderSettings& rs) {
@@ -675,7 +674,7 @@ void GlRenderer::DrawFrame(const FrameData& frame) {
 
   bool first = true;
   for (const CameraView& v : frame.views) {
-    if (v.shadows && g.shadowFbo && frame.sun) g.ShadowPass(v, *frame.sun);
+    if (v.shadows && g.shadowFbo && frame.sun) g.ShadowPass(v);
     FramePhase::Set("render: scene");
     glBindFramebuffer(GL_FRAMEBUFFER, g.sceneFbo);
     glViewport(0, 0, size.x, size.y);
@@ -747,6 +746,8 @@ bool GlRenderer::CaptureFrame(Image& out) {
   out.height = win.y;
   out.name = "screenshot";
   out.rgba.assign(static_cast<size_t>(win.x) * static_cast<size_t>(win.y) * 4, 0);
+  while (glGetError() != GL_NO_ERROR) {
+  }  // only the read-back's own errors count below
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   glReadBuffer(GL_BACK);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
