@@ -1,0 +1,102 @@
+// Frame cost of the demo scene: OpenGL at 1280x720 per quality level (needs a display, e.g.
+// xvfb-run -a -s "-screen 0 1280x720x24" with Mesa's llvmpipe), and the headless null renderer.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/render/presentation.h"
+#include "engine/render/quality_settings.h"
+#include "engine/render/renderer.h"
+#include "engine/scene/scene_manager.h"
+
+namespace {
+
+fw::EngineSettings DemoEngine(bool headless) {
+  fw::EngineSettings s;
+  s.headless = headless;
+  s.manualFrameSeconds = 1.0 / 60.0;  // the scene moves the same in every run; wall time is measured
+  s.buildScenes = {"Scenes/Demo"};
+  return s;
+}
+
+void Quiet() {
+  fw::LogSettings quiet;
+  quiet.debugEnabled = false;
+  fw::Log::Configure(quiet);
+}
+
+void Report(benchmark::State& state, std::vector<double>& ms, const fw::Renderer& r) {
+  if (ms.empty()) return;
+  std::sort(ms.begin(), ms.end());
+  state.counters["median_ms"] = ms[ms.size() / 2];
+  state.counters["p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
+  state.counters["draw_calls"] = r.stats().drawCalls;
+  state.counters["triangles"] = static_cast<double>(r.stats().triangles);
+}
+
+void BM_DemoFrameOpenGl(benchmark::State& state) {
+  Quiet();
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) {
+    state.SkipWithError("no display: run under xvfb-run -a -s \"-screen 0 1280x720x24\"");
+    return;
+  }
+  fw::Engine engine(DemoEngine(false));
+  fw::PresentationSettings p;
+  p.headless = false;
+  p.window.width = 1280;
+  p.window.height = 720;
+  p.window.resizable = false;
+  p.qualityLevel = static_cast<int>(state.range(0));
+  p.watchdogSeconds = 0;
+  if (fw::Status s = fw::AddPresentation(engine, p); !s) {
+    state.SkipWithError(s.error().c_str());
+    return;
+  }
+  fw::QualitySettings::SetVSyncCount(0);
+  fw::QualitySettings::SetTargetFrameRate(-1);
+  if (fw::Status s = engine.scenes().LoadSceneNow(0); !s) {
+    state.SkipWithError(s.error().c_str());
+    return;
+  }
+  engine.RunFrames(30);  // uploads, shader warm-up
+  std::vector<double> ms;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    engine.Frame();
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  Report(state, ms, *fw::GetRenderer(engine));
+}
+BENCHMARK(BM_DemoFrameOpenGl)->Arg(0)->Arg(1)->Arg(2)->Iterations(300)->Unit(benchmark::kMillisecond)->ArgName("quality");
+
+void BM_DemoFrameNullRenderer(benchmark::State& state) {
+  Quiet();
+  fw::Engine engine(DemoEngine(true));
+  fw::PresentationSettings p;
+  p.watchdogSeconds = 0;
+  if (fw::Status s = fw::AddPresentation(engine, p); !s) {
+    state.SkipWithError(s.error().c_str());
+    return;
+  }
+  if (fw::Status s = engine.scenes().LoadSceneNow(0); !s) {
+    state.SkipWithError(s.error().c_str());
+    return;
+  }
+  engine.RunFrames(30);
+  std::vector<double> ms;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    engine.Frame();
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  Report(state, ms, *fw::GetRenderer(engine));
+}
+BENCHMARK(BM_DemoFrameNullRenderer)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,72 @@
+#include "engine/render/camera.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/render/render_registry.h"
+
+namespace fw {
+
+void Camera::Describe(TypeBuilder<Camera>& t) {
+  t.Field("fieldOfView", &Camera::fieldOfView)
+      .Field("nearClipPlane", &Camera::nearClipPlane)
+      .Field("farClipPlane", &Camera::farClipPlane)
+      .Field("aspect", &Camera::aspect)
+      .Field("clearFlags", &Camera::clearFlags)
+      .Field("backgroundColor", &Camera::backgroundColor)
+      .Field("depth", &Camera::depth)
+      .Field("cullingMask", &Camera::cullingMask);
+}
+FW_REGISTER_COMPONENT(Camera)
+
+// Also on destruction: an object torn down without OnDisable must not stay listed.
+Camera::~Camera() { RenderRegistry<Camera>::Remove(this); }
+
+void Camera::OnEnable() { RenderRegistry<Camera>::Add(this); }
+void Camera::OnDisable() { RenderRegistry<Camera>::Remove(this); }
+
+float Camera::ActualAspect() const {
+  if (aspect > 0) return aspect;
+  const Screen& s = engine().screen();
+  return s.height > 0 ? static_cast<float>(s.width) / static_cast<float>(s.height) : 16.0f / 9.0f;
+}
+
+glm::mat4 Camera::ViewMatrix() const {
+  // Rigid inverse of the pose (scale does not belong in a view), then flip Z from our
+  // forward-is-+Z convention to GL's forward-is--Z.
+  glm::mat4 world = glm::translate(glm::mat4(1), transform().position()) * glm::mat4_cast(transform().rotation());
+  return glm::scale(glm::mat4(1), glm::vec3(1, 1, -1)) * glm::inverse(world);
+}
+
+glm::mat4 Camera::ProjectionMatrix() const {
+  float n = std::max(nearClipPlane, 1e-3f);
+  float f = std::max(farClipPlane, n + 1e-3f);
+  return glm::perspective(glm::radians(glm::clamp(fieldOfView, 1.0f, 179.0f)), ActualAspect(), n, f);
+}
+
+glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world) const {
+  glm::vec4 eye = ViewMatrix() * glm::vec4(world, 1);
+  glm::vec4 clip = ProjectionMatrix() * eye;
+  const Screen& s = engine().screen();
+  float w = std::abs(clip.w) > 1e-6f ? clip.w : 1e-6f;
+  glm::vec2 ndc = glm::vec2(clip) / w;
+  return {(ndc.x * 0.5f + 0.5f) * static_cast<float>(s.width), (ndc.y * 0.5f + 0.5f) * static_cast<float>(s.height), -eye.z};
+}
+
+Camera* Camera::main() {
+  Engine* engine = Engine::Current();
+  Camera* best = nullptr;
+  for (Camera* c : RenderRegistry<Camera>::Items()) {
+    if (&c->engine() != engine || !c->isActiveAndEnabled()) continue;
+    if (c->gameObject()->CompareTag("MainCamera")) {
+      if (!best || !best->gameObject()->CompareTag("MainCamera") || c->serial() < best->serial()) best = c;
+    } else if (!best || (!best->gameObject()->CompareTag("MainCamera") &&
+                         (c->depth < best->depth || (c->depth == best->depth && c->serial() < best->serial())))) {
+      best = c;
+    }
+  }
+  return best;
+}
+
+}  // namespace fw

@@ -1,0 +1,46 @@
+#pragma once
+#include <memory>
+
+#include "engine/render/renderer.h"
+
+namespace fw {
+
+class Window;
+
+/// The OpenGL 3.3 core renderer (GLSL 330; the ES 3.0 variant differs only in the shader
+/// prefix). Per frame: the sun's shadow map, the 3D scene into an offscreen target at the
+/// quality's render scale with its MSAA samples, the gradient sky, transparent objects and
+/// particles, then a resolve onto the window, the UI draw list and the overlays, and the
+/// swap, holding at most maxQueuedFrames frames in flight.
+class GlRenderer final : public Renderer {
+ public:
+  /// Needs the window's context current. Fails with the shader compiler's message.
+  static Result<std::unique_ptr<GlRenderer>> Create(Engine& engine, Window& window);
+  ~GlRenderer() override;
+  const char* name() const override { return "GlRenderer"; }
+  bool CaptureFrame(Image& out) override;
+  bool drawsToScreen() const override { return true; }
+  std::string deviceName() const override;
+
+  /// What the backend applied from the quality settings for the last frame (tests, tools).
+  struct Applied {
+    int msaaSamples = 0;
+    int shadowMapSize = 0;  ///< 0: no shadow map
+    glm::ivec2 sceneSize{0};
+    int textureMipLimit = 0;
+    float maxAnisotropy = 1;
+    int swapInterval = 0;
+  };
+  const Applied& applied() const;
+
+ protected:
+  void DrawFrame(const FrameData& frame) override;
+  void Present() override;
+
+ private:
+  GlRenderer(Engine& engine, Window& window);
+  struct Impl;
+  std::unique_ptr<Impl> m;
+};
+
+}  // namespace fw

@@ -1,0 +1,34 @@
+#include "engine/render/light.h"
+
+#include "engine/core/engine.h"
+#include "engine/render/render_registry.h"
+
+namespace fw {
+
+void Light::Describe(TypeBuilder<Light>& t) {
+  t.Field("type", &Light::type)
+      .Field("color", &Light::color)
+      .Field("intensity", &Light::intensity)
+      .Field("shadows", &Light::shadows)
+      .Field("shadowBias", &Light::shadowBias)
+      .Field("shadowStrength", &Light::shadowStrength);
+}
+FW_REGISTER_COMPONENT(Light)
+
+// Also on destruction: an object torn down without OnDisable must not stay listed.
+Light::~Light() { RenderRegistry<Light>::Remove(this); }
+
+void Light::OnEnable() { RenderRegistry<Light>::Add(this); }
+void Light::OnDisable() { RenderRegistry<Light>::Remove(this); }
+
+Light* Light::Sun() {
+  Engine* engine = Engine::Current();
+  Light* best = nullptr;
+  for (Light* l : RenderRegistry<Light>::Items())
+    if (&l->engine() == engine && l->isActiveAndEnabled() && l->type == LightType::Directional &&
+        (!best || l->intensity > best->intensity || (l->intensity == best->intensity && l->serial() < best->serial())))
+      best = l;
+  return best;
+}
+
+}  // namespace fw

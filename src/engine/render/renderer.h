@@ -1,0 +1,142 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/engine_system.h"
+#include "engine/core/result.h"
+#include "engine/render/image.h"
+#include "engine/render/quality_settings.h"
+#include "engine/render/render_settings.h"
+
+namespace fw {
+
+class Engine;
+class Camera;
+class Light;
+class MeshRenderer;
+class Mesh;
+class ParticleSystem;
+struct UiDrawList;
+
+/// What the last frame drew.
+struct RenderStats {
+  int drawCalls = 0;       ///< every draw: shadow casters, objects, sky, particle batches, UI
+  int64_t triangles = 0;   ///< triangles submitted by those draws
+  int shadowCasters = 0;   ///< objects drawn into the shadow map
+  int visibleObjects = 0;  ///< objects that passed the culling
+  int culledObjects = 0;   ///< objects skipped (frustum, draw distance, layer)
+  int particles = 0;
+  int cameras = 0;
+};
+
+/// One object to draw.
+struct DrawItem {
+  const MeshRenderer* renderer = nullptr;
+  const Mesh* mesh = nullptr;
+  glm::mat4 model{1};
+  float distance = 0;  ///< from the camera, for sorting
+};
+
+/// One camera's share of a frame, culled and sorted.
+struct CameraView {
+  Camera* camera = nullptr;
+  glm::mat4 view{1}, projection{1}, viewProjection{1};
+  glm::vec3 eye{0};
+  std::vector<DrawItem> opaque;       ///< front to back, grouped by shader
+  std::vector<DrawItem> transparent;  ///< back to front
+  std::vector<ParticleSystem*> particles;
+  bool shadows = false;
+  glm::mat4 lightViewProjection{1};
+  std::vector<DrawItem> shadowCasters;
+};
+
+/// Everything a backend needs for one frame.
+struct FrameData {
+  std::vector<CameraView> views;  ///< in camera depth order
+  const Light* sun = nullptr;
+  const UiDrawList* ui = nullptr;
+};
+
+/// Base of the drawing system: keeps the render and quality settings, the UI draw list, the
+/// overlays and the screenshot requests, and each frame culls the scene into FrameData for
+/// its backend (OpenGL, or the null one for headless runs). Add it after the window and after
+/// the systems whose Render hook feeds it (the UI builds its draw list in Render). Main
+/// thread only.
+class Renderer : public EngineSystem {
+ public:
+  explicit Renderer(Engine& engine);
+  ~Renderer() override;
+
+  static Renderer* Find(Engine& engine);
+
+  RenderSettings& renderSettings() { return m_renderSettings; }
+  QualityState& quality() { return m_quality; }
+  const RenderStats& stats() const { return m_stats; }
+  /// The culled scene of the last frame (for tools and tests).
+  const FrameData& lastFrame() const { return m_frame; }
+
+  /// The UI triangles drawn over the 3D scene every frame; the list must outlive its use.
+  void SetUiDrawList(const UiDrawList* list) { m_uiList = list; }
+  /// Asked each frame for the UI triangles (wins over SetUiDrawList).
+  void SetUiDrawListProvider(std::function<const UiDrawList*()> provider) { m_uiProvider = std::move(provider); }
+  /// Raw drawing run after the UI, last in the frame, with the window's framebuffer bound
+  /// (the log console). Returns an id for RemoveOverlay.
+  int AddOverlay(std::function<void()> draw);
+  void RemoveOverlay(int id);
+
+  /// Writes a PNG of the next presented frame.
+  void RequestScreenshot(std::string path);
+  /// Writes a PNG of the first frame at or after this much game time; quits after it when
+  /// quitAfter is set (also when the picture could not be taken).
+  void ScheduleScreenshot(std::string path, double gameSeconds, bool quitAfter);
+  /// The last frame's pixels, rows from the top; false without a picture (null renderer).
+  virtual bool CaptureFrame(Image& out) = 0;
+
+  virtual bool drawsToScreen() const = 0;
+  virtual std::string deviceName() const = 0;
+  /// Process uptime (seconds) when the first frame was presented; < 0 before that.
+  double firstPresentSeconds() const { return m_firstPresent; }
+  uint64_t framesPresented() const { return m_framesPresented; }
+
+  void Render() final;
+
+  /// Culls the current world for every enabled camera (exposed for tests and tools).
+  void CollectFrame(FrameData& out);
+
+ protected:
+  virtual void DrawFrame(const FrameData& frame) = 0;
+  virtual void Present() {}
+  /// Runs the overlays (backends call it after drawing the UI).
+  void RunOverlays();
+  Engine& m_engine;
+
+ private:
+  void ComputeStats();
+  void HandleScreenshots();
+  RenderSettings m_renderSettings;
+  QualityState m_quality;
+  RenderStats m_stats;
+  FrameData m_frame;
+  const UiDrawList* m_uiList = nullptr;
+  std::function<const UiDrawList*()> m_uiProvider;
+  std::map<int, std::function<void()>> m_overlays;
+  int m_nextOverlay = 1;
+  struct ScreenshotRequest {
+    std::string path;
+    double at = -1;  // game time; < 0: next frame
+    bool quitAfter = false;
+  };
+  std::vector<ScreenshotRequest> m_screenshots;
+  double m_firstPresent = -1;
+  uint64_t m_framesPresented = 0;
+};
+
+/// Writes an RGBA8 image as PNG, creating the folder. Errors name the path.
+Status SavePng(const Image& image, const std::string& path);
+
+}  // namespace fw

@@ -1,0 +1,56 @@
+#include "engine/render/texture.h"
+
+#include <map>
+
+#include <fmt/format.h>
+#include <stb_image.h>
+
+#include "engine/assets/asset_store.h"
+
+namespace fw {
+
+Result<ImagePtr> Texture::Decode(const std::string& bytes, const std::string& name) {
+  int w = 0, h = 0, comps = 0;
+  stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &w,
+                                          &h, &comps, 4);
+  if (!pixels) return MakeError(fmt::format("{}: not a readable image: {}", name, stbi_failure_reason()));
+  auto image = std::make_shared<Image>();
+  image->width = w;
+  image->height = h;
+  image->name = name;
+  image->rgba.assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  stbi_image_free(pixels);
+  return ImagePtr(std::move(image));
+}
+
+Result<TexturePtr> Texture::Load(AssetStore& assets, std::string_view assetPath) {
+  static std::map<std::string, std::weak_ptr<Texture>, std::less<>> cache;
+  auto file = assets.Resolve(assetPath, ".png");
+  if (!file) return MakeError(file.error());
+  if (auto it = cache.find(file.value()); it != cache.end())
+    if (TexturePtr t = it->second.lock()) return t;
+  auto bytes = assets.ReadBytes(assetPath, ".png");
+  if (!bytes) return MakeError(bytes.error());
+  auto image = Decode(bytes.value(), file.value());
+  if (!image) return MakeError(image.error());
+  auto texture = std::make_shared<Texture>(image.value());
+  cache[file.value()] = texture;
+  return texture;
+}
+
+TexturePtr Texture::Solid(int width, int height, uint32_t rgba, std::string name) {
+  auto image = std::make_shared<Image>();
+  image->width = width;
+  image->height = height;
+  image->name = std::move(name);
+  image->rgba.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+  for (size_t i = 0; i < image->rgba.size(); i += 4) {
+    image->rgba[i] = static_cast<uint8_t>(rgba >> 24);
+    image->rgba[i + 1] = static_cast<uint8_t>(rgba >> 16);
+    image->rgba[i + 2] = static_cast<uint8_t>(rgba >> 8);
+    image->rgba[i + 3] = static_cast<uint8_t>(rgba);
+  }
+  return std::make_shared<Texture>(std::move(image));
+}
+
+}  // namespace fw

@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/profiling/frame_phase.h"
+#include "engine/profiling/frame_profiler.h"
+#include "engine/profiling/frame_watchdog.h"
+#include "engine/render/presentation.h"
+#include "support/test_context.h"
+
+namespace {
+
+TEST(FrameProfiler, CountsFramesAndFormatsTheReport) {
+  fw::testing::TestContext ctx;
+  fw::PresentationSettings p;
+  p.watchdogSeconds = 0;
+  ASSERT_TRUE(fw::AddPresentation(ctx.engine(), p));
+  ctx.Frames(50);
+  fw::FrameProfiler* prof = fw::GetFrameProfiler(ctx.engine());
+  ASSERT_TRUE(prof);
+  fw::FrameTimeReport r = prof->Report();
+  EXPECT_EQ(r.frames, 49u);  // intervals between frame starts
+  EXPECT_LE(r.medianMs, r.p95Ms);
+  EXPECT_LE(r.p99Ms, r.maxMs);
+  EXPECT_GE(r.startupSeconds, 0.0);
+  EXPECT_GT(r.peakResidentMb, 1.0);
+  std::string text = prof->FormatReport();
+  for (const char* part : {"median", "p95", "p99", "max", "over 50 ms", "start-up", "peak resident memory"})
+    EXPECT_NE(text.find(part), std::string::npos) << part;
+}
+
+TEST(FrameWatchdog, ReportsAStuckFrameOnceWithItsPhase) {
+  fw::LogCapture log;
+  fw::FrameWatchdog dog(0.2);
+  dog.FrameStarted(42);
+  fw::FramePhase::Set("test: stuck on purpose");
+  // Wait for the report rather than for a fixed time: the check is what is logged, not when.
+  for (int i = 0; i < 100 && dog.reports() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::this_thread::sleep_for(std::chrono::milliseconds(450));
+  EXPECT_EQ(dog.reports(), 1);
+  EXPECT_TRUE(log.Contains("frame 42"));
+  EXPECT_TRUE(log.Contains("test: stuck on purpose"));
+  dog.FrameEnded();
+  fw::FramePhase::Set("between frames");
+}
+
+}  // namespace
