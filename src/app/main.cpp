@@ -111,7 +111,8 @@ int main(int argc, char** argv) {
   settings.headless = headless;
   settings.developmentBuild = development;
   settings.manualFrameSeconds = headless ? 1.0 / 60.0 : 0.0;
-  settings.buildScenes = {"Scenes/Boot", "Scenes/Game", "Scenes/Demo"};
+  // Index 0 is the boot scene, index 1 the game scene (the demo until the race exists).
+  settings.buildScenes = {"Scenes/Boot", "Scenes/Demo"};
 
   auto wallStart = std::chrono::steady_clock::now();
   fw::Engine engine(settings);

@@ -13,7 +13,8 @@ namespace {
 
 struct LogState {
   std::mutex mutex;
-  std::shared_ptr<spdlog::logger> logger;
+  std::shared_ptr<spdlog::logger> logger;       // console and file
+  std::shared_ptr<spdlog::logger> fileOnly;     // gated debug lines still reach the file
   std::deque<LogRecord> ring;
   size_t ringCapacity = 2000;
   uint64_t sequence = 0;
@@ -59,6 +60,12 @@ void Log::Configure(const LogSettings& settings) {
     }
   }
   s.logger = std::make_shared<spdlog::logger>("freewheel", sinks.begin(), sinks.end());
+  s.fileOnly.reset();
+  if (!settings.filePath.empty() && sinks.size() > (settings.console ? 1u : 0u)) {
+    s.fileOnly = std::make_shared<spdlog::logger>("freewheel-file", sinks.back());
+    s.fileOnly->set_pattern("%H:%M:%S.%e %l %v");
+    s.fileOnly->set_level(spdlog::level::debug);
+  }
   s.logger->set_pattern("%H:%M:%S.%e %^%l%$ %v");
   s.logger->set_level(spdlog::level::debug);
   s.logger->flush_on(spdlog::level::warn);
@@ -67,8 +74,17 @@ void Log::Configure(const LogSettings& settings) {
 }
 
 void Log::Write(LogLevel level, std::string_view context, std::string message) {
-  if (level == LogLevel::Debug && !DebugEnabled()) return;
   LogState& s = State();
+  if (level == LogLevel::Debug && !DebugEnabled()) {
+    // The switch silences the console, the ring and listeners; the state folder's log file
+    // keeps every line so that what a release build did can still be read afterwards.
+    std::lock_guard lock(s.mutex);
+    if (s.fileOnly) {
+      if (context.empty()) s.fileOnly->debug("{}", message);
+      else s.fileOnly->debug("[{}] {}", context, message);
+    }
+    return;
+  }
   LogRecord record;
   std::vector<std::function<void(const LogRecord&)>> listeners;
   {

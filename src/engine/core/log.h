@@ -37,7 +37,6 @@ class Log {
 
   template <class... A>
   static void Debug(fmt::format_string<A...> f, A&&... a) {
-    if (!DebugEnabled()) return;
     Write(LogLevel::Debug, {}, fmt::format(f, std::forward<A>(a)...));
   }
   template <class... A>
@@ -52,8 +51,9 @@ class Log {
   /// Plain-text forms, with the name of the object the line is about.
   static void Write(LogLevel level, std::string_view context, std::string message);
 
-  /// The global switch for debug lines (the release-build policy turns it off). Warnings and
-  /// errors are always written.
+  /// The global switch for debug lines (the release-build policy turns it off): off, they
+  /// reach neither the console, the ring nor listeners, only the log file. Warnings and errors
+  /// are always written everywhere.
   static void SetDebugEnabled(bool enabled);
   static bool DebugEnabled();
 

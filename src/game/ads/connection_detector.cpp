@@ -60,12 +60,16 @@ void ConnectionDetector::OnDestroy() {
   if (Main.Get() == this) Main.Reset();
 }
 
-void ConnectionDetector::SetAvailable(bool available) { m_available = available; }
+void ConnectionDetector::SetAvailable(bool available) {
+  if (available != m_available) fw::Log::Debug("connectivity: {}", available ? "online" : "offline");
+  m_available = available;
+}
 
 fw::Routine ConnectionDetector::Monitor() {
   while (true) {
     co_await fw::WaitOn(_waitForConnection);
     ++m_probes;
+    fw::Log::Debug("connectivity: probing {}", probeUrl);
     m_probe = fw::WebRequest::Get(probeUrl);
     co_await fw::WaitOn(m_probe);
     if (!m_probe->succeeded()) {

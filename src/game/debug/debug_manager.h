@@ -3,6 +3,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/type_info.h"
+#include "engine/ui/pointer_handlers.h"
 
 /// Decides at start whether the debug log is written, and opens the in-game log console when a
 /// tester asks for it (the hidden long press of DebugHandler).
@@ -31,7 +32,7 @@ class DebugManager : public fw::Component {
 
 /// Sits on a screen element; holding it for the manager's HoldDuration of real time begins
 /// debugging, also while the game's time is stopped.
-class DebugHandler : public fw::Component {
+class DebugHandler : public fw::Component, public fw::ui::IPointerDownHandler, public fw::ui::IPointerUpHandler {
   FW_COMPONENT(DebugHandler)
  public:
   static void Describe(fw::TypeBuilder<DebugHandler>& t);
@@ -39,6 +40,8 @@ class DebugHandler : public fw::Component {
   void Update() override;
   void OnPointerDown();
   void OnPointerUp();
+  void OnPointerDown(fw::ui::PointerEventData&) override { OnPointerDown(); }
+  void OnPointerUp(fw::ui::PointerEventData&) override { OnPointerUp(); }
 
   float pressDuration() const { return _pressDuration; }
 

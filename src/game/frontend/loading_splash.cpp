@@ -1,0 +1,145 @@
+#include "game/frontend/loading_splash.h"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/device/system_info.h"
+#include "engine/net/url_opener.h"
+#include "engine/prefs/preference_store.h"
+#include "engine/render/quality_settings.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/tween/tweens.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+#include "game/performance/quality_killer.h"
+#include "game/race/pref_keys.h"
+#include "game/telemetry/firebase_manager.h"
+
+void LoadingSplash::Describe(fw::TypeBuilder<LoadingSplash>& t) {
+  t.Field("ClassicMode", &LoadingSplash::ClassicMode)
+      .Field("LoadingPanel", &LoadingSplash::LoadingPanel)
+      .Field("PrivacyPolicyPanel", &LoadingSplash::PrivacyPolicyPanel)
+      .Field("fill", &LoadingSplash::fill)
+      .Field("percent", &LoadingSplash::percent)
+      .Field("icon", &LoadingSplash::icon)
+      .Field("loadingTime", &LoadingSplash::loadingTime)
+      .Method("SetQuality", &LoadingSplash::SetQuality)
+      .Method("PrivacyPolicyOpen", &LoadingSplash::PrivacyPolicyOpen)
+      .Method("PrivacyPolicyClose", &LoadingSplash::PrivacyPolicyClose)
+      .Method("OpenURL", &LoadingSplash::OpenURL);
+}
+FW_REGISTER_COMPONENT(LoadingSplash)
+
+float LoadingSplash::ActivationWaitSeconds(int graphicsMemoryMB) {
+  if (graphicsMemoryMB <= 1024) return 20.0f;
+  if (graphicsMemoryMB <= 3100) return 15.0f;
+  return 10.0f;
+}
+
+void LoadingSplash::LogEvent(const std::string& name) {
+  if (FirebaseManager* fb = FirebaseManager::Main.Get()) fb->LogEvent(name, this);
+}
+
+void LoadingSplash::Start() {
+  fw::PreferenceStore& prefs = engine().prefs();
+  if (!prefs.HasKey(PrefKeys::FirstOpenLogged)) {
+    LogEvent("first_open_lifetime");
+    prefs.SetInt(PrefKeys::FirstOpenLogged, 1);
+    prefs.Flush();
+  }
+  int session = prefs.GetInt(PrefKeys::Session, PrefKeys::SessionDefaultAtBoot) + 1;
+  prefs.SetInt(PrefKeys::Session, session);
+  LogEvent(fmt::format("s_{}_loading_screen", session));
+  StartRoutine(Load());  // runs up to its first wait before the quality is set
+  SetQuality();
+}
+
+void LoadingSplash::OnDestroy() { wheelieTween.Kill(); }
+
+fw::Routine LoadingSplash::Load() {
+  StartLoadingAnimation(loadingTime);
+  fw::SystemInfo* info = fw::SystemInfo::Current();
+  bool reachable = !info || info->internetReachability() != fw::NetworkReachability::NotReachable;
+  LogEvent(reachable ? "Online_Session" : "Offline_Session");
+  if (fw::GameObject* panel = LoadingPanel.Get()) panel->SetActive(true);
+  m_load = engine().scenes().LoadSceneAsync(ClassicMode);
+  m_load->allowSceneActivation = false;
+  int graphicsMemory = info ? info->graphicsMemoryMB() : 0;
+  float wait = ActivationWaitSeconds(graphicsMemory);
+  fw::Log::Debug("splash: loading {} in the background, activation in {} s of game time ({} MB of graphics memory)",
+                 ClassicMode, wait, graphicsMemory);
+  co_await fw::WaitForSeconds(wait);
+  if (QualityKiller* killer = QualityKiller::instance.Get(); killer && killer->IsTargetDevice) {
+    fw::Log::Debug("splash: weak device, 5 s more");
+    co_await fw::WaitForSecondsRealtime(5.0f);
+  }
+  fw::Log::Debug("splash: activating {}", ClassicMode);
+  m_load->allowSceneActivation = true;
+}
+
+void LoadingSplash::StartLoadingAnimation(float duration) {
+  wheelieTween.Kill();
+  if (fw::ui::RectTransform* rt = icon.Get()) {
+    fw::Ref<fw::GameObject> iconObject(rt->gameObject());
+    fw::Ref<fw::ui::RectTransform> iconRect(rt);
+    float y = rt->anchoredPosition().y;
+    auto anchoredY = [iconRect](float target, float seconds) {
+      return fw::Tweens::To<float>(
+          fw::Ref<fw::Object>(iconRect), [iconRect] { return iconRect->anchoredPosition().y; },
+          [iconRect](float v) { iconRect->SetAnchoredPosition({iconRect->anchoredPosition().x, v}); }, target, seconds);
+    };
+    wheelieTween = fw::Tweens::Sequence();
+    wheelieTween.Append(fw::Tweens::LocalRotate(iconObject, {0, 0, 20}, 0.5f).SetEase(fw::Ease::OutQuad))
+        .Join(anchoredY(y + 10, 0.5f).SetEase(fw::Ease::OutSine))
+        .Append(fw::Tweens::LocalRotate(iconObject, {0, 0, 0}, 0.5f).SetEase(fw::Ease::InQuad))
+        .Join(anchoredY(y, 0.5f).SetEase(fw::Ease::InSine))
+        .AppendInterval(1.0f)
+        .SetLoops(-1, fw::LoopType::Restart);
+  }
+  StartRoutine(Fill(duration));
+}
+
+fw::Routine LoadingSplash::Fill(float duration) {
+  float width = fill.IsValid() ? fill->gameObject()->GetComponent<fw::ui::RectTransform>()->rect().width() : 0.0f;
+  // The bar ends just short of full: the last step is never written.
+  for (float t = 0; t < duration; t += engine().time().deltaTime) {
+    float amount = t / duration;
+    if (fw::ui::Image* image = fill.Get()) image->SetFillAmount(amount);
+    if (fw::ui::Text* text = percent.Get()) text->SetText(fmt::format("{:02}%", static_cast<int>(std::lround(amount * 100.0f))));
+    if (fw::ui::RectTransform* rt = icon.Get()) rt->SetLocalPosition({-width / 2 + amount * width, rt->localPosition().y});
+    co_await fw::NextFrame();
+  }
+}
+
+void LoadingSplash::SetQuality() {
+  fw::SystemInfo* info = fw::SystemInfo::Current();
+  int memory = info ? info->systemMemoryMB() : 0;
+  if (memory < 3500) {
+    fw::QualitySettings::SetQualityLevel(0);
+  } else if (memory < 6400) {
+    fw::QualitySettings::SetQualityLevel(1);
+  } else {
+    fw::QualitySettings::SetTargetFrameRate(60);
+    fw::QualitySettings::SetQualityLevel(2);
+  }
+  fw::Log::Debug("splash: {} MB of memory, quality level {}", memory, fw::QualitySettings::GetQualityLevel());
+}
+
+void LoadingSplash::PrivacyPolicyOpen() {
+  engine().time().timeScale = 0;
+  if (fw::GameObject* p = LoadingPanel.Get()) p->SetActive(false);
+  if (fw::GameObject* p = PrivacyPolicyPanel.Get()) p->SetActive(true);
+}
+
+void LoadingSplash::PrivacyPolicyClose() {
+  engine().time().timeScale = 1;
+  if (fw::GameObject* p = LoadingPanel.Get()) p->SetActive(true);
+  if (fw::GameObject* p = PrivacyPolicyPanel.Get()) p->SetActive(false);
+}
+
+void LoadingSplash::OpenURL(std::string Url) { fw::OpenUrl(Url); }
