@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/tween/tween_manager.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/render/presentation.h"
@@ -54,6 +55,7 @@ void BM_DemoFrameOpenGl(benchmark::State& state) {
   p.window.resizable = false;
   p.qualityLevel = static_cast<int>(state.range(0));
   p.watchdogSeconds = 0;
+  fw::AddTweenSystem(engine);  // the demo scene carries authored tweens
   if (fw::Status s = fw::AddPresentation(engine, p); !s) {
     state.SkipWithError(s.error().c_str());
     return;
@@ -80,6 +82,7 @@ void BM_DemoFrameNullRenderer(benchmark::State& state) {
   fw::Engine engine(DemoEngine(true));
   fw::PresentationSettings p;
   p.watchdogSeconds = 0;
+  fw::AddTweenSystem(engine);  // the demo scene carries authored tweens
   if (fw::Status s = fw::AddPresentation(engine, p); !s) {
     state.SkipWithError(s.error().c_str());
     return;

@@ -9,6 +9,7 @@
 #include <SDL2/SDL.h>
 #include <fmt/format.h>
 
+#include "engine/tween/tween_manager.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
@@ -68,6 +69,7 @@ struct GlEngine {
     p.window.width = 640;
     p.window.height = 360;
     p.watchdogSeconds = 0;
+    fw::AddTweenSystem(engine);  // the demo scene carries authored tweens
     fw::Status s = fw::AddPresentation(engine, p);
     EXPECT_TRUE(s) << s.error();
     gl = dynamic_cast<fw::GlRenderer*>(fw::GetRenderer(engine));
