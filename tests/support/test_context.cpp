@@ -1,5 +1,6 @@
 #include "support/test_context.h"
 
+#include "engine/physics/physics.h"
 #include "engine/scene/scene_manager.h"
 
 namespace fw::testing {
@@ -12,6 +13,10 @@ EngineSettings TestContext::Defaults() {
 }
 
 TestContext::TestContext(EngineSettings settings) : m_engine(std::make_unique<Engine>(std::move(settings))) {}
+
+TestContext::TestContext(TestContextOptions options, EngineSettings settings) : TestContext(std::move(settings)) {
+  if (options.physics) AddPhysics(*m_engine);
+}
 
 Result<std::vector<GameObject*>> TestContext::Load(const nlohmann::json& doc) {
   return m_engine->scenes().loader().LoadScene(doc, "test.json", -1);
