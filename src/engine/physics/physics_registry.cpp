@@ -431,9 +431,18 @@ void WorldImpl::RecomputeMass(BodyRecord& b) {
   else b.com = glm::vec3(0);
 
   btCompoundShape& cs = *b.compound;
-  while (cs.getNumChildShapes() > 0) cs.removeChildShapeByIndex(cs.getNumChildShapes() - 1);
-  for (const Part& p : parts) cs.addChildShape(MakeTransform(p.pos - b.com, p.rot), p.rec->shape.get());
-  if (parts.empty()) cs.addChildShape(btTransform::getIdentity(), b.placeholder.get());
+  bool sameParts = !parts.empty() && cs.getNumChildShapes() == static_cast<int>(parts.size());
+  for (size_t i = 0; sameParts && i < parts.size(); ++i)
+    sameParts = cs.getChildShape(static_cast<int>(i)) == parts[i].rec->shape.get();
+  if (sameParts) {
+    // Only poses changed: moving the children keeps Bullet's contact caches for this body.
+    for (size_t i = 0; i < parts.size(); ++i)
+      cs.updateChildTransform(static_cast<int>(i), MakeTransform(parts[i].pos - b.com, parts[i].rot), i + 1 == parts.size());
+  } else {
+    while (cs.getNumChildShapes() > 0) cs.removeChildShapeByIndex(cs.getNumChildShapes() - 1);
+    for (const Part& p : parts) cs.addChildShape(MakeTransform(p.pos - b.com, p.rot), p.rec->shape.get());
+    if (parts.empty()) cs.addChildShape(btTransform::getIdentity(), b.placeholder.get());
+  }
 
   if (rb.m_isKinematic) {
     b.body->setMassProps(0, btVector3(0, 0, 0));

@@ -103,6 +103,13 @@ TEST(Raycast, NamesTheColliderAndItsBody) {
   EXPECT_EQ(hit.rigidbody, rb);
   EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
   EXPECT_FALSE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, 100, ~(1u << 8))) << "the part's own layer decides";
+
+  // Moving the part within its body moves that part of the body's shape.
+  part->transform().SetLocalPosition({0, 3, 0});
+  ctx.Frames(2);
+  EXPECT_FALSE(Physics::Raycast({0, 1, 0}, {0, 0, 1}));
+  ASSERT_TRUE(Physics::Raycast({0, 3, 0}, {0, 0, 1}, hit));
+  EXPECT_EQ(hit.collider->gameObject(), part);
 }
 
 std::shared_ptr<MeshData> Quad(float size, float y) {
