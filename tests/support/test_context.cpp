@@ -1,5 +1,6 @@
 #include "support/test_context.h"
 
+#include "engine/physics/physics.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/tween/tween_manager.h"
 
@@ -14,6 +15,10 @@ EngineSettings TestContext::Defaults() {
 
 TestContext::TestContext(EngineSettings settings) : m_engine(std::make_unique<Engine>(std::move(settings))) {
   m_engine->AddSystem(std::make_unique<TweenManager>(*m_engine));
+}
+
+TestContext::TestContext(TestContextOptions options, EngineSettings settings) : TestContext(std::move(settings)) {
+  if (options.physics) AddPhysics(*m_engine);
 }
 
 Result<std::vector<GameObject*>> TestContext::Load(const nlohmann::json& doc) {

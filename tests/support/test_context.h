@@ -12,11 +12,17 @@
 
 namespace fw::testing {
 
+/// Engine systems a test wants besides the core.
+struct TestContextOptions {
+  bool physics = false;  ///< add the physics world (fw::AddPhysics)
+};
+
 /// A headless engine for tests: manual clock at 60 frames per second, in-memory preferences,
 /// a log capture, and helpers to build objects and step time.
 class TestContext {
  public:
   explicit TestContext(EngineSettings settings = Defaults());
+  explicit TestContext(TestContextOptions options, EngineSettings settings = Defaults());
   static EngineSettings Defaults();
 
   Engine& engine() { return *m_engine; }

@@ -1,0 +1,30 @@
+#pragma once
+#include <memory>
+
+#include "engine/physics/collider.h"
+#include "engine/render/mesh_data.h"
+
+namespace fw {
+
+/// A triangle mesh (the track's road, level geometry). Code assigns the mesh, typically the
+/// output of the spline extrusion; the collider keeps it alive and reads it in place, so do not
+/// change a MeshData after handing it over - assign a new one instead. Concave meshes serve
+/// static colliders and kinematic bodies; set `convex` for a dynamic body, which then uses the
+/// convex hull of the vertices. A mesh with bad indices logs an error and collides with nothing.
+class MeshCollider : public Collider {
+  FW_COMPONENT(MeshCollider)
+ public:
+  bool convex = false;
+
+  static void Describe(TypeBuilder<MeshCollider>& t);
+  ColliderShape shape() const override;
+
+  const std::shared_ptr<const MeshData>& mesh() const { return m_mesh; }
+  /// Takes effect at once: the collision shape is rebuilt (a BVH over the triangles).
+  void SetMesh(std::shared_ptr<const MeshData> mesh);
+
+ private:
+  std::shared_ptr<const MeshData> m_mesh;
+};
+
+}  // namespace fw

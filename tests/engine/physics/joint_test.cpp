@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include "engine/physics/configurable_joint.h"
+#include "physics_test_util.h"
+
+namespace fw::testing {
+namespace {
+
+using M = ConfigurableJointMotion;
+
+ConfigurableJoint* Fixed(GameObject* go, Rigidbody* to, glm::vec3 anchor) {
+  auto* j = go->AddComponent<ConfigurableJoint>();
+  j->connectedBody = to;
+  j->anchor = anchor;
+  j->xMotion = j->yMotion = j->zMotion = M::Locked;
+  j->angularXMotion = j->angularYMotion = j->angularZMotion = M::Locked;
+  j->Reconfigure();
+  return j;
+}
+
+TEST(ConfigurableJoint, ItsCurrentForceGrowsWithTheLoadItHolds) {
+  float previous = 0;
+  for (float mass : {1.0f, 5.0f, 20.0f}) {
+    TestContext ctx({.physics = true});
+    GameObject* weight = StaticBox(ctx, "Weight", {0, 5, 0}, {1, 1, 1});
+    auto* rb = weight->AddComponent<Rigidbody>();
+    rb->SetMass(mass);
+    ConfigurableJoint* joint = Fixed(weight, nullptr, {0, 0.5f, 0});
+    ctx.Seconds(1);
+    ASSERT_TRUE(joint->isBuilt());
+    glm::vec3 f = joint->currentForce();
+    EXPECT_NEAR(f.y, mass * 9.81f, 0.05f * mass * 9.81f) << "mass " << mass;
+    EXPECT_GT(glm::length(f), previous);
+    previous = glm::length(f);
+    EXPECT_NEAR(weight->transform().position().y, 5.0f, 0.01f) << "held in place";
+  }
+}
+
+TEST(ConfigurableJoint, FreeAxesMoveAndLimitedOnesStopAtTheLimit) {
+  TestContext ctx({.physics = true});
+  // A slider: free along y (down under gravity) until the 0.5 limit, nothing else.
+  GameObject* block = StaticBox(ctx, "Slider", {0, 5, 0}, {1, 1, 1});
+  block->AddComponent<Rigidbody>();
+  auto* j = block->AddComponent<ConfigurableJoint>();
+  j->xMotion = j->zMotion = M::Locked;
+  j->yMotion = M::Limited;
+  j->linearLimit = 0.5f;
+  j->angularXMotion = j->angularYMotion = j->angularZMotion = M::Locked;
+  j->Reconfigure();
+  block->GetComponent<Rigidbody>()->AddForce({3, 0, 3}, ForceMode::VelocityChange);
+  ctx.Seconds(1.5);
+  glm::vec3 p = block->transform().position();
+  EXPECT_NEAR(p.y, 4.5f, 0.02f);
+  EXPECT_NEAR(p.x, 0.0f, 0.01f);
+  EXPECT_NEAR(p.z, 0.0f, 0.01f);
+
+  // A hinge about x: a free angular axis swings.
+  GameObject* door = StaticBox(ctx, "Door", {5, 5, 0}, {0.2f, 1, 1});
+  door->AddComponent<Rigidbody>();
+  auto* hinge = door->AddComponent<ConfigurableJoint>();
+  hinge->anchor = {0, 0, -0.5f};
+  hinge->xMotion = hinge->yMotion = hinge->zMotion = M::Locked;
+  hinge->angularYMotion = hinge->angularZMotion = M::Locked;
+  hinge->angularXMotion = M::Free;
+  float lowest = 5;
+  for (int i = 0; i < 120; ++i) {
+    ctx.Frame();
+    lowest = std::min(lowest, door->transform().position().y);
+    EXPECT_NEAR(door->transform().position().x, 5.0f, 0.01f);
+    EXPECT_NEAR(glm::length(door->transform().position() - glm::vec3(5, 5, -0.5f)), 0.5f, 0.01f)
+        << "its centre stays half a unit from the hinge";
+  }
+  EXPECT_LT(lowest, 4.55f) << "it swung down about the hinge";
+}
+
+TEST(ConfigurableJoint, WaitsForItsConnectedBodyAndLetsGoWhenItLeaves) {
+  TestContext ctx({.physics = true});
+  GameObject* a = StaticBox(ctx, "A", {0, 5, 0}, {1, 1, 1});
+  a->AddComponent<Rigidbody>();
+  GameObject* b = StaticBox(ctx, "B", {0, 6, 0}, {1, 1, 1});
+  auto* rbB = b->AddComponent<Rigidbody>();
+  rbB->SetKinematic(true);
+  rbB->SetEnabled(false);
+  ConfigurableJoint* j = Fixed(a, rbB, {0, 0.5f, 0});
+  ctx.Seconds(0.5);
+  EXPECT_FALSE(j->isBuilt());
+  EXPECT_LT(a->transform().position().y, 4.0f) << "nothing holds it while B is off";
+  a->transform().SetPosition({0, 5, 0});
+  a->GetComponent<Rigidbody>()->SetVelocity(glm::vec3(0));
+  rbB->SetEnabled(true);
+  ctx.Seconds(1);
+  EXPECT_TRUE(j->isBuilt());
+  EXPECT_NEAR(a->transform().position().y, 5.0f, 0.01f) << "hangs from the kinematic body";
+  ctx.world().Destroy(b);
+  ctx.Seconds(1);
+  EXPECT_LT(a->transform().position().y, 2.0f) << "falls once the connected body is gone";
+}
+
+/// How far a chain of light links under a heavy load sags below its rest length.
+struct Chain {
+  TestContext ctx{TestContextOptions{.physics = true}};
+  GameObject* load = nullptr;
+  float rest = 0;
+  explicit Chain(int links) {
+    Rigidbody* previous = nullptr;
+    for (int i = 0; i < links; ++i) {
+      Rigidbody* link = Ball(ctx, "Link" + std::to_string(i), {0, 10 - 0.5f * static_cast<float>(i), 0}, 0.1f,
+                             i + 1 == links ? 5.0f : 0.5f);
+      auto* j = link->gameObject()->AddComponent<ConfigurableJoint>();
+      j->connectedBody = previous;
+      j->anchor = {0, 0.5f, 0};
+      j->xMotion = j->yMotion = j->zMotion = M::Locked;
+      j->Reconfigure();
+      previous = link;
+      load = link->gameObject();
+    }
+    rest = load->transform().position().y;
+  }
+  float Sag(double seconds) {
+    ctx.Seconds(seconds);
+    return rest - load->transform().position().y;
+  }
+};
+
+TEST(PhysicsWorld, SolverIterationsSetAtRunTimeTakeEffect) {
+  Chain chain(8);
+  Physics::SetDefaultSolverIterations(40);
+  float tight = chain.Sag(2);
+  Physics::SetDefaultSolverIterations(2);
+  EXPECT_EQ(Physics::defaultSolverIterations(), 2);
+  float loose = chain.Sag(2);
+  Physics::SetDefaultSolverIterations(40);
+  float again = chain.Sag(2);
+  EXPECT_GT(loose, 3 * tight + 0.02f) << "tight " << tight << " loose " << loose;
+  EXPECT_NEAR(again, tight, 0.01f) << "and back";
+}
+
+}  // namespace
+}  // namespace fw::testing
