@@ -16,6 +16,7 @@
 #include "engine/device/describe_device.h"
 #include "engine/device/device_setup.h"
 #include "engine/input/input.h"
+#include "engine/physics/physics.h"
 #include "engine/platform/window.h"
 #include "engine/profiling/frame_profiler.h"
 #include "engine/render/presentation.h"
@@ -117,7 +118,7 @@ int main(int argc, char** argv) {
   auto wallStart = std::chrono::steady_clock::now();
   fw::Engine engine(settings);
 
-  // System order is frame order: the device first (others read it at start-up), the window
+  // System order is frame order: the device first (others read it at start-up), physics, the window
   // (pumps events) before input, the UI (builds its draw list in Render) before the renderer.
   fw::DeviceSystems device = fw::AddDeviceSystems(engine, deviceOptions);
   if (printDevice) {
@@ -125,6 +126,7 @@ int main(int argc, char** argv) {
     fw::Log::Flush();
     return 0;
   }
+  fw::AddPhysics(engine);
   present.headless = headless;
   present.screenshotFolder = stateDir + "/screenshots";
   if (fw::Status s = fw::AddWindowSystem(engine, present); !s) {

@@ -2,6 +2,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/physics/mesh_collider.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/spline/spline_computer.h"
@@ -37,6 +38,7 @@ void SplineRoad::Rebuild() {
   for (auto& p : data.positions) p = t.InverseTransformPoint(p);
   for (auto& n : data.normals) n = glm::normalize(t.InverseTransformDirection(n));
   m_triangles = static_cast<int>(data.indices.size() / 3);
+  if (auto* collider = gameObject()->GetComponent<MeshCollider>()) collider->SetMesh(std::make_shared<const MeshData>(data));
   renderer->SetMesh(std::make_shared<Mesh>(std::move(data), gameObject()->name + " road"));
 }
 

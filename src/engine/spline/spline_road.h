@@ -5,8 +5,8 @@
 
 namespace fw {
 
-/// Extrudes the road of the SplineComputer on this object into the object's MeshRenderer (and,
-/// once physics is there, its MeshCollider) when enabled and whenever Rebuild() is called.
+/// Extrudes the road of the SplineComputer on this object into the object's MeshRenderer and,
+/// when it has one, its MeshCollider, when enabled and whenever Rebuild() is called.
 class SplineRoad : public Component {
   FW_COMPONENT(SplineRoad)
  public:
