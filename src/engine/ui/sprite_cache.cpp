@@ -1,5 +1,7 @@
 #include "engine/ui/sprite_cache.h"
 
+#include "engine/render/texture.h"
+
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -10,15 +12,6 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 
-// Private copy of the decoder: every function static, so another part of the engine may bring
-// its own without clashing at link time.
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STBI_NO_STDIO
-#include <stb_image.h>
-
 namespace fw::ui {
 namespace {
 std::map<std::string, ImagePtr, std::less<>>& Cache() {
@@ -28,17 +21,7 @@ std::map<std::string, ImagePtr, std::less<>>& Cache() {
 }  // namespace
 
 Result<ImagePtr> SpriteCache::Decode(const std::string& bytes, const std::string& name) {
-  int w = 0, h = 0, channels = 0;
-  stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()),
-                                          &w, &h, &channels, 4);
-  if (!pixels) return MakeError(fmt::format("{}: not a readable PNG or JPEG ({})", name, stbi_failure_reason()));
-  auto image = std::make_shared<Image>();
-  image->width = w;
-  image->height = h;
-  image->name = name;
-  image->rgba.assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-  stbi_image_free(pixels);
-  return ImagePtr(std::move(image));
+  return Texture::Decode(bytes, name);
 }
 
 Result<ImagePtr> SpriteCache::LoadFile(const std::string& file) {

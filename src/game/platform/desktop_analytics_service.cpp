@@ -54,6 +54,18 @@ void MetaSet(sqlite3* db, const char* key, const std::string& value) {
   sqlite3_finalize(st);
 }
 
+// Columns: id, time_ms, launch, name, params, uploaded.
+EventRecord ReadRow(sqlite3_stmt* st) {
+  EventRecord r;
+  r.id = sqlite3_column_int64(st, 0);
+  r.timeMs = sqlite3_column_int64(st, 1);
+  r.launch = sqlite3_column_int64(st, 2);
+  r.name = reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+  r.parameters = reinterpret_cast<const char*>(sqlite3_column_text(st, 4));
+  r.uploaded = sqlite3_column_int(st, 5) != 0;
+  return r;
+}
+
 }  // namespace
 
 DesktopAnalyticsService::DesktopAnalyticsService(Options options) : m_options(std::move(options)) {
@@ -66,8 +78,9 @@ DesktopAnalyticsService::DesktopAnalyticsService(Options options) : m_options(st
       return r.failure == fw::WebFailure::None;
     };
   }
-  m_worker = std::thread([this] { WorkerLoop(); });
-  Post([this] {
+  bool uploads = !m_options.uploadUrl.empty();
+  m_worker = std::make_unique<JobWorker>(uploads ? JobWorker::IdleTask([this] { return TryUpload(); }) : JobWorker::IdleTask());
+  m_worker->Post([this] {
     if (!OpenDatabase()) return;
     std::string launch = MetaGet(m_db, "launch");
     m_launch = (launch.empty() ? 0 : std::stoll(launch)) + 1;
@@ -76,13 +89,7 @@ DesktopAnalyticsService::DesktopAnalyticsService(Options options) : m_options(st
 }
 
 DesktopAnalyticsService::~DesktopAnalyticsService() {
-  Flush();
-  {
-    std::lock_guard lock(m_mutex);
-    m_stop = true;
-  }
-  m_wake.notify_all();
-  m_worker.join();
+  m_worker.reset();
   if (m_db) sqlite3_close(m_db);
 }
 
@@ -109,58 +116,18 @@ bool DesktopAnalyticsService::OpenDatabase() {
   return true;
 }
 
-void DesktopAnalyticsService::Post(std::function<void()> job) {
-  {
-    std::lock_guard lock(m_mutex);
-    m_jobs.push_back(std::move(job));
-  }
-  m_wake.notify_all();
-}
-
-void DesktopAnalyticsService::WorkerLoop() {
-  std::unique_lock lock(m_mutex);
-  while (true) {
-    bool uploadDue = !m_options.uploadUrl.empty() && m_options.uploader && std::chrono::steady_clock::now() >= m_nextUpload;
-    if (m_jobs.empty()) {
-      if (m_stop) return;
-      if (uploadDue && m_db) {
-        m_busy = true;
-        lock.unlock();
-        TryUpload();
-        lock.lock();
-        m_busy = false;
-        m_wake.notify_all();
-        continue;
-      }
-      m_wake.wait_for(lock, std::chrono::milliseconds(500));
-      continue;
-    }
-    auto job = std::move(m_jobs.front());
-    m_jobs.pop_front();
-    m_busy = true;
-    lock.unlock();
-    job();
-    lock.lock();
-    m_busy = false;
-    m_wake.notify_all();
-  }
-}
-
-void DesktopAnalyticsService::Flush() {
-  std::unique_lock lock(m_mutex);
-  m_wake.wait(lock, [this] { return m_jobs.empty() && !m_busy; });
-}
+void DesktopAnalyticsService::Flush() { m_worker->Flush(); }
 
 void DesktopAnalyticsService::CheckAndFixDependencies(std::function<void(DependencyStatus)> done) {
-  Post([this, done] { done(m_options.dependencyStatus); });
+  m_worker->Post([this, done] { done(m_options.dependencyStatus); });
 }
 
 void DesktopAnalyticsService::SetAnalyticsCollectionEnabled(bool enabled) {
-  Post([this, enabled] { m_collectionEnabled = enabled; });
+  m_worker->Post([this, enabled] { m_collectionEnabled = enabled; });
 }
 
 void DesktopAnalyticsService::LogEvent(std::string_view name, std::vector<AnalyticsParameter> parameters) {
-  Post([this, name = std::string(name), params = ParamsJson(parameters), at = NowMs()] {
+  m_worker->Post([this, name = std::string(name), params = ParamsJson(parameters), at = NowMs()] {
     if (!m_db || !m_collectionEnabled) return;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(m_db, "INSERT INTO events (time_ms, launch, name, params) VALUES (?1, ?2, ?3, ?4)", -1, &st,
@@ -178,7 +145,7 @@ void DesktopAnalyticsService::LogEvent(std::string_view name, std::vector<Analyt
 }
 
 void DesktopAnalyticsService::GetAnalyticsInstanceId(std::function<void(bool, std::string)> done) {
-  Post([this, done] {
+  m_worker->Post([this, done] {
     if (!m_db) {
       done(false, {});
       return;
@@ -194,29 +161,20 @@ void DesktopAnalyticsService::GetAnalyticsInstanceId(std::function<void(bool, st
   });
 }
 
-void DesktopAnalyticsService::TryUpload() {
+std::chrono::milliseconds DesktopAnalyticsService::TryUpload() {
+  using std::chrono::milliseconds;
+  if (!m_db) return milliseconds(200);  // not open yet (or unusable): look again shortly
   std::vector<EventRecord> batch;
   {
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(m_db, "SELECT id, time_ms, launch, name, params FROM events WHERE uploaded = 0 ORDER BY id LIMIT ?1",
+    if (sqlite3_prepare_v2(m_db, "SELECT id, time_ms, launch, name, params, uploaded FROM events WHERE uploaded = 0 ORDER BY id LIMIT ?1",
                            -1, &st, nullptr) != SQLITE_OK)
-      return;
+      return milliseconds(60000);
     sqlite3_bind_int(st, 1, m_options.batchSize);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      EventRecord r;
-      r.id = sqlite3_column_int64(st, 0);
-      r.timeMs = sqlite3_column_int64(st, 1);
-      r.launch = sqlite3_column_int64(st, 2);
-      r.name = reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
-      r.parameters = reinterpret_cast<const char*>(sqlite3_column_text(st, 4));
-      batch.push_back(std::move(r));
-    }
+    while (sqlite3_step(st) == SQLITE_ROW) batch.push_back(ReadRow(st));
     sqlite3_finalize(st);
   }
-  if (batch.empty()) {
-    m_nextUpload = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    return;
-  }
+  if (batch.empty()) return milliseconds(500);
   nlohmann::json body = nlohmann::json::array();
   for (const auto& r : batch) {
     nlohmann::json params = nlohmann::json::parse(r.parameters, nullptr, false);
@@ -228,8 +186,7 @@ void DesktopAnalyticsService::TryUpload() {
     m_retryDelay = m_retryDelay <= 0 ? m_options.firstRetrySeconds : std::min(m_retryDelay * 2, m_options.maxRetrySeconds);
     fw::Log::Warning("event upload to {} failed ({}); {} events kept, next try in {:.0f} s", m_options.uploadUrl, error,
                      batch.size(), m_retryDelay);
-    m_nextUpload = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int64_t>(m_retryDelay * 1000));
-    return;
+    return milliseconds(static_cast<int64_t>(m_retryDelay * 1000));
   }
   m_retryDelay = 0;
   Exec(m_db, "BEGIN");
@@ -243,6 +200,7 @@ void DesktopAnalyticsService::TryUpload() {
   }
   sqlite3_finalize(st);
   Exec(m_db, "COMMIT");
+  return milliseconds(0);
 }
 
 fw::Result<std::vector<EventRecord>> DesktopAnalyticsService::ReadRecent(const std::string& databasePath, int count) {
@@ -263,16 +221,7 @@ fw::Result<std::vector<EventRecord>> DesktopAnalyticsService::ReadRecent(const s
     return fw::MakeError(databasePath + ": " + err);
   }
   sqlite3_bind_int(st, 1, count);
-  while (sqlite3_step(st) == SQLITE_ROW) {
-    EventRecord r;
-    r.id = sqlite3_column_int64(st, 0);
-    r.timeMs = sqlite3_column_int64(st, 1);
-    r.launch = sqlite3_column_int64(st, 2);
-    r.name = reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
-    r.parameters = reinterpret_cast<const char*>(sqlite3_column_text(st, 4));
-    r.uploaded = sqlite3_column_int(st, 5) != 0;
-    out.push_back(std::move(r));
-  }
+  while (sqlite3_step(st) == SQLITE_ROW) out.push_back(ReadRow(st));
   sqlite3_finalize(st);
   sqlite3_close(db);
   return out;

@@ -1,16 +1,14 @@
 #pragma once
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
+#include <memory>
 #include <vector>
 
 #include "engine/core/result.h"
 #include "game/platform/analytics_service.h"
+#include "game/platform/job_worker.h"
 
 struct sqlite3;
 
@@ -59,21 +57,15 @@ class DesktopAnalyticsService final : public AnalyticsService {
   static fw::Result<std::vector<EventRecord>> ReadRecent(const std::string& databasePath, int count);
 
  private:
-  void Post(std::function<void()> job);
-  void WorkerLoop();
   bool OpenDatabase();
-  void TryUpload();
+  /// Sends one batch; returns how long to wait before the next try.
+  std::chrono::milliseconds TryUpload();
 
   Options m_options;
   sqlite3* m_db = nullptr;
   int64_t m_launch = 0;
   bool m_collectionEnabled = true;
-  std::mutex m_mutex;
-  std::condition_variable m_wake;
-  std::deque<std::function<void()>> m_jobs;
-  bool m_busy = false;
-  bool m_stop = false;
   double m_retryDelay = 0;
-  std::chrono::steady_clock::time_point m_nextUpload{};
-  std::thread m_worker;
+  // Last member: its thread must stop before anything it touches goes away.
+  std::unique_ptr<JobWorker> m_worker;
 };

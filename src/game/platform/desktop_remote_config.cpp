@@ -46,44 +46,12 @@ DesktopRemoteConfig::DesktopRemoteConfig(Options options) : m_options(std::move(
     };
   }
   LoadActivated();
-  m_worker = std::thread([this] {
-    std::unique_lock lock(m_mutex);
-    while (true) {
-      m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
-      if (m_jobs.empty()) return;
-      auto job = std::move(m_jobs.front());
-      m_jobs.pop_front();
-      m_busy = true;
-      lock.unlock();
-      job();
-      lock.lock();
-      m_busy = false;
-      m_wake.notify_all();
-    }
-  });
+  m_worker = std::make_unique<JobWorker>();
 }
 
-DesktopRemoteConfig::~DesktopRemoteConfig() {
-  {
-    std::lock_guard lock(m_mutex);
-    m_stop = true;
-  }
-  m_wake.notify_all();
-  m_worker.join();
-}
+DesktopRemoteConfig::~DesktopRemoteConfig() = default;
 
-void DesktopRemoteConfig::Post(std::function<void()> job) {
-  {
-    std::lock_guard lock(m_mutex);
-    m_jobs.push_back(std::move(job));
-  }
-  m_wake.notify_all();
-}
-
-void DesktopRemoteConfig::Flush() {
-  std::unique_lock lock(m_mutex);
-  m_wake.wait(lock, [this] { return m_jobs.empty() && !m_busy; });
-}
+void DesktopRemoteConfig::Flush() { m_worker->Flush(); }
 
 void DesktopRemoteConfig::LoadActivated() {
   if (m_options.activatedPath.empty() || !std::filesystem::exists(m_options.activatedPath)) return;
@@ -139,7 +107,7 @@ fw::Result<std::map<std::string, std::string>> DesktopRemoteConfig::ParseDocumen
 }
 
 void DesktopRemoteConfig::SetDefaults(std::map<std::string, RemoteDefault> defaults, std::function<void()> done) {
-  Post([this, defaults = std::move(defaults), done] {
+  m_worker->Post([this, defaults = std::move(defaults), done] {
     {
       std::lock_guard lock(m_valuesMutex);
       m_defaults.clear();
@@ -151,7 +119,7 @@ void DesktopRemoteConfig::SetDefaults(std::map<std::string, RemoteDefault> defau
 
 void DesktopRemoteConfig::Fetch(double, std::function<void()> done) {
   m_status = FetchStatus::Pending;
-  Post([this, done] {
+  m_worker->Post([this, done] {
     const std::string& url = m_options.url;
     std::string body, error;
     bool ok = false;
@@ -198,7 +166,7 @@ void DesktopRemoteConfig::Fetch(double, std::function<void()> done) {
 }
 
 void DesktopRemoteConfig::Activate(std::function<void(bool)> done) {
-  Post([this, done] {
+  m_worker->Post([this, done] {
     bool changed;
     {
       std::lock_guard lock(m_valuesMutex);

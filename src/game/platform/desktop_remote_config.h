@@ -1,14 +1,13 @@
 #pragma once
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
+#include <memory>
 
 #include "engine/core/result.h"
+#include "game/platform/job_worker.h"
 #include "game/platform/remote_config_service.h"
 
 /// The desktop remote-configuration service. Fetches a JSON document ({"values": {key: value}}
@@ -42,7 +41,6 @@ class DesktopRemoteConfig final : public RemoteConfigService {
   void Flush();
 
  private:
-  void Post(std::function<void()> job);
   void LoadActivated();
   void SaveActivated();
 
@@ -51,10 +49,6 @@ class DesktopRemoteConfig final : public RemoteConfigService {
   std::map<std::string, std::string> m_defaults, m_fetched, m_active;
   std::atomic<FetchStatus> m_status{FetchStatus::NoFetchYet};
   std::atomic<int64_t> m_fetchTimeMs{0};
-  std::mutex m_mutex;
-  std::condition_variable m_wake;
-  std::deque<std::function<void()>> m_jobs;
-  bool m_busy = false;
-  bool m_stop = false;
-  std::thread m_worker;
+  // Last member: its thread must stop before anything it touches goes away.
+  std::unique_ptr<JobWorker> m_worker;
 };
