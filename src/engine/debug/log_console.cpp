@@ -18,7 +18,8 @@ namespace fw {
 namespace {
 
 constexpr size_t kDefaultCapacity = 2000;
-int g_consolesMade = 0;
+int g_consolesMade = 0;  // window ids stay unique in the shared ImGui context
+int g_consolesLive = 0;  // places a new window below the ones open
 
 bool ContainsNoCase(const std::string& haystack, const std::string& needle) {
   auto it = std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end(), [](char a, char b) {
@@ -76,6 +77,7 @@ void LogConsole::Awake() {
   }
 
   m_ordinal = ++g_consolesMade;
+  m_place = g_consolesLive++;
   m_windowId = fmt::format("Log###LogConsole{}", m_ordinal);
   auto layer = ImGuiLayer::Acquire(engine());
   if (layer) {
@@ -98,6 +100,8 @@ void LogConsole::Update() { Collect(); }
 void LogConsole::OnDestroy() { Release(); }
 
 void LogConsole::Release() {
+  if (m_place >= 0) --g_consolesLive;
+  m_place = -1;
   if (m_listener) Log::RemoveListener(m_listener);
   m_listener = 0;
   if (m_layer && m_panel) m_layer->RemovePanel(m_panel);
@@ -182,7 +186,7 @@ void LogConsole::DrawWindow() {
   if (!isActiveAndEnabled()) return;
   Collect();
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
-  float offset = 24.0f * static_cast<float>((m_ordinal - 1) % 6);
+  float offset = 24.0f * static_cast<float>(m_place % 6);
   ImGui::SetNextWindowPos(ImVec2(viewport->WorkPos.x + 16 + offset, viewport->WorkPos.y + 16 + offset),
                           ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowSize(ImVec2(viewport->WorkSize.x * 0.6f, viewport->WorkSize.y * 0.45f), ImGuiCond_FirstUseEver);

@@ -108,6 +108,7 @@ class LogConsole final : public Component {
   std::string m_noWindowReason;
   int m_panel = 0;
   int m_ordinal = 0;
+  int m_place = -1;
   std::string m_windowId;
   std::string m_line;
 };
