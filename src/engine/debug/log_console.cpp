@@ -1,7 +1,6 @@
 #include "engine/debug/log_console.h"
 
 #include <algorithm>
-#include <cctype>
 #include <iterator>
 
 #include <fmt/format.h>
@@ -21,10 +20,12 @@ constexpr size_t kDefaultCapacity = 2000;
 int g_consolesMade = 0;  // window ids stay unique in the shared ImGui context
 int g_consolesLive = 0;  // places a new window below the ones open
 
+// ASCII only: log lines are ours, and the locale's tolower is a call per character.
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool ContainsNoCase(const std::string& haystack, const std::string& needle) {
-  auto it = std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end(), [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-  });
+  auto it = std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end(),
+                        [](char a, char b) { return Lower(a) == Lower(b); });
   return it != haystack.end();
 }
 

@@ -95,6 +95,7 @@ TEST(LogConsoleOnScreen, DrawsOverTheGameSharesImGuiAndTearsItDown) {
   if (fw::testing::RerunUnderXvfb("LogConsoleOnScreen.DrawsOverTheGameSharesImGuiAndTearsItDown", rc, log)) {
     if (rc == -1) GTEST_SKIP() << "no display and no xvfb-run";
     ASSERT_EQ(rc, 0) << "the OpenGL run failed; see " << log;
+    fs::remove(log);
     return;
   }
   ConsoleOnScreen g;
