@@ -12,6 +12,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/debug/log_console.h"
 #include "engine/device/android_bridge.h"
 #include "engine/device/describe_device.h"
 #include "engine/device/device_setup.h"
@@ -54,6 +55,8 @@ int main(int argc, char** argv) {
   app.add_option("--assets", assetsDir, "Folder of the game's assets");
   app.add_flag("--development", development, "Run as a development build");
   app.add_option("--scene", startScene, "Scene to start in (build scene name or asset path)");
+  bool openConsole = false;
+  app.add_flag("--console", openConsole, "Open the in-game log console once the first scene is loaded");
 
   fw::PresentationSettings present;
   double profileSeconds = 0;
@@ -161,6 +164,8 @@ int main(int argc, char** argv) {
     ShutDownGameServices();
     return 1;
   }
+  if (openConsole)
+    if (auto console = fw::LogConsole::Open(engine); !console) fw::Log::Warning("log console: {}", console.error());
   if (profileSeconds > 0)
     engine.RunFor(profileSeconds);
   else if (seconds > 0)

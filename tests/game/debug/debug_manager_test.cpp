@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
+#include "engine/debug/log_console.h"
 #include "game/debug/debug_manager.h"
 #include "support/test_context.h"
 
@@ -55,4 +56,20 @@ TEST_F(DebugGate, LongPressInRealTimeOpensTheConsoleEvenWithTimeStopped) {
   ctx->Frames(40);
   EXPECT_TRUE(manager->IsDebugging());
   EXPECT_TRUE(fw::Log::DebugEnabled());
+}
+
+TEST_F(DebugGate, BeginDebuggingSpawnsTheLogConsolePrefabEachTime) {
+  auto ctx = Make(false, DebugManager::Behaviour::Release);
+  manager->_debugConsole = fw::LogConsole::kPrefab;
+  manager->BeginDebugging();
+  manager->BeginDebugging();
+  ctx->Frames(2);
+  EXPECT_EQ(manager->consolesCreated(), 2);
+  auto consoles = ctx->world().FindObjectsOfType<fw::LogConsole>();
+  ASSERT_EQ(consoles.size(), 2u);
+  for (fw::LogConsole* console : consoles) {
+    EXPECT_TRUE(console->gameObject()->dontDestroyOnLoad);
+    EXPECT_FALSE(console->drawing());  // headless: it keeps lines without drawing
+  }
+  EXPECT_FALSE(ctx->log().Contains("debug console"));
 }

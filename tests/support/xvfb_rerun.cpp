@@ -1,0 +1,31 @@
+#include "support/xvfb_rerun.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+namespace fw::testing {
+
+bool RerunUnderXvfb(const std::string& testName, int& exitCode, std::string& logPath) {
+  const char* display = std::getenv("DISPLAY");
+  if (display && *display) return false;
+  char self[PATH_MAX] = {};
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0 || std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
+    exitCode = -1;
+    return true;
+  }
+  logPath = fmt::format("/tmp/fw_xvfb_{}_{}.log", testName, ::getpid());
+  // Mesa and D-Bus keep a few allocations to process exit; LeakSanitizer would blame the test.
+  std::string cmd = fmt::format(
+      "ASAN_OPTIONS=\"${{ASAN_OPTIONS:+$ASAN_OPTIONS:}}detect_leaks=0\" timeout 240 xvfb-run -a -s \"-screen 0 1280x720x24\" "
+      "\"{}\" --gtest_filter={} > \"{}\" 2>&1",
+      self, testName, logPath);
+  exitCode = std::system(cmd.c_str());
+  return true;
+}
+
+}  // namespace fw::testing
