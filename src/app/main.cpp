@@ -17,6 +17,7 @@
 #include "engine/device/describe_device.h"
 #include "engine/device/device_setup.h"
 #include "engine/input/input.h"
+#include "engine/net/network.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/window.h"
 #include "engine/profiling/frame_profiler.h"
@@ -124,6 +125,8 @@ int main(int argc, char** argv) {
   // System order is frame order: the device first (others read it at start-up), physics, the window
   // (pumps events) before input, the UI (builds its draw list in Render) before the renderer.
   fw::DeviceSystems device = fw::AddDeviceSystems(engine, deviceOptions);
+  // Offline means no request leaves the machine at all, not only a reachability flag.
+  if (deviceOptions.offline) fw::Network::SetOfflineOverride(true);
   if (printDevice) {
     fmt::print("{}", fw::DescribeDevice(*device.info, *device.bridge));
     fw::Log::Flush();

@@ -1,5 +1,7 @@
 #include "engine/ui/event_system.h"
 
+#include "engine/debug/log_console.h"
+
 #include <algorithm>
 
 #include "engine/core/engine.h"
@@ -62,7 +64,10 @@ const EventSystem::Pointer* EventSystem::Find(int fingerId) const {
 
 void EventSystem::Process(const Input& input, double realtime) {
   m_over.clear();
+  // A press that lands on the log console belongs to the console, not to the game's UI.
+  bool consoleHasPointer = LogConsole::WantsMouse();
   for (const Touch& touch : input.touches()) {
+    if (consoleHasPointer && touch.phase == TouchPhase::Began) continue;
     GameObject* hit = m_ui.Raycast(touch.position);
     m_over.push_back({touch.fingerId, Ref<GameObject>(hit)});
 

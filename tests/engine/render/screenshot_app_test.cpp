@@ -25,7 +25,7 @@ TEST(FreewheelApp, ScreenshotUnderXvfbShowsSkyAndObjects) {
       // Mesa and D-Bus keep a few allocations to process exit; under LeakSanitizer they would
       // fail this run for reasons outside the game.
       "ASAN_OPTIONS=\"${{ASAN_OPTIONS:+$ASAN_OPTIONS:}}detect_leaks=0\" timeout 240 xvfb-run -a -s \"-screen 0 1280x720x24\" \"{}\" --scene Demo --screenshot \"{}\" --screenshot-at 3 "
-      "--exit-after-screenshot --state-dir \"{}\" --data-dir \"{}\" > \"{}\" 2>&1",
+      "--exit-after-screenshot --offline --state-dir \"{}\" --data-dir \"{}\" > \"{}\" 2>&1",
       FW_APP_PATH, shot.string(), dir.string(), dir.string(), (dir / "run.log").string());
   int rc = std::system(cmd.c_str());
   ASSERT_EQ(rc, 0) << "the game did not exit cleanly; see " << (dir / "run.log");
