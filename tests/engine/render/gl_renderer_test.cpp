@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "engine/tween/tween_manager.h"
+#include "support/xvfb_rerun.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
@@ -34,24 +35,6 @@ FW_REGISTER_COMPONENT(FocusProbe)
 }  // namespace fw
 
 namespace {
-
-// OpenGL needs an X server. With none, the test runs itself again inside xvfb-run.
-bool RunUnderXvfbIfNeeded(const char* testName, int& exitCode) {
-  const char* display = std::getenv("DISPLAY");
-  if (display && *display) return false;
-  char self[PATH_MAX] = {};
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0 || std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
-    exitCode = -1;
-    return true;
-  }
-  std::string cmd = fmt::format(
-      "ASAN_OPTIONS=\"${{ASAN_OPTIONS:+$ASAN_OPTIONS:}}detect_leaks=0\" timeout 240 xvfb-run -a -s \"-screen 0 1280x720x24\" "
-      "\"{}\" --gtest_filter={} > /tmp/fw_gl_test_{}.log 2>&1",
-      self, testName, ::getpid());
-  exitCode = std::system(cmd.c_str());
-  return true;
-}
 
 struct GlEngine {
   fw::Engine engine;
@@ -79,9 +62,10 @@ struct GlEngine {
 
 TEST(GlRenderer, QualityReachesTheGpuAndTheWindowForwardsEvents) {
   int rc = 0;
-  if (RunUnderXvfbIfNeeded("GlRenderer.QualityReachesTheGpuAndTheWindowForwardsEvents", rc)) {
+  std::string log;
+  if (fw::testing::RerunUnderXvfb("GlRenderer.QualityReachesTheGpuAndTheWindowForwardsEvents", rc, log)) {
     if (rc == -1) GTEST_SKIP() << "no display and no xvfb-run";
-    ASSERT_EQ(rc, 0) << "the OpenGL run failed; see /tmp/fw_gl_test_" << ::getpid() << ".log";
+    ASSERT_EQ(rc, 0) << "the OpenGL run failed; see " << log;
     return;
   }
   GlEngine g;
