@@ -168,3 +168,52 @@ TEST(DelayedCalls, OwnerDestroyedBeforeTheCallIsSilent) {
   ctx.Seconds(0.5);
   EXPECT_EQ(ctx.engine().routines().InvokeCount(), 0u);
 }
+
+namespace {
+std::vector<std::string> g_order;
+
+// Logs where in one frame each kind of callback runs.
+class FrameOrder : public fw::Component {
+  FW_COMPONENT(FrameOrder)
+ public:
+  static void Describe(fw::TypeBuilder<FrameOrder>& t) { t.Method("Delayed", &FrameOrder::Delayed); }
+  void FixedUpdate() override { g_order.push_back("FixedUpdate"); }
+  void Update() override { g_order.push_back("Update"); }
+  void LateUpdate() override { g_order.push_back("LateUpdate"); }
+  void Delayed() { g_order.push_back("Invoke"); }
+  fw::Routine Each() {
+    while (true) {
+      co_await fw::NextFrame();
+      g_order.push_back("Routine");
+    }
+  }
+  fw::Routine Fixed() {
+    while (true) {
+      co_await fw::WaitForFixedUpdate();
+      g_order.push_back("FixedRoutine");
+    }
+  }
+  fw::Routine End() {
+    while (true) {
+      co_await fw::WaitForEndOfFrame();
+      g_order.push_back("EndOfFrame");
+    }
+  }
+};
+FW_REGISTER_COMPONENT(FrameOrder)
+}  // namespace
+
+TEST(FrameOrder, RoutinesAndDelayedCallsResumeBetweenUpdateAndLateUpdate) {
+  fw::testing::TestContext ctx;
+  ctx.time().fixedDeltaTime = 1.0f / 60.0f;  // one physics step per frame
+  auto* f = ctx.SpawnWith<FrameOrder>("f");
+  ctx.Frame();  // Start
+  f->StartRoutine(f->Each());
+  f->StartRoutine(f->Fixed());
+  f->StartRoutine(f->End());
+  f->Invoke("Delayed", 0.0f);
+  g_order.clear();
+  ctx.Frame();
+  EXPECT_EQ(g_order, (std::vector<std::string>{"FixedUpdate", "FixedRoutine", "Update", "Invoke", "Routine", "LateUpdate",
+                                               "EndOfFrame"}));
+}
