@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
   }
   fw::Renderer* renderer = fw::GetRenderer(engine);
   renderer->SetUiDrawList(&ui->drawList());
-  if (!headless) device.info->SetGraphicsDevice({renderer->deviceName(), {}, "OpenGLCore", 0});
+  if (!headless) device.info->SetGraphicsDevice({renderer->deviceName(), {}, "OpenGLCore", renderer->videoMemoryMB()});
   audioSettings.nullDevice = headless || noSound;
   fw::AddAudio(engine, audioSettings);
   SetUpGameServices(engine, serviceOptions);

@@ -17,6 +17,7 @@
 #include "engine/profiling/frame_phase.h"
 #include "engine/render/camera.h"
 #include "engine/render/gl_shader_sources.h"
+#include "engine/render/gl_video_memory.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
@@ -658,6 +659,8 @@ std::string GlRenderer::deviceName() const {
   const GLubyte* s = glGetString(GL_RENDERER);
   return s ? reinterpret_cast<const char*>(s) : "OpenGL";
 }
+
+int GlRenderer::videoMemoryMB() const { return QueryGlVideoMemoryMB(); }
 
 const GlRenderer::Applied& GlRenderer::applied() const { return m->applied; }
 

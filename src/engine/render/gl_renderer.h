@@ -21,6 +21,7 @@ class GlRenderer final : public Renderer {
   bool CaptureFrame(Image& out) override;
   bool drawsToScreen() const override { return true; }
   std::string deviceName() const override;
+  int videoMemoryMB() const override;
 
   /// What the backend applied from the quality settings for the last frame (tests, tools).
   struct Applied {

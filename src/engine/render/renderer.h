@@ -99,6 +99,8 @@ class Renderer : public EngineSystem {
 
   virtual bool drawsToScreen() const = 0;
   virtual std::string deviceName() const = 0;
+  /// Video memory in MB as the driver reports it; 0 when unknown (and always for the null renderer).
+  virtual int videoMemoryMB() const { return 0; }
   /// Process uptime (seconds) when the first frame was presented; < 0 before that.
   double firstPresentSeconds() const { return m_firstPresent; }
   uint64_t framesPresented() const { return m_framesPresented; }
