@@ -97,8 +97,8 @@ void main() {
 #ifdef SPECULAR
   vec3 v = normalize(uEye - vWorld);
   vec3 h = normalize(uLightDir + v);
-  float spec = pow(max(dot(n, h), 0.0), mix(8.0, 96.0, uSmoothness)) * uSmoothness * 0.6;
-  c += uLightColor * spec * shadow * step(0.0001, ndl);
+  float specular = pow(max(dot(n, h), 0.0), mix(8.0, 96.0, uSmoothness)) * uSmoothness * 0.6;
+  c += uLightColor * specular * shadow * step(0.0001, ndl);
 #endif
 #else
   vec3 c = base.rgb;
