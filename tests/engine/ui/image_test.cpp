@@ -134,3 +134,19 @@ TEST_F(ImageTest, SlicedKeepsBordersAndPreserveAspectFits) {
 }
 
 }  // namespace
+
+// Scene files animate a bar's fill by tween id like any transform.
+TEST_F(ImageTest, FillKindTweensTheFillAmountFromASceneFile) {
+  auto doc = nlohmann::json::parse(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+    {"name": "Bar", "components": [{"type": "RectTransform"},
+      {"type": "Image", "imageType": "Filled", "fillAmount": 0},
+      {"type": "TweenAnimation", "tweenId": "fill", "kind": "fill", "endValue": 1, "duration": 1, "ease": "Linear",
+       "autoPlay": true}]}]}]})");
+  auto loaded = ctx.Load(doc);
+  ASSERT_TRUE(loaded) << loaded.error();
+  auto* image = ctx.world().Find("Canvas/Bar")->GetComponent<fw::ui::Image>();
+  ctx.Seconds(0.5);
+  EXPECT_NEAR(image->fillAmount, 0.5f, 0.05f);
+  ctx.Seconds(0.6);
+  EXPECT_FLOAT_EQ(image->fillAmount, 1.0f);
+}
