@@ -290,6 +290,17 @@ bool RayArgs(const glm::vec3& origin, const glm::vec3& direction, float& maxDist
   maxDistance = std::min(maxDistance, Physics::kMaxRayDistance);
   return true;
 }
+
+void CastRay(btCollisionWorld& world, RayCallback& cb, const glm::vec3& origin, const glm::vec3& dir, float maxDistance,
+             uint32_t mask, bool hitTriggers, bool all) {
+  cb.filter.mask = mask;
+  cb.filter.triggers = hitTriggers;
+  cb.from = ToBt(origin);
+  cb.to = ToBt(origin + dir * maxDistance);
+  cb.length = maxDistance;
+  cb.all = all;
+  world.rayTest(cb.from, cb.to, cb);
+}
 }  // namespace
 
 bool WorldImpl::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, uint32_t mask,
@@ -297,12 +308,7 @@ bool WorldImpl::Raycast(const glm::vec3& origin, const glm::vec3& direction, flo
   glm::vec3 dir;
   if (!RayArgs(origin, direction, maxDistance, dir)) return false;
   RayCallback cb;
-  cb.filter.mask = mask;
-  cb.filter.triggers = HitsTriggers(triggers);
-  cb.from = ToBt(origin);
-  cb.to = ToBt(origin + dir * maxDistance);
-  cb.length = maxDistance;
-  world->rayTest(cb.from, cb.to, cb);
+  CastRay(*world, cb, origin, dir, maxDistance, mask, HitsTriggers(triggers), false);
   if (cb.hits.empty()) return false;
   if (out) *out = cb.hits.front().second;
   return true;
@@ -314,13 +320,7 @@ std::vector<RaycastHit> WorldImpl::RaycastAll(const glm::vec3& origin, const glm
   std::vector<RaycastHit> out;
   if (!RayArgs(origin, direction, maxDistance, dir)) return out;
   RayCallback cb;
-  cb.filter.mask = mask;
-  cb.filter.triggers = HitsTriggers(triggers);
-  cb.from = ToBt(origin);
-  cb.to = ToBt(origin + dir * maxDistance);
-  cb.length = maxDistance;
-  cb.all = true;
-  world->rayTest(cb.from, cb.to, cb);
+  CastRay(*world, cb, origin, dir, maxDistance, mask, HitsTriggers(triggers), true);
   std::stable_sort(cb.hits.begin(), cb.hits.end(), [](auto& a, auto& b) { return a.first < b.first; });
   // A mesh reports every triangle it crosses; keep the nearest per collider.
   for (auto& [f, h] : cb.hits)
