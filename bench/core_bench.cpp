@@ -61,7 +61,7 @@ static void BM_PreferenceWrite(benchmark::State& state) {
   {
     auto store = fw::PreferenceStore::Open(dir.string());
     int i = 0;
-    for (auto _ : state) store->SetInt("Cash", ++i);
+    for (auto _ : state) benchmark::DoNotOptimize(store->SetInt("Cash", ++i).ok());
   }
   std::filesystem::remove_all(dir);
 }

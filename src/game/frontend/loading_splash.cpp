@@ -1,6 +1,7 @@
 #include "game/frontend/loading_splash.h"
 
 #include <cmath>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -49,11 +50,16 @@ void LoadingSplash::Start() {
   fw::PreferenceStore& prefs = engine().prefs();
   if (!prefs.HasKey(PrefKeys::FirstOpenLogged)) {
     LogEvent("first_open_lifetime");
-    prefs.SetInt(PrefKeys::FirstOpenLogged, 1);
+    // A write that fails is logged by the store and retried with its next write.
+    (void)prefs.SetInt(PrefKeys::FirstOpenLogged, 1);
     prefs.Flush();
   }
-  int session = prefs.GetInt(PrefKeys::Session, PrefKeys::SessionDefaultAtBoot) + 1;
-  prefs.SetInt(PrefKeys::Session, session);
+  int session = prefs.GetInt(PrefKeys::Session, PrefKeys::SessionDefaultAtBoot);
+  if (session == std::numeric_limits<int>::max())
+    fw::Log::Warning("\"Session\" is at its largest value {}; it stays there", session);
+  else
+    ++session;
+  (void)prefs.SetInt(PrefKeys::Session, session);
   LogEvent(fmt::format("s_{}_loading_screen", session));
   StartRoutine(Load());  // runs up to its first wait before the quality is set
   SetQuality();
