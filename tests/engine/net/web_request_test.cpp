@@ -123,13 +123,17 @@ TEST_F(WebRequestTest, GetDeliversStatusBodyAndHeadersAtAFrameBoundary) {
 TEST_F(WebRequestTest, ErrorStatusesAreHttpErrorsWithTheirBody) {
   server.Route("/missing", HttpTestResponse::Status(404, "nothing here"));
   server.Route("/broken", HttpTestResponse::Status(500, "oops"));
+  HttpTestResponse hostile = HttpTestResponse::Status(503, "x");
+  hostile.reason = "\x1b[2JGone\x07";  // the server's text reaches log lines: no raw escapes
+  server.Route("/hostile", hostile);
   struct Case {
     const char* path;
     int status;
     const char* body;
     const char* error;
   } cases[] = {{"/missing", 404, "nothing here", "HTTP 404 Not Found"},
-               {"/broken", 500, "oops", "HTTP 500 Internal Server Error"}};
+               {"/broken", 500, "oops", "HTTP 500 Internal Server Error"},
+               {"/hostile", 503, "x", "HTTP 503 \\x1b[2JGone\\x07"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     auto req = WebRequest::Get(server.Url(c.path), Quick());
@@ -143,6 +147,7 @@ TEST_F(WebRequestTest, ErrorStatusesAreHttpErrorsWithTheirBody) {
     EXPECT_EQ(req->text(), c.body);
     EXPECT_NE(req->error().find(c.error), std::string::npos) << req->error();
     EXPECT_NE(req->error().find(server.Url(c.path)), std::string::npos) << req->error();
+    EXPECT_EQ(req->error().find('\x1b'), std::string::npos);
   }
 }
 
