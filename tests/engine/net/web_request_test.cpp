@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -386,6 +387,28 @@ TEST_F(WebRequestTest, FileAddressesReadLocalDocuments) {
   EXPECT_EQ(missing->failure(), WebFailure::Connection);
   EXPECT_NE(missing->error().find(".missing"), std::string::npos) << missing->error();
   EXPECT_EQ(post->failure(), WebFailure::BadUrl);
+}
+
+// Both ways of fetching stop an endless file at the size limit instead of reading it all, and a
+// blocking transfer ends soon after its abort flag turns true.
+TEST(WebRequestPerform, EndlessFileStopsAtTheLimitAndAbortEndsAHungTransfer) {
+  fw::WebRequestOptions small;
+  small.maxBodyBytes = 4096;
+  fw::WebResponse zero = WebRequest::Perform("GET", "file:///dev/zero", {}, {}, small);
+  EXPECT_EQ(zero.failure, WebFailure::TooLarge) << zero.error;
+
+  HttpTestServer server;
+  server.Route("/hang", HttpTestResponse::Hang());
+  auto flag = std::make_shared<std::atomic<bool>>(false);
+  fw::WebRequestOptions o;
+  o.abort = flag;
+  auto answer = std::async(std::launch::async, [&] { return WebRequest::Perform("POST", server.Url("/hang"), "{}", "application/json", o); });
+  ASSERT_TRUE(server.WaitForRequests(1));
+  flag->store(true);
+  ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  fw::WebResponse r = answer.get();
+  EXPECT_EQ(r.failure, WebFailure::Aborted);
+  EXPECT_NE(r.error.find("aborted"), std::string::npos) << r.error;
 }
 
 TEST(WebRequestLifetime, ShutdownWithRequestsInFlightEndsThemWithoutCallbacks) {
