@@ -64,7 +64,10 @@ class Log {
   static void Flush();
 
   /// Adds a listener that sees every line (tests, the console). Returns an id for RemoveListener.
+  /// Listeners run on the thread that wrote the line, outside the log's lock.
   static int AddListener(std::function<void(const LogRecord&)> listener);
+  /// Once this returns the listener is not running anywhere and never runs again: a call in
+  /// progress on another thread is waited for. A listener may remove itself.
   static void RemoveListener(int id);
 };
 
