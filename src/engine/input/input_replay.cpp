@@ -82,6 +82,16 @@ Result<std::shared_ptr<InputReplay>> InputReplay::Open(const std::string& path, 
   return r;
 }
 
+std::optional<uint64_t> InputReplay::ReadSeed(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  if (!std::getline(in, line)) return std::nullopt;
+  nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+  if (j.is_object() && j.contains("version") && j.contains("seed") && j["seed"].is_number_unsigned())
+    return j["seed"].get<uint64_t>();
+  return std::nullopt;
+}
+
 void InputReplay::Poll(uint64_t frame, double, std::vector<InputEvent>& out) {
   m_polled = std::max(m_polled, frame);
   while (m_next != m_frames.end() && m_next->first <= frame) {

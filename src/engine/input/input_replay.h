@@ -23,6 +23,9 @@ namespace fw {
 class InputReplay final : public InputSource {
  public:
   static Result<std::shared_ptr<InputReplay>> Open(const std::string& path, glm::ivec2 screen);
+  /// The seed in a recording's header line, without reading the rest (the command line starts
+  /// the engine with it). Nullopt when the file or its header has none.
+  static std::optional<uint64_t> ReadSeed(const std::string& path);
 
   void Poll(uint64_t frame, double seconds, std::vector<InputEvent>& out) override;
   bool finished() const override { return m_next == m_frames.end() && m_polled >= m_lastFrame; }
