@@ -4,7 +4,9 @@
 #include <chrono>
 #include <map>
 
-#include <spdlog/sinks/basic_file_sink.h>
+#include "engine/core/log_file_sink.h"
+#include "engine/core/log_redaction.h"
+
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
@@ -60,13 +62,15 @@ void Log::Configure(const LogSettings& settings) {
   LogState& s = State();
   std::lock_guard lock(s.mutex);
   std::vector<spdlog::sink_ptr> sinks;
-  if (settings.console) sinks.push_back(std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
+  if (settings.console) {
+    sinks.push_back(std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
+    sinks.back()->set_level(ToSpd(settings.consoleLevel));
+  }
   if (!settings.filePath.empty()) {
-    try {
-      sinks.push_back(std::make_shared<spdlog::sinks::basic_file_sink_mt>(settings.filePath, true));
-    } catch (const spdlog::spdlog_ex& e) {
-      fmt::print(stderr, "log file {} could not be opened: {}\n", settings.filePath, e.what());
-    }
+    if (auto file = LogFileSink::Open(settings.filePath, settings.keepPreviousFiles))
+      sinks.push_back(std::move(file).value());
+    else
+      fmt::print(stderr, "log file {} could not be opened: {}\n", settings.filePath, file.error());
   }
   s.logger = std::make_shared<spdlog::logger>("freewheel", sinks.begin(), sinks.end());
   s.fileOnly.reset();
@@ -83,6 +87,7 @@ void Log::Configure(const LogSettings& settings) {
 }
 
 void Log::Write(LogLevel level, std::string_view context, std::string message) {
+  if (message.find("://") != std::string::npos) message = RedactUrlCredentials(message);
   LogState& s = State();
   if (level == LogLevel::Debug && !DebugEnabled()) {
     // The switch silences the console, the ring and listeners; the state folder's log file

@@ -25,6 +25,10 @@ struct LogRecord {
 struct LogSettings {
   bool console = true;
   std::string filePath;  ///< empty: no file sink
+  /// Earlier runs' log files kept beside the current one (freewheel.1.log, ...).
+  int keepPreviousFiles = 4;
+  /// The lowest level written to the console; the file and the ring keep every level.
+  LogLevel consoleLevel = LogLevel::Debug;
   size_t ringCapacity = 2000;
   bool debugEnabled = true;
 };
