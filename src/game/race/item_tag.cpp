@@ -16,5 +16,6 @@ const char* ItemTypeName(ItemType type) {
   return "Unknown";
 }
 
-void ItemTag::Describe(fw::TypeBuilder<ItemTag>& t) { t.Field("type", &ItemTag::type); }
+// "type" names the component itself in scene files, so the kind is written as "itemType".
+void ItemTag::Describe(fw::TypeBuilder<ItemTag>& t) { t.Field("itemType", &ItemTag::type); }
 FW_REGISTER_COMPONENT(ItemTag)

@@ -20,7 +20,7 @@ enum class ItemType : int32_t {
 
 const char* ItemTypeName(ItemType type);
 
-/// Names the race role of the object it sits on.
+/// Names the race role of the object it sits on. In scene files: {"type": "ItemTag", "itemType": 9}.
 class ItemTag : public fw::Component {
   FW_COMPONENT(ItemTag)
  public:
