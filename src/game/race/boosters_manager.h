@@ -1,4 +1,7 @@
 #pragma once
+#include <functional>
+#include <string>
+
 #include "engine/core/component.h"
 #include "engine/core/type_info.h"
 
@@ -16,4 +19,15 @@ class BoostersManager : public fw::Component {
   void DeActivateBooster();
   /// What a granted reward does (the ad's reward callback calls it).
   void GrantBooster();
+
+  /// The rewarded ad's callbacks for a press on this level: each logs its result event with
+  /// that level; the reward callback also grants the booster. They hold this component by
+  /// handle and do nothing once it is gone.
+  struct RewardedCallbacks {
+    std::function<void()> onViewSuccess, onViewFail, onRewardGranted;
+  };
+  RewardedCallbacks MakeCallbacks(int level);
+
+ private:
+  void LogEvent(const std::string& name);
 };

@@ -1,5 +1,10 @@
 #include "game/race/event_trigger.h"
 
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/physics/box_collider.h"
+#include "game/race/scene_calls.h"
+
 void EventTrigger::Describe(fw::TypeBuilder<EventTrigger>& t) {
   t.Field("OnTriggerEvent", &EventTrigger::OnTriggerEvent)
       .Field("OnExitEvent", &EventTrigger::OnExitEvent)
@@ -14,8 +19,37 @@ void EventTrigger::Describe(fw::TypeBuilder<EventTrigger>& t) {
 }
 FW_REGISTER_COMPONENT(EventTrigger)
 
-void EventTrigger::Awake() {}
-void EventTrigger::OnTriggerEnter(fw::Collider&) {}
-void EventTrigger::OnTriggerExit(fw::Collider&) {}
-void EventTrigger::Trigger_Audio() {}
-bool EventTrigger::Matches(fw::Collider&, bool) const { return false; }
+void EventTrigger::Awake() {
+  fw::BoxCollider* box = gameObject()->GetComponent<fw::BoxCollider>();
+  if (!box) box = gameObject()->AddComponent<fw::BoxCollider>();
+  box->size = BoxSize;
+  box->isTrigger = true;
+  box->RefreshShape();
+}
+
+bool EventTrigger::Matches(fw::Collider& other, bool alreadyFired) const {
+  const ItemTag* tag = other.gameObject()->GetComponent<ItemTag>();
+  return tag && tag->type == TargetToCheck && !(TriggerOneTimeOnly && alreadyFired);
+}
+
+void EventTrigger::OnTriggerEnter(fw::Collider& other) {
+  if (!Matches(other, _playerTriggered)) return;
+  Trigger_Audio();
+  fw::Log::Debug("Player Triggerd to  {}", gameObject()->name);
+  OnTriggerEvent.Invoke();
+  _playerTriggered = true;
+}
+
+void EventTrigger::OnTriggerExit(fw::Collider& other) {
+  if (!Matches(other, _playerExit)) return;
+  fw::Log::Debug("Player Triggerd to  {}", gameObject()->name);
+  OnExitEvent.Invoke();
+  _playerExit = true;
+}
+
+void EventTrigger::Trigger_Audio() {
+  if (!TriggerAudio) return;
+  fw::Log::Debug("StartConfetti Before");
+  SceneCalls::Call("AudioManager", "PlayOneShotHit", fw::Json(AudioName));
+  fw::Log::Debug("StartConfetti After");
+}

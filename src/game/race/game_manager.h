@@ -108,6 +108,10 @@ class GameManager : public fw::Component {
 
  private:
   void LevelBar();
+  /// Puts the player's mover on the main track's first point, facing along it.
+  void PlaceRiderAtStart();
+  /// 1 + the opponents further along the main track than the player.
+  int PlayerRank() const;
   /// Spawns and checks one level asset; logs what is wrong and returns null on failure.
   LevelData* TryLoadLevel(int number);
   void LogEvent(const std::string& name);

@@ -10,6 +10,13 @@ void LineSpeed::Describe(fw::TypeBuilder<LineSpeed>& t) {
 }
 FW_REGISTER_COMPONENT(LineSpeed)
 
-void LineSpeed::Start() {}
-void LineSpeed::Update() {}
-void LineSpeed::Follow() {}
+void LineSpeed::Start() { Follow(); }
+void LineSpeed::Update() { Follow(); }
+
+void LineSpeed::Follow() {
+  Dunmere::ForwardCharacterMover* mover = ForwardCharacterMover.Get();
+  fw::ParticleSystem* lines = SpeedLines.Get();
+  if (!mover || !lines) return;
+  currentSpeed = mover->CurrentSpeed();
+  lines->SetEmissionRate(currentSpeed);
+}

@@ -126,28 +126,28 @@ void ForwardCharacterMover::Step(float dt, const FingerSample& touch) {
     rotationInput = 0;
   }
 
-  // Speed. The pedalling and free-wheel sounds belong to the audio manager, which joins the
-  // scene with the audio work; until then the race runs silent.
+  // Speed. (The audio manager's pedalling sound takes the speed before this step.)
   if (touch.held) currentSpeed = std::clamp(currentSpeed + acceleration * dt, 0.0f, maxSpeed);
   else currentSpeed = std::max(currentSpeed - deceleration * dt, 0.0f);
 
   // Speedometer (the needle itself is the gameplay screen's).
   clampedSpeed = std::clamp(currentSpeed, 0.0f, maxSpeed);
   angle = NeedleAngle(clampedSpeed, maxSpeed);
-  bool shake = currentSpeed >= 40.0f;
-  if (shake) fw::Tweens::Play("Shake");
+  m_screenFlow.Call("SpeedoMeterNeedUI", fw::Json(angle));
+  if (currentSpeed >= 40.0f) fw::Tweens::Play("Shake");
   else fw::Tweens::Pause("Shake");
-  m_shaking = shake;
 
   // Movement. Distances use the smoothed frame time, as the ride was tuned with.
   float s = time().smoothDeltaTime;
   if (isGround) {
+    m_audio.Call("PlayFreeWheelSound", fw::Json(false));
     if (verticalVelocity < 0) verticalVelocity = -5;  // keeps the capsule pressed to the ground
     if (ShouldApplyJump()) {
       verticalVelocity = 8;
       currentSpeed += 2;
     }
   } else {
+    m_audio.Call("PlayFreeWheelSound", fw::Json(true));
     verticalVelocity += gravity * 2 * s;
   }
   glm::vec3 f = transform().forward();

@@ -5,6 +5,7 @@
 #include "engine/core/component.h"
 #include "engine/core/type_info.h"
 #include "engine/physics/layer_mask.h"
+#include "game/race/scene_calls.h"
 #include "game/riding/virtual_finger.h"
 
 namespace fw {
@@ -87,7 +88,8 @@ class ForwardCharacterMover : public fw::Component {
   void Step(float dt, const FingerSample& touch);
 
   VirtualFinger m_finger;
-  bool m_shaking = false;
+  SceneCalls::Target m_screenFlow{"UIManager"};
+  SceneCalls::Target m_audio{"AudioManager"};
 };
 
 }  // namespace Dunmere
