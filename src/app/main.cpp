@@ -35,6 +35,7 @@
 #include "engine/tween/tween_manager.h"
 #include "engine/ui/ui_system.h"
 #include "game/platform/game_services_setup.h"
+#include "game/race/race_session.h"
 
 namespace {
 
@@ -189,6 +190,12 @@ int main(int argc, char** argv) {
       app.add_option("--print-events", printEvents, "Print the last N events of the event log (default 20), then exit")
           ->expected(0, 1)
           ->check(Positive());
+  RaceOptions raceOptions;
+  app.add_flag("--autoplay", raceOptions.autoplay, "A bot rides every race through the touch input");
+  app.add_option("--autoplay-skill", raceOptions.skill, "The bot's skill, 0 to 1 (default 0.8)")->check(CLI::Range(0.0, 1.0));
+  app.add_option("--level", raceOptions.startLevel, "Start on this level (saved as the player's level)")
+      ->check(CLI::PositiveNumber);
+  app.add_flag("--exit-after-race", raceOptions.exitAfterRace, "Quit once the race is won");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -270,8 +277,8 @@ int main(int argc, char** argv) {
   settings.developmentBuild = development;
   // A replay runs on the manual clock, which the recording steps frame by frame, in a window too.
   settings.manualFrameSeconds = headless || !inputSettings.replayPath.empty() ? 1.0 / 60.0 : 0.0;
-  // Index 0 is the boot scene, index 1 the game scene (the demo until the race exists).
-  settings.buildScenes = {"Scenes/Boot", "Scenes/Demo"};
+  // Index 0 is the boot scene, index 1 the game scene (restart and home reload it).
+  settings.buildScenes = {"Scenes/Boot", "Scenes/Game", "Scenes/Demo"};
 
   auto wallStart = std::chrono::steady_clock::now();
   fw::Engine engine(settings);
@@ -322,6 +329,12 @@ int main(int argc, char** argv) {
   audioSettings.nullDevice = headless || noSound;
   fw::AddAudio(engine, audioSettings);
   SetUpGameServices(engine, serviceOptions);
+  RaceSession::Install(engine, raceOptions);
+  RaceSession::SetFinishListener([&engine, headless, exitAfter = raceOptions.exitAfterRace](const RaceResult& r) {
+    if (headless) fmt::print("{}\n", r.ToLine());
+    fw::Log::Debug("{}", r.ToLine());
+    if (exitAfter) engine.Quit();
+  });
 
   int startIndex = engine.scenes().BuildIndexOf(startScene);
   if (startIndex < 0) {  // a scene outside the build list (tools, experiments)

@@ -1,0 +1,60 @@
+#include "game/race/boosters_manager.h"
+
+#include <fmt/format.h>
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "game/race/game_manager.h"
+#include "game/race/scene_calls.h"
+#include "game/telemetry/firebase_manager.h"
+
+void BoostersManager::Describe(fw::TypeBuilder<BoostersManager>& t) {
+  t.Field("sprintBoosterBtn", &BoostersManager::sprintBoosterBtn)
+      .Field("sprintBoosterLineVfx", &BoostersManager::sprintBoosterLineVfx)
+      .Method("SprintBooster", &BoostersManager::SprintBooster)
+      .Method("DeActivateBooster", &BoostersManager::DeActivateBooster);
+}
+FW_REGISTER_COMPONENT(BoostersManager)
+
+void BoostersManager::LogEvent(const std::string& name) {
+  if (FirebaseManager* fb = FirebaseManager::Main.Get()) fb->LogEvent(name, this);
+}
+
+BoostersManager::RewardedCallbacks BoostersManager::MakeCallbacks(int level) {
+  fw::Ref<BoostersManager> self = this;
+  RewardedCallbacks cb;
+  cb.onViewSuccess = [self, level] {
+    if (BoostersManager* b = self.Get()) b->LogEvent(fmt::format("level_{}_boost_rvd_showed", level));
+  };
+  cb.onViewFail = [self, level] {
+    if (BoostersManager* b = self.Get()) b->LogEvent(fmt::format("level_{}_boost_rvd_failed", level));
+  };
+  cb.onRewardGranted = [self, level] {
+    BoostersManager* b = self.Get();
+    if (!b) return;
+    b->LogEvent(fmt::format("level_{}_boost_rvd_received", level));
+    b->GrantBooster();
+  };
+  return cb;
+}
+
+void BoostersManager::SprintBooster() {
+  GameManager* gm = GameManager::instance.Get();
+  int level = gm ? gm->Level() : 0;
+  LogEvent(fmt::format("level_{}_boost_rvd_click", level));
+  // The rewarded ad (index -1, reload on) is asked of the ads facade with MakeCallbacks(level);
+  // without a facade in the scene nothing is shown and nothing is granted.
+  fw::Log::Debug("sprint booster: no ads facade in the scene, no rewarded ad requested");
+}
+
+void BoostersManager::GrantBooster() {
+  if (fw::GameObject* vfx = sprintBoosterLineVfx.Get()) vfx->SetActive(true);
+  if (fw::GameObject* btn = sprintBoosterBtn.Get()) btn->SetActive(false);
+  if (GameManager* gm = GameManager::instance.Get()) gm->BoosterCamera();
+  SceneCalls::Call("AudioManager", "PlayOneShot", fw::Json("Boost"));
+  SceneCalls::Call("AiBrain", "SetSpeedforBooster");
+}
+
+void BoostersManager::DeActivateBooster() {
+  if (fw::GameObject* vfx = sprintBoosterLineVfx.Get()) vfx->SetActive(false);
+}

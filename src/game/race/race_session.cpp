@@ -1,0 +1,68 @@
+#include "game/race/race_session.h"
+
+#include <fmt/format.h>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/prefs/preference_store.h"
+#include "engine/scene/scene_manager.h"
+#include "game/race/game_manager.h"
+#include "game/race/pref_keys.h"
+#include "game/riding/autoplay_rider.h"
+
+namespace {
+
+struct SessionState {
+  RaceOptions options;
+  RaceResult current;
+  double startTime = -1;
+  std::function<void(const RaceResult&)> listener;
+};
+
+SessionState& State() {
+  static SessionState s;
+  return s;
+}
+
+}  // namespace
+
+std::string RaceResult::ToLine() const {
+  return fmt::format("race result: level {} | finish {:.2f} s | rank {} | hits {}", level, finishTime, rank, hits);
+}
+
+RaceOptions& RaceSession::Options() { return State().options; }
+RaceResult& RaceSession::Current() { return State().current; }
+double RaceSession::startTime() { return State().startTime; }
+
+void RaceSession::SetFinishListener(std::function<void(const RaceResult&)> listener) {
+  State().listener = std::move(listener);
+}
+
+void RaceSession::Begin(int level) {
+  State().current = RaceResult{};
+  State().current.level = level;
+  State().startTime = -1;
+}
+
+void RaceSession::MarkStart(double gameTime) { State().startTime = gameTime; }
+
+void RaceSession::ReportFinish(double gameTime, int rank) {
+  SessionState& s = State();
+  s.current.finishTime = s.startTime >= 0 ? gameTime - s.startTime : 0;
+  s.current.rank = rank;
+  if (s.listener) s.listener(s.current);
+}
+
+void RaceSession::Install(fw::Engine& engine, const RaceOptions& options) {
+  State().options = options;
+  if (options.startLevel > 0) engine.prefs().SetInt(PrefKeys::Level, options.startLevel);
+  if (!options.autoplay) return;
+  fw::Engine* e = &engine;
+  engine.scenes().AddLoadedListener([e](int) {
+    // The bot rides wherever a race controller is; other scenes (boot, demo) are left alone.
+    if (!e->world().FindObjectOfType<GameManager>(true)) return;
+    auto* bot = e->world().CreateObject("Autoplay")->AddComponent<AutoplayRider>();
+    bot->skill = RaceSession::Options().skill;
+    fw::Log::Debug("autoplay rider joined the race (skill {:.2f})", bot->skill);
+  });
+}

@@ -1,0 +1,52 @@
+#pragma once
+#include <functional>
+#include <string>
+
+namespace fw {
+class Engine;
+}
+
+/// How this process runs races: set from the command line before the first scene loads.
+struct RaceOptions {
+  /// Rides with the bot (AutoplayRider) in every game scene.
+  bool autoplay = false;
+  /// The bot's skill, 0..1.
+  float skill = 0.8f;
+  /// > 0: the saved level is set to this before the first scene, as if the player had reached it.
+  int startLevel = 0;
+  /// Quit once the first race is won.
+  bool exitAfterRace = false;
+};
+
+/// What one race came to, for the headless result line and the tests.
+struct RaceResult {
+  int level = 0;            ///< the level ridden (after any draw or fallback)
+  double finishTime = 0;    ///< seconds of game time from the tap-to-start to the finish
+  int rank = 1;             ///< the player's place at the finish
+  int hits = 0;             ///< opponents the player ran into
+
+  /// "race result: level 1 | finish 63.48 s | rank 1 | hits 0"
+  std::string ToLine() const;
+};
+
+/// The record of the race of the current game scene, and who wants to hear of its end.
+/// Main thread only.
+class RaceSession {
+ public:
+  static RaceOptions& Options();
+  /// Called once per won race, at the finish.
+  static void SetFinishListener(std::function<void(const RaceResult&)> listener);
+
+  // The race controller and the contact rules report here.
+  static void Begin(int level);
+  static void MarkStart(double gameTime);
+  static void CountHit() { ++Current().hits; }
+  static void ReportFinish(double gameTime, int rank);
+
+  static RaceResult& Current();
+  static double startTime();
+
+  /// Applies the options to an engine that has not loaded its first scene: the start level
+  /// goes to the preference store, and every game scene gets the bot when autoplay is on.
+  static void Install(fw::Engine& engine, const RaceOptions& options);
+};

@@ -1,0 +1,236 @@
+#include "game/riding/forward_character_mover.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
+#include "engine/physics/character_controller.h"
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "engine/tween/tweens.h"
+#include "engine/tween/tween_animation.h"
+#include "game/race/game_manager.h"
+#include "game/race/player_other_data.h"
+#include "game/riding/player_config.h"
+
+namespace Dunmere {
+
+void ForwardCharacterMover::Describe(fw::TypeBuilder<ForwardCharacterMover>& t) {
+  using M = ForwardCharacterMover;
+  t.Field("handlePivot", &M::handlePivot)
+      .Field("frontWheel", &M::frontWheel)
+      .Field("CycleParent", &M::CycleParent)
+      .Field("tiltTarget", &M::tiltTarget)
+      .Field("gravity", &M::gravity)
+      .Field("verticalVelocity", &M::verticalVelocity)
+      .Field("maxSpeed", &M::maxSpeed)
+      .Field("acceleration", &M::acceleration)
+      .Field("deceleration", &M::deceleration)
+      .Field("allowTilt", &M::allowTilt)
+      .Field("maxRotationSpeed", &M::maxRotationSpeed)
+      .Field("tiltAngle", &M::tiltAngle)
+      .Field("tiltSmooth", &M::tiltSmooth)
+      .Field("allowRotateHandle", &M::allowRotateHandle)
+      .Field("groundCheckDistance", &M::groundCheckDistance)
+      .Field("dragThreshold", &M::dragThreshold)
+      .Field("jumpLayer", &M::jumpLayer)
+      .Field("allowLeanMovement", &M::allowLeanMovement)
+      .Field("smoothLean", &M::smoothLean)
+      .Field("panZTarget", &M::panZTarget)
+      .Field("panSmoothTime", &M::panSmoothTime)
+      .Field("rightObject", &M::rightObject)
+      .Field("leftObject", &M::leftObject)
+      .Field("controller", &M::controller)
+      .Field("currentSpeed", &M::currentSpeed)
+      .Field("clampedSpeed", &M::clampedSpeed)
+      .Field("currentZVelocity", &M::currentZVelocity)
+      .Field("angle", &M::angle)
+      .Field("currentTilt", &M::currentTilt)
+      .Field("rotationInput", &M::rotationInput)
+      .Field("isDragging", &M::isDragging)
+      .Field("isGround", &M::isGround)
+      .Field("dragStartPos", &M::dragStartPos)
+      .Field("defaultZPos", &M::defaultZPos)
+      .Field("targetLeanPos", &M::targetLeanPos)
+      .Field("targetLeanRot", &M::targetLeanRot)
+      .Field("spinAnim", &M::spinAnim)
+      .Method("FitCameraZBetweenLeftRight", &M::FitCameraZBetweenLeftRight);
+}
+FW_REGISTER_COMPONENT(ForwardCharacterMover)
+
+void ForwardCharacterMover::Start() { StartRoutine(StartUp()); }
+
+fw::Routine ForwardCharacterMover::StartUp() {
+  co_await fw::WaitForSeconds(0.5f);
+  if (PlayerOtherData* bike = GameManager::LoadedBicycle()) {
+    if (PlayerConfig* config = bike->gameObject()->GetComponent<PlayerConfig>()) {
+      frontWheel = config->frontWheel;
+      handlePivot = config->handlePivot;
+    }
+    if (fw::TweenAnimation* anim = gameObject()->GetComponent<fw::TweenAnimation>()) spinAnim = anim;
+  }
+  controller = gameObject()->GetComponent<fw::CharacterController>();
+  if (fw::GameObject* rig = tiltTarget.Get()) defaultZPos = rig->transform().localPosition().z;
+}
+
+void ForwardCharacterMover::Update() {
+  // The ground flag is refreshed per rendered frame only; the physics steps read the last one.
+  isGround = fw::Physics::Raycast(transform().position(), glm::vec3(0, -1, 0), groundCheckDistance);
+  m_finger.ObserveFrame(engine());
+}
+
+void ForwardCharacterMover::FixedUpdate() {
+  GameManager* gm = GameManager::instance.Get();
+  if (!gm || !gm->AllowPlayerControll) return;
+  Step(time().deltaTime, m_finger.SampleStep(engine()));
+}
+
+float ForwardCharacterMover::NeedleAngle(float speed, float top) {
+  float c = std::clamp(speed, 0.0f, top);
+  float k = top > 0 ? std::clamp(c / top, 0.0f, 1.0f) : 0.0f;
+  return 40.0f - 135.0f * k;
+}
+
+float ForwardCharacterMover::FitDistance(float span, float verticalFovDegrees, float aspect) {
+  float t = std::tan(glm::radians(verticalFovDegrees) * 0.5f);
+  if (aspect <= 0 || t <= 0) return 0;
+  return (span * 0.5f) / (aspect * t);
+}
+
+void ForwardCharacterMover::Step(float dt, const FingerSample& touch) {
+  const float width = static_cast<float>(std::max(1, engine().screen().width));
+
+  // Touch detection.
+  if (touch.pressed) {
+    isDragging = false;
+    dragStartPos = touch.position;
+  }
+  if (touch.held && dragStartPos.x != 0) {
+    if (glm::distance(dragStartPos, touch.position) > dragThreshold) isDragging = true;
+  } else if (!isDragging && dragStartPos.x == 0) {
+    // A finger already down when control began has no landing point yet: it lands here.
+    dragStartPos = touch.position;
+    isDragging = true;
+  }
+  if (touch.released) isDragging = false;
+
+  // Steering: measured from where the finger landed, so a finger held aside keeps turning.
+  if (touch.held && isDragging) {
+    rotationInput = std::clamp((touch.position.x - dragStartPos.x) / width * 2.0f, -1.0f, 1.0f);
+    transform().Rotate(glm::vec3(0, 1, 0), maxRotationSpeed * rotationInput * dt, fw::Space::World);
+  } else {
+    rotationInput = 0;
+  }
+
+  // Speed. (The audio manager's pedalling sound takes the speed before this step.)
+  if (touch.held) currentSpeed = std::clamp(currentSpeed + acceleration * dt, 0.0f, maxSpeed);
+  else currentSpeed = std::max(currentSpeed - deceleration * dt, 0.0f);
+
+  // Speedometer (the needle itself is the gameplay screen's).
+  clampedSpeed = std::clamp(currentSpeed, 0.0f, maxSpeed);
+  angle = NeedleAngle(clampedSpeed, maxSpeed);
+  m_screenFlow.Call("SpeedoMeterNeedUI", fw::Json(angle));
+  if (currentSpeed >= 40.0f) fw::Tweens::Play("Shake");
+  else fw::Tweens::Pause("Shake");
+
+  // Movement. Distances use the smoothed frame time, as the ride was tuned with.
+  float s = time().smoothDeltaTime;
+  if (isGround) {
+    m_audio.Call("PlayFreeWheelSound", fw::Json(false));
+    if (verticalVelocity < 0) verticalVelocity = -5;  // keeps the capsule pressed to the ground
+    if (ShouldApplyJump()) {
+      verticalVelocity = 8;
+      currentSpeed += 2;
+    }
+  } else {
+    m_audio.Call("PlayFreeWheelSound", fw::Json(true));
+    verticalVelocity += gravity * 2 * s;
+  }
+  glm::vec3 f = transform().forward();
+  if (fw::CharacterController* cc = controller.Get())
+    cc->Move(glm::vec3(f.x * currentSpeed * s, verticalVelocity * s, f.z * currentSpeed * s));
+
+  if (fw::GameObject* wheel = frontWheel.Get())
+    wheel->transform().Rotate(glm::vec3(1, 0, 0), currentSpeed * 10 * dt, fw::Space::Self);
+
+  fw::GameObject* rig = tiltTarget.Get();
+  if (!rig) return;
+  fw::Transform& rt = rig->transform();
+
+  // Tilt and handlebar.
+  float target = -(rotationInput * tiltAngle);
+  float maxDelta = tiltSmooth * dt * 10;
+  if (std::abs(target - currentTilt) <= maxDelta) currentTilt = target;
+  else currentTilt += target > currentTilt ? maxDelta : -maxDelta;
+  if (allowRotateHandle) {
+    if (fw::GameObject* pivot = handlePivot.Get()) {
+      pivot->transform().SetLocalEulerAngles(glm::vec3(HandlePivotXRotation, -currentTilt, 0));
+      if (allowTilt) rt.SetLocalEulerAngles(glm::vec3(0, 0, -currentTilt));
+    }
+  }
+
+  // Lean, blended from whatever the tilt left.
+  if (allowLeanMovement) {
+    if (isDragging) {
+      float c = std::clamp((touch.position.x - dragStartPos.x) / (width * 0.5f), -1.0f, 1.0f);
+      targetLeanPos = glm::vec3(-0.5f * c, 0, rt.localPosition().z);
+      targetLeanRot = fw::Transform::EulerToQuat(glm::vec3(0, 11 * c, -9.32f * c));
+    } else {
+      targetLeanPos = glm::vec3(0, 0, rt.localPosition().z);
+      targetLeanRot = glm::quat(1, 0, 0, 0);
+    }
+    float k = std::clamp(dt * 10 * smoothLean, 0.0f, 1.0f);
+    rt.SetLocalPosition(glm::mix(rt.localPosition(), targetLeanPos, k));
+    glm::quat from = rt.localRotation(), to = targetLeanRot;
+    if (glm::dot(from, to) < 0) to = -to;
+    rt.SetLocalRotation(glm::normalize(glm::quat(from.w + (to.w - from.w) * k, from.x + (to.x - from.x) * k,
+                                                 from.y + (to.y - from.y) * k, from.z + (to.z - from.z) * k)));
+  }
+
+  // Depth pan: the rig eases back while the finger is down.
+  float wanted = touch.held ? panZTarget : defaultZPos;
+  glm::vec3 p = rt.localPosition();
+  float smoothTime = std::max(0.0001f, panSmoothTime);
+  float omega = 2.0f / smoothTime;
+  float x = omega * dt;
+  float e = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+  float change = p.z - wanted;
+  float temp = (currentZVelocity + omega * change) * dt;
+  currentZVelocity = (currentZVelocity - omega * temp) * e;
+  float z = wanted + (change + temp) * e;
+  if ((wanted - p.z > 0) == (z > wanted)) {  // never overshoot
+    z = wanted;
+    currentZVelocity = dt > 0 ? (z - wanted) / dt : 0;
+  }
+  p.z = z;
+  rt.SetLocalPosition(p);
+}
+
+bool ForwardCharacterMover::ShouldApplyJump() {
+  if (!fw::Physics::Raycast(transform().position(), glm::vec3(0, -1, 0), 1.5f, jumpLayer)) return false;
+  if (fw::TweenAnimation* anim = spinAnim.Get()) {
+    anim->RestartById("JumpRotation");
+    anim->RestartById("CycleHand");
+  }
+  return true;
+}
+
+void ForwardCharacterMover::FitCameraZBetweenLeftRight() {
+  fw::Camera* cam = fw::Camera::main();
+  fw::GameObject* left = leftObject.Get();
+  fw::GameObject* right = rightObject.Get();
+  if (!cam || !left || !right) return;
+  glm::vec3 l = left->transform().localPosition(), r = right->transform().localPosition();
+  float w = std::abs(r.x - l.x);
+  float zc = (l.z + r.z) * 0.5f;
+  float d = FitDistance(w, cam->fieldOfView, cam->ActualAspect());
+  glm::vec3 cp = cam->transform().localPosition();
+  fw::Tweens::LocalMove(fw::Ref<fw::GameObject>(cam->gameObject()), glm::vec3(cp.x, cp.y, zc - d), 0.5f)
+      .SetEase(fw::Ease::OutQuad);
+}
+
+}  // namespace Dunmere
