@@ -159,7 +159,11 @@ PreferenceStore::~PreferenceStore() {
   if (m_db && pendingWrites() > 0) {
     sqlite3_busy_timeout(m_db, kCloseBusyMilliseconds);
     Status s = CommitPending();
-    if (!s) Log::Error("preference store {}: {} changes are lost: {}", m_path, pendingWrites(), s.error());
+    if (!s) {
+      Log::Error("preference store {}: {} changes are lost: {}", m_path, pendingWrites(), s.error());
+      m_pendingInts.clear();
+      m_pendingTexts.clear();
+    }
   }
   Flush();
   Close();

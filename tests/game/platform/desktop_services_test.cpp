@@ -250,6 +250,14 @@ TEST_F(TempDir, RemoteFetchFromAHangingServerTimesOutAndFails) {
   Await([&](auto done) { rc.Fetch(0, done); });
   EXPECT_EQ(rc.lastFetchStatus(), RemoteConfigService::FetchStatus::Failure);
   EXPECT_TRUE(log.Contains("remote config fetch from " + server.Url("/config") + " failed"));
+
+  // Quitting during a fetch does not wait out its time-out.
+  o.timeoutSeconds = 30;
+  auto quitting = std::make_unique<DesktopRemoteConfig>(o);
+  quitting->Fetch(0, nullptr);
+  ASSERT_TRUE(server.WaitForRequests(2));
+  auto gone = std::async(std::launch::async, [&quitting] { quitting.reset(); });
+  ASSERT_EQ(gone.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "the service waits for the hung fetch";
 }
 
 // The size limit holds while reading, so an endless file stops at it.
