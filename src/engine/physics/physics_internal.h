@@ -192,9 +192,25 @@ class WorldImpl {
   std::vector<std::unique_ptr<BodyRecord>> bodies;
   std::vector<std::unique_ptr<JointRecord>> joints;
 
-  std::map<PairKey, TriggerPair> triggerPairs;  ///< overlaps at the last step
-  std::set<PairKey> contactPairs;               ///< touching pairs at the last step
+  std::vector<std::pair<PairKey, TriggerPair>> triggerPairs;  ///< overlaps at the last step, by key
+  std::vector<PairKey> contactPairs;                          ///< touching pairs at the last step, sorted
   std::map<PairKey, TriggerPair> sweptTriggers;  ///< triggers controllers swept through since the last step
+
+  /// One touching contact point as the dispatch gathers them, before grouping by pair.
+  struct RawContact {
+    PairKey key;
+    ColliderRecord* a = nullptr;  ///< the pair's lower serial
+    ColliderRecord* b = nullptr;
+    ContactPoint point;
+    glm::vec3 impulseOnA{0};
+    uint32_t order = 0;  ///< Bullet's order, the tie-break within a pair
+  };
+  // The dispatch's buffers, kept from step to step so that a step with the same contacts as the
+  // last allocates nothing.
+  std::vector<RawContact> scratchPoints;
+  std::vector<std::pair<PairKey, TriggerPair>> scratchOverlaps;
+  std::vector<ContactData> scratchContacts;
+  std::vector<PairKey> scratchTouching;
 
   // Registration.
   void AddCollider(Collider& c, bool isController);
