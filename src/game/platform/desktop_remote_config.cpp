@@ -32,10 +32,11 @@ std::string DefaultText(const RemoteDefault& d) {
 
 DesktopRemoteConfig::DesktopRemoteConfig(Options options) : m_options(std::move(options)) {
   if (!m_options.getter) {
-    m_options.getter = [max = m_options.maxDocumentBytes](const std::string& url, std::string& body, std::string& error) {
+    m_options.getter = [max = m_options.maxDocumentBytes, timeout = m_options.fetchTimeoutSeconds](
+                           const std::string& url, std::string& body, std::string& error) {
       fw::WebRequestOptions o;
       o.maxBodyBytes = max;
-      o.timeoutSeconds = 15;
+      o.timeoutSeconds = timeout;
       fw::WebResponse r = fw::WebRequest::Perform("GET", url, {}, {}, o);
       if (r.failure != fw::WebFailure::None) {
         error = r.error;

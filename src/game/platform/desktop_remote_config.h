@@ -24,6 +24,8 @@ class DesktopRemoteConfig final : public RemoteConfigService {
     std::string activatedPath;  ///< e.g. <data dir>/remote_config.json
     Getter getter;
     size_t maxDocumentBytes = 1 << 20;
+    /// Seconds an http(s) fetch may take in all before it fails.
+    double fetchTimeoutSeconds = 15;
   };
 
   explicit DesktopRemoteConfig(Options options);
