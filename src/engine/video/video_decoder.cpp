@@ -178,7 +178,9 @@ bool VideoDecoder::Open(Session& s) {
     Fail("cannot set up the decoder");
     return false;
   }
-  s.codec->thread_count = 2;
+  // One thread: the decoder already runs off the main thread, and libavcodec's own frame threads
+  // would only add latency for the small clips the game plays.
+  s.codec->thread_count = 1;
   if ((rc = avcodec_open2(s.codec, decoder, nullptr)) < 0) {
     Fail("cannot open the decoder: " + AvError(rc));
     return false;
