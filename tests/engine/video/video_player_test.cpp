@@ -46,10 +46,12 @@ struct VideoTest : ::testing::Test {
     }
     return cond();
   }
+  // Two milliseconds of wall time per frame leave the decoder (under a millisecond a picture
+  // here) room on a busy machine.
   void Step(int frames) {
     for (int i = 0; i < frames; ++i) {
       ctx.Frame();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   }
   void TearDown() override { fw::Network::SetOfflineOverride(false); }
