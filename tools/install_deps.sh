@@ -10,6 +10,7 @@ PACKAGES=(
   libbullet-dev libcurl4-openssl-dev
   libsdl2-dev libepoxy-dev libstb-dev libtinygltf-dev libimgui-dev
   libopenal-dev libvorbis-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   xvfb xauth libgl1-mesa-dri fonts-dejavu-core
 )
 
