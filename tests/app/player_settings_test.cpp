@@ -59,8 +59,11 @@ TEST(PlayerSettings, PlayerFileOverShippedDefaults) {
     EXPECT_EQ(s.quality, c.quality) << c.user;
     EXPECT_EQ(s.fullscreen, c.fullscreen) << c.user;
     EXPECT_EQ(s.sound, c.sound) << c.user;
-    if (c.warning) EXPECT_TRUE(log.Contains(c.warning)) << c.user;
-    else EXPECT_TRUE(log.Records().empty()) << c.user;
+    if (c.warning) {
+      EXPECT_TRUE(log.Contains(c.warning)) << c.user;
+    } else {
+      EXPECT_TRUE(log.Records().empty()) << c.user;
+    }
   }
 }
 
