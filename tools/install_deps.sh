@@ -13,6 +13,10 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   xvfb xauth libgl1-mesa-dri fonts-dejavu-core
 )
+# `install_deps.sh clang`: also the clang toolchain of the clang preset and its fuzzing runtime.
+if [ "${1:-}" = clang ]; then
+  PACKAGES+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
