@@ -125,6 +125,7 @@ int GameRun::Count(const std::string& event) const {
   return static_cast<int>(std::count(all.begin(), all.end(), event));
 }
 int GameRun::Pref(const std::string& key, int def) { return engine().prefs().GetInt(key, def); }
+void GameRun::SetPref(const std::string& key, int value) { engine().prefs().SetInt(key, value); }
 
 bool GameRun::RideToWin(double limit, float skill) {
   bool won = false;

@@ -64,6 +64,9 @@ class GameRun {
   std::vector<std::string> events() const;
   int Count(const std::string& event) const;
   int Pref(const std::string& key, int def = 0);
+  template <class T>
+  void Set(const std::string& key, T value) { SetPref(key, static_cast<int>(value)); }
+  void SetPref(const std::string& key, int value);
   /// Spawns the bot and runs until the race is won or `limit` seconds of game time passed;
   /// returns true when won.
   bool RideToWin(double limit, float skill = 0.8f);
