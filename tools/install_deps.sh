@@ -11,6 +11,7 @@ PACKAGES=(
   libsdl2-dev libepoxy-dev libstb-dev libtinygltf-dev libimgui-dev
   libopenal-dev libvorbis-dev
   xvfb xauth libgl1-mesa-dri fonts-dejavu-core
+  python3
 )
 
 missing=()
