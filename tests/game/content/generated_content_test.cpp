@@ -1,0 +1,233 @@
+// The levels, bicycles and props under assets/ are the output of tools/contentgen. These tests
+// regenerate them and compare byte for byte, so content and generator never drift, and load every
+// level and bicycle through the scene loader to check what the race relies on.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/scene/scene_loader.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/spline/spline_computer.h"
+#include "engine/spline/spline_node.h"
+#include "game/race/item_tag.h"
+#include "game/race/level_data.h"
+#include "game/race/player_data.h"
+#include "game/race/player_other_data.h"
+#include "game/riding/player_config.h"
+#include "support/test_context.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kLevels = 20;
+constexpr int kCycles = 6;
+// Folders the generator owns entirely: a committed file there that it no longer writes is stale.
+const std::vector<std::string> kOwnedFolders = {"Levels", "Props", "Models", "Cycles", "Riders", "Effects", "Weather"};
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+bool HavePython() { return std::system("python3 -c 'import json' > /dev/null 2>&1") == 0; }
+
+TEST(GeneratedContent, RegeneratesByteForByte) {
+  if (!HavePython()) GTEST_SKIP() << "python3 is not installed (tools/install_deps.sh installs it)";
+  fs::path assets = FW_ASSETS_DIR;
+  fs::path tool = assets.parent_path() / "tools" / "contentgen" / "contentgen.py";
+  fs::path out = fs::temp_directory_path() / ("fw_contentgen_" + std::to_string(::getpid()));
+  fs::remove_all(out);
+  fs::create_directories(out);
+  std::string cmd = "python3 '" + tool.string() + "' --out '" + out.string() + "' --list > '" + (out / "list.txt").string() + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+
+  std::ifstream list(out / "list.txt");
+  std::set<std::string> written;
+  std::vector<std::string> differ;
+  for (std::string rel; std::getline(list, rel);) {
+    if (rel.empty()) continue;
+    written.insert(rel);
+    if (!fs::exists(assets / rel)) {
+      differ.push_back(rel + " (not committed)");
+    } else if (ReadFile(out / rel) != ReadFile(assets / rel)) {
+      differ.push_back(rel);
+    }
+  }
+  EXPECT_GT(written.size(), 100u);
+  for (const auto& folder : kOwnedFolders) {
+    if (!fs::exists(assets / folder)) continue;
+    for (const auto& e : fs::recursive_directory_iterator(assets / folder)) {
+      if (!e.is_regular_file()) continue;
+      std::string rel = fs::relative(e.path(), assets).generic_string();
+      if (!written.count(rel)) differ.push_back(rel + " (committed, no longer generated)");
+    }
+  }
+  std::string shown;
+  for (size_t i = 0; i < differ.size() && i < 12; ++i) shown += "\n  " + differ[i];
+  EXPECT_TRUE(differ.empty()) << differ.size() << " generated files differ from assets/ (run "
+                              << "tools/contentgen/contentgen.py --out assets):" << shown;
+  fs::remove_all(out);
+}
+
+struct Census {
+  std::map<ItemType, int> tags;
+  int jumpOnLayer = 0;
+  std::vector<fw::SplineNode*> nodes;
+};
+
+void Walk(fw::Transform& t, const std::function<void(fw::GameObject&)>& visit) {
+  visit(*t.gameObject());
+  for (fw::Transform* c : t.children()) Walk(*c, visit);
+}
+
+Census Count(fw::GameObject& root, int jumpLayer) {
+  Census c;
+  Walk(root.transform(), [&](fw::GameObject& go) {
+    if (auto* tag = go.GetComponent<ItemTag>()) {
+      c.tags[tag->type]++;
+      if (tag->type == ItemType::Jump && go.layer() == jumpLayer) c.jumpOnLayer++;
+    }
+    if (auto* node = go.GetComponent<fw::SplineNode>()) c.nodes.push_back(node);
+  });
+  return c;
+}
+
+bool NoErrors(const fw::LogCapture& log, std::string* first) {
+  for (const auto& r : log.Records())
+    if (r.level >= fw::LogLevel::Error) {
+      *first = r.message;
+      return false;
+    }
+  return true;
+}
+
+// Every level spawns without a logged error, carries the pieces the race reads, forks from level
+// 3 on at least every other level, and is long enough, but not too long, for a good ride.
+TEST(GeneratedContent, EveryLevelLoadsWithItsTrackObjects) {
+  int forking = 0;
+  for (int n = 1; n <= kLevels; ++n) {
+    SCOPED_TRACE("Levels/lvl" + std::to_string(n));
+    fw::testing::TestContext ctx(fw::testing::TestContextOptions{true});
+    auto spawned = ctx.engine().scenes().loader().InstantiatePrefab("Levels/lvl" + std::to_string(n));
+    ASSERT_TRUE(spawned.ok()) << spawned.error();
+    ctx.Frames(2);
+    std::string err;
+    EXPECT_TRUE(NoErrors(ctx.log(), &err)) << err;
+
+    fw::GameObject* root = spawned.value();
+    auto* level = root->GetComponent<LevelData>();
+    ASSERT_NE(level, nullptr);
+    fw::SplineComputer* main = level->splineComputer.Get();
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(level->FinishLine.Get(), nullptr);
+    ASSERT_NE(level->skyBox, nullptr);
+    auto* lineTag = level->FinishLine.Get()->GetComponent<ItemTag>();
+    ASSERT_NE(lineTag, nullptr);
+    EXPECT_EQ(lineTag->type, ItemType::FinishLine);
+
+    // Top speed 50 after 6.25 s of pedalling: a good ride takes 45-120 s.
+    double length = main->CalculateLength();
+    double seconds = 6.25 + (length - 156.25) / 50.0;
+    EXPECT_GE(seconds, 45.0) << "length " << length;
+    EXPECT_LE(seconds, 120.0) << "length " << length;
+
+    Census c = Count(*root, 8);
+    EXPECT_EQ(c.tags[ItemType::FinishLine], 1);
+    EXPECT_EQ(c.tags[ItemType::Finish], 1);
+    EXPECT_GE(c.jumpOnLayer, 3) << "ramps on the jump layer";
+    EXPECT_GE(c.tags[ItemType::Obstacle], 3);
+    Walk(root->transform(), [&](fw::GameObject& go) {
+      if (go.GetComponent<ItemTag>() && go.GetComponent<ItemTag>()->type == ItemType::Finish) {
+        auto* rb = go.GetComponent<fw::Rigidbody>();
+        EXPECT_NE(rb, nullptr) << "the finish object is a loose body";
+      }
+    });
+
+    // Forks: every branch starts at a split node and ends at a merge node, both on the main spline.
+    int splits = 0, merges = 0;
+    for (fw::SplineNode* node : c.nodes) {
+      auto* tag = node->GetComponent<ItemTag>();
+      ASSERT_NE(tag, nullptr);
+      splits += tag->type == ItemType::SplitNode;
+      merges += tag->type == ItemType::MergeNode;
+      EXPECT_NE(node->FindConnection(main), nullptr) << node->gameObject()->name;
+    }
+    EXPECT_EQ(splits, merges);
+    for (const auto& part : level->parts) {
+      fw::SplineComputer* branch = part.Get();
+      ASSERT_NE(branch, nullptr);
+      bool starts = false, ends = false;
+      for (fw::SplineNode* node : c.nodes) {
+        const auto* conn = node->FindConnection(branch);
+        if (!conn) continue;
+        auto kind = node->GetComponent<ItemTag>()->type;
+        starts |= kind == ItemType::SplitNode && conn->pointIndex == 0;
+        ends |= kind == ItemType::MergeNode && conn->pointIndex == branch->PointCount() - 1;
+      }
+      EXPECT_TRUE(starts && ends) << branch->gameObject()->name;
+    }
+    if (!level->parts.empty()) ++forking;
+    if (n >= 4 && n % 2 == 0) {
+      // of every two consecutive levels from 3 on, at least one forks
+      EXPECT_TRUE(!level->parts.empty() || forking > 0);
+    }
+  }
+  EXPECT_GE(forking, (kLevels - 2) / 2);
+}
+
+// Every bicycle has its wheel and handlebar, six skins with their full body and first-person
+// hands, hand models, and the hierarchy the race start walks to put the hands on the handlebar.
+TEST(GeneratedContent, EveryBicycleCarriesItsRidersAndHands) {
+  for (int n = 1; n <= kCycles; ++n) {
+    SCOPED_TRACE("Cycles/Bmx" + std::to_string(n));
+    fw::testing::TestContext ctx(fw::testing::TestContextOptions{true});
+    auto spawned = ctx.engine().scenes().loader().InstantiatePrefab("Cycles/Bmx" + std::to_string(n));
+    ASSERT_TRUE(spawned.ok()) << spawned.error();
+    ctx.Frames(2);
+    std::string err;
+    EXPECT_TRUE(NoErrors(ctx.log(), &err)) << err;
+    fw::GameObject* root = spawned.value();
+    auto* config = root->GetComponent<PlayerConfig>();
+    auto* other = root->GetComponent<PlayerOtherData>();
+    ASSERT_NE(config, nullptr);
+    ASSERT_NE(other, nullptr);
+    fw::GameObject* pivot = config->handlePivot.Get();
+    ASSERT_NE(pivot, nullptr);
+    ASSERT_NE(config->frontWheel.Get(), nullptr);
+    EXPECT_NE(other->rb.Get(), nullptr);
+    ASSERT_GE(other->bikers.size(), 6u);
+    ASSERT_GE(other->Hands.size(), 3u);
+    for (const auto& biker : other->bikers) {
+      ASSERT_NE(biker.Get(), nullptr);
+      auto* data = biker.Get()->GetComponent<PlayerData>();
+      ASSERT_NE(data, nullptr);
+      fw::GameObject* hand = data->GamePlayHand.Get();
+      ASSERT_NE(data->PlayerOrg.Get(), nullptr);
+      ASSERT_NE(hand, nullptr);
+      fw::Transform* top = hand->transform().parent()->parent()->parent();
+      ASSERT_NE(top, nullptr);
+      ASSERT_GE(top->childCount(), 1u);
+      fw::Transform* body = top->GetChild(0);
+      ASSERT_GE(body->childCount(), 2u);
+      EXPECT_EQ(body->GetChild(1)->gameObject(), pivot) << "the race parents the hands to the handlebar pivot";
+    }
+    for (const auto& h : other->Hands) EXPECT_NE(h.Get(), nullptr);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""Writes the game's generated content under an assets folder:
+
+  Levels/lvl<N>.json            one prefab per recipe in levels.json
+  Props/<theme>/<Prop>.json     shared scenery prefabs (mesh, theme material, collider)
+  Models/*.glb                  the low-poly meshes (props, track objects, bicycles, hands)
+  Materials/*.json, Textures/*.png   palettes, roads, grounds, skies
+  Weather/*.json                rain and snow that follow the camera
+  Cycles/Bmx<N>.json            the bicycles with their riders and first-person hands
+  Effects/*.json                race effect prefabs (speed lines, gun, arrow, smash icon)
+
+Usage: contentgen.py --out <assets folder> [--only levels|cycles|...]
+The output depends on the recipes alone, so a regenerated folder matches the committed one byte
+for byte.
+"""
+import argparse
+import json
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import gltf  # noqa: E402
+import levels  # noqa: E402
+import props  # noqa: E402
+import textures  # noqa: E402
+import cycles  # noqa: E402
+import effects  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+class Writer:
+    def __init__(self, root):
+        self.root = root
+        self.files = []
+
+    def bytes(self, rel, data):
+        path = os.path.join(self.root, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        self.files.append(rel)
+
+    def json(self, rel, doc, compact=True):
+        if compact:
+            text = json.dumps(doc, separators=(",", ":"), ensure_ascii=False)
+        else:
+            text = json.dumps(doc, indent=1, ensure_ascii=False)
+        self.bytes(rel, (text + "\n").encode())
+
+
+def write_props(w):
+    for name, (builder, _) in props.catalogue().items():
+        w.bytes(f"Models/{name}.glb", gltf.glb_bytes(builder()))
+    for name, builder in props.track_meshes().items():
+        w.bytes(f"Models/{name}.glb", gltf.glb_bytes(builder()))
+    for theme in props.THEMES:
+        for name, (_, collider) in props.catalogue().items():
+            comps = [{"type": "MeshRenderer", "mesh": f"Models/{name}.glb", "material": f"Materials/Props_{theme}"}]
+            if name.startswith(("Hill", "Mountain")):
+                comps[0]["castShadows"] = False
+            if collider:
+                kind = collider[0]
+                if kind == "capsule":
+                    comps.append({"type": "CapsuleCollider", "radius": collider[1], "height": collider[2],
+                                  "center": [0, collider[2] / 2, 0]})
+                elif kind == "sphere":
+                    comps.append({"type": "SphereCollider", "radius": collider[1], "center": [0, collider[2], 0]})
+                else:
+                    comps.append({"type": "BoxCollider", "size": list(collider[1]), "center": list(collider[2])})
+            doc = {"name": name, "components": comps}
+            if name == "StreetLamp" and levels.Options.lamp_lights:
+                doc["children"] = [{"name": "Lamp Light", "position": [1.2, 5.2, 0], "rotation": [90, 0, 0],
+                                    "components": [{"type": "Light", "type": 2, "color": [1, 0.85, 0.6, 1],
+                                                    "intensity": 2.2, "range": 22, "spotAngle": 110,
+                                                    "shadows": 0}]}]
+            w.json(f"Props/{theme}/{name}.json", doc)
+
+
+def write_levels(w):
+    with open(os.path.join(HERE, "levels.json")) as f:
+        recipes = json.load(f)["levels"]
+    summary = []
+    for n, rec in enumerate(recipes, start=1):
+        doc, info = levels.Builder(n, rec, levels.Options).build()
+        w.json(f"Levels/lvl{n}.json", doc)
+        summary.append((n, rec["theme"], info))
+    return summary
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--out", required=True, help="assets folder to write into")
+    ap.add_argument("--list", action="store_true", help="print the files written")
+    ap.add_argument("--summary", action="store_true", help="print each level's length and forks")
+    args = ap.parse_args()
+    w = Writer(args.out)
+    textures.write(w)
+    write_props(w)
+    summary = write_levels(w)
+    cycles.write(w)
+    effects.write(w)
+    if args.list:
+        for rel in sorted(w.files):
+            print(rel)
+    if args.summary:
+        for n, theme, info in summary:
+            print(f"lvl{n:<3} {theme:<7} length {info['length']:>5}  forks {info['forks']}  branches {info['branches']}")
+
+
+if __name__ == "__main__":
+    main()
