@@ -58,7 +58,7 @@ def write_props(w):
     for theme in props.THEMES:
         for name, (_, collider) in props.catalogue().items():
             comps = [{"type": "MeshRenderer", "mesh": f"Models/{name}.glb", "material": f"Materials/Props_{theme}"}]
-            if name.startswith(("Hill", "Mountain")):
+            if name.startswith(("Hill", "Mountain", "Patch")):
                 comps[0]["castShadows"] = False
             if collider:
                 kind = collider[0]

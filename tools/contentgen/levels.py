@@ -479,6 +479,18 @@ class Builder:
                         else:
                             put(name, pos, rng.uniform(0, 360), rng.uniform(0.9, 1.5), 1.5, 3)
                 d += rng.uniform(5, 9) / density
+        # Ground patches: large flat shapes of a neighbouring shade break up the plain ground
+        d = 20.0
+        while d < L:
+            p, t, r = self.main.at(d)
+            for s in (-1, 1):
+                off = ROAD_WIDTH / 2 + rng.uniform(4, 70)
+                pos = (p[0] + r[0] * s * off, 0.04, p[2] + r[1] * s * off)
+                sc = rng.uniform(5, 14)
+                if self.clearance(pos[0], pos[2]) > sc + 1:
+                    kids.append(self.prop(rng.choice(["PatchA", "PatchB"]), pos, rng.uniform(0, 360),
+                                          (sc, 1, sc * rng.uniform(0.5, 1.0))))
+            d += rng.uniform(25, 45)
         # Houses facing the main road
         d = 150.0
         while d < L - 100:

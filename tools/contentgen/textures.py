@@ -7,7 +7,7 @@ ROADS = {
     # base colour, edge colour, centre marking (or None), speckle amount
     "Dirt": ("a47a50", "6e4e32", None, 18),
     "Sand": ("c99a62", "a87a4a", None, 14),
-    "Snow": ("c9d6e0", "8fa2b4", None, 8),
+    "Snow": ("9aabbd", "6f8397", None, 8),
     "Asphalt": ("3a3d45", "d8dade", "f2c032", 10),
 }
 
