@@ -242,7 +242,7 @@ class Builder:
             kids.append({"name": "Centre Line", "components": [
                 {"type": "SplineComputer", "points": [v3((p[0], p[1] + 0.025, p[2])) for p in pts3]},
                 {"type": "MeshRenderer", "material": style["line"], "castShadows": False},
-                {"type": "SplineRoad", "width": 0.3, "segments": segs, "thickness": 0}]})
+                {"type": "SplineRoad", "width": 0.22, "segments": segs, "thickness": 0}]})
         return {"id": oid, "name": name, "components": [
             {"type": "SplineComputer", "points": points},
             {"type": "MeshRenderer", "material": material, "castShadows": False},
@@ -317,7 +317,7 @@ class Builder:
         return {"name": name, "position": v3(pos), "rotation": [0, r1(yaw), 0], "layer": jl,
                 "components": [{"type": "ItemTag", "itemType": JUMP}],
                 "children": [
-                    {"name": "Kicker", "position": [0, r2(h / 2), 0], "scale": [w, h, ln],
+                    {"name": "Kicker", "scale": [w, h, ln],
                      "components": [self.mesh("Ramp")]},
                     {"name": "Slope", "layer": jl, "position": [0, r2(h / 2 - 0.1), 0], "rotation": [r2(-pitch), 0, 0],
                      "components": [{"type": "BoxCollider", "size": [w, 0.2, r2(slope_len)]},

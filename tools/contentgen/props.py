@@ -251,9 +251,9 @@ def tower(seed, floors):
                 lit = rng.chance(0.7)
                 slot = WINDOW if lit else METAL
                 if nz:
-                    m.panel((t * span, y, nz * (d / 2 + 0.02)), 1.1, 1.3, (0, nz), slot)
+                    m.panel((t * span, y, nz * (d / 2 + 0.05)), 1.1, 1.3, (0, nz), slot)
                 else:
-                    m.panel((nx * (w / 2 + 0.02), y, t * span), 1.1, 1.3, (nx, 0), slot)
+                    m.panel((nx * (w / 2 + 0.05), y, t * span), 1.1, 1.3, (nx, 0), slot)
     m.box((0, h + 0.5, 0), (w * 0.3, 1.0, d * 0.3), METAL)
     return m
 
