@@ -43,6 +43,23 @@ class WorldImpl;
 struct BodyRecord;
 struct ColliderRecord;
 
+/// The last two physics poses (world space) of a transform that physics moves, and while a
+/// drawn pose is written into the transform, the simulated local pose to put back.
+struct PoseHistory {
+  glm::vec3 previousPosition{0};
+  glm::vec3 position{0};
+  glm::quat previousRotation{1, 0, 0, 0};
+  glm::quat rotation{1, 0, 0, 0};
+  uint64_t steppedVersion = 0;  ///< the transform's version right after the last step
+  bool valid = false;
+  bool written = false;
+  bool signatureWasCurrent = false;  ///< the record's pose signature matched before the write
+  bool resync = false;               ///< put back: its signature is refreshed once all are back
+  glm::vec3 savedLocalPosition{0};
+  glm::quat savedLocalRotation{1, 0, 0, 0};
+  uint64_t writtenVersion = 0;
+};
+
 enum class TagKind { Static, Trigger, Body, Controller };
 
 /// The user pointer of every Bullet collision object we create.
@@ -87,6 +104,7 @@ struct ColliderRecord {
 
   bool bound = false;
   bool warnedMesh = false;
+  PoseHistory pose;  ///< controllers only
 };
 
 /// The Bullet side of one Rigidbody.
@@ -113,6 +131,7 @@ struct BodyRecord {
   glm::vec3 preAngularVelocity{0};
   glm::vec3 preCom{0};
   bool wasActive = false;
+  PoseHistory pose;
 };
 
 /// The Bullet side of one ConfigurableJoint.
