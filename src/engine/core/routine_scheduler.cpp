@@ -266,6 +266,12 @@ void RoutineScheduler::ResumePhase(Phase phase) {
   // By index throughout: a wait condition may start routines and grow the list.
   for (size_t i = 0; i < count && i < m_routines.size(); ++i) {
     if (m_routines[i].done) continue;
+    // The physics-step and end-of-frame passes only concern their own waits: skip the others
+    // before resolving their owners.
+    if (phase != Phase::Frame) {
+      RoutineWait::Kind kind = m_routines[i].handle.promise().wait.kind;
+      if (kind != (phase == Phase::Fixed ? RoutineWait::Kind::FixedUpdate : RoutineWait::Kind::EndOfFrame)) continue;
+    }
     if (m_routines[i].hasOwner) {
       Component* c = m_routines[i].owner.Get();
       if (!c || !c->gameObject()->activeInHierarchy()) {
