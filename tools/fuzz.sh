@@ -11,9 +11,10 @@ for bin in "$build"/fuzz/fuzz_*; do
   [ -x "$bin" ] || continue
   name="$(basename "$bin")"; name="${name#fuzz_}"
   log="$out/$name.log"
+  dict=(); [ "$name" != audio_decode ] && dict=(-dict="$(dirname "$0")/../fuzz/json.dict")
   # New inputs the run finds go into the build's corpus, so the next run starts further on.
   ASAN_OPTIONS="detect_leaks=0:${ASAN_OPTIONS:-}" "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -malloc_limit_mb=1024 -print_final_stats=1 -artifact_prefix="$out/$name-" "$build/fuzz/corpus/$name" >"$log" 2>&1
+    -malloc_limit_mb=1024 -print_final_stats=1 "${dict[@]}" -artifact_prefix="$out/$name-" "$build/fuzz/corpus/$name" >"$log" 2>&1
   rc=$?
   runs="$(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$')"
   corpus="$(ls "$build/fuzz/corpus/$name" | wc -l)"
