@@ -1,6 +1,7 @@
 // Scene and prefab files: read as the asset store reads them, built into a world with the
-// systems the game runs, two frames run, destroyed again; then the same document as a prefab
-// instantiated under a parent.
+// systems the game runs, two frames run; then the same document as a prefab instantiated under
+// a parent; then everything destroyed again. One engine serves every input (building the
+// systems costs ten times what an input does); each input starts from an empty world.
 #include "engine/assets/asset_store.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/engine.h"
@@ -14,32 +15,54 @@
 #include "engine/ui/ui_system.h"
 #include "fuzz_support.h"
 
+namespace {
+
+fw::Engine& GameEngine() {
+  static fw::Engine* engine = [] {
+    fw::EngineSettings settings;
+    settings.assetsDir = fuzz::ScratchDir() + "/assets";
+    settings.buildScenes = {"Scenes/Fuzz"};
+    auto* e = new fw::Engine(settings);  // never destroyed: exit is the end of the run
+    // The headless game's systems, in the executable's order. A phone profile in code: this
+    // machine's /proc files need not be read.
+    fw::DeviceProfile phone;
+    phone.name = "fuzz phone";
+    fw::AddDeviceSystems(*e, phone);
+    fw::AddPhysics(*e);
+    fw::PresentationSettings present;
+    present.watchdogSeconds = 0;
+    (void)fw::AddWindowSystem(*e, present);
+    fw::AddInput(*e);
+    fw::UiSystem* ui = fw::AddUi(*e);
+    fw::AddTweenSystem(*e);
+    (void)fw::AddRendererSystem(*e, present);
+    fw::GetRenderer(*e)->SetUiDrawList(&ui->drawList());
+    fw::AudioSettings audio;
+    audio.nullDevice = true;
+    fw::AddAudio(*e, audio);
+    return e;
+  }();
+  return *engine;
+}
+
+void Clear(fw::Engine& engine) {
+  for (fw::GameObject* root : engine.world().Roots()) engine.world().Destroy(root);
+  engine.RunFrames(1);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::QuietLog();
+  fw::Engine& engine = GameEngine();
   fuzz::WriteScratch("assets/Scenes/Fuzz.json", data, size);
-  fw::EngineSettings settings;
-  settings.assetsDir = fuzz::ScratchDir() + "/assets";
-  settings.buildScenes = {"Scenes/Fuzz"};
-  fw::Engine engine(settings);
-  // The headless game's systems, in the executable's order.
-  fw::AddDeviceSystems(engine, fw::DeviceOptions{});
-  fw::AddPhysics(engine);
-  fw::PresentationSettings present;
-  (void)fw::AddWindowSystem(engine, present);
-  fw::AddInput(engine);
-  fw::UiSystem* ui = fw::AddUi(engine);
-  fw::AddTweenSystem(engine);
-  (void)fw::AddRendererSystem(engine, present);
-  fw::GetRenderer(engine)->SetUiDrawList(&ui->drawList());
-  fw::AudioSettings audio;
-  audio.nullDevice = true;
-  fw::AddAudio(engine, audio);
-
+  engine.assets().ClearCache();
   auto doc = engine.assets().LoadJson("Scenes/Fuzz");
   if (!doc) return 0;
   fw::SceneLoader loader(engine);
   if (auto built = loader.LoadScene(*doc.value(), "Scenes/Fuzz.json", 0)) engine.RunFrames(2);
   fw::GameObject* parent = engine.world().CreateObject("FuzzParent");
   if (auto prefab = loader.Instantiate(*doc.value(), "Scenes/Fuzz.json", &parent->transform())) engine.RunFrames(1);
+  Clear(engine);
   return 0;
 }

@@ -254,8 +254,13 @@ int main(int argc, char** argv) {
   if (!player.sound) noSound = true;
 
   // A replay runs on the recorded seed unless told otherwise.
-  if (!inputSettings.replayPath.empty() && !app.count("--seed"))
-    if (auto recorded = fw::InputReplay::ReadSeed(inputSettings.replayPath)) seed = *recorded;
+  if (!inputSettings.replayPath.empty())
+    if (auto recorded = fw::InputReplay::ReadSeed(inputSettings.replayPath)) {
+      if (!app.count("--seed")) seed = *recorded;
+      else if (seed != *recorded)
+        fw::Log::Warning("--seed {} is not the recording's seed {}: the replay will not repeat the recorded run", seed,
+                         *recorded);
+    }
   if (!app.count("--seed") && inputSettings.replayPath.empty()) seed = fw::Random::FreshSeed();
   fw::Log::Debug("freewheel {} starting, seed {}, assets from {}", FW_VERSION, seed, assetsDir);
   if (headless && !timed) fw::Log::Debug("headless with no --seconds: running until Ctrl-C");

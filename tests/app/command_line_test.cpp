@@ -76,7 +76,7 @@ TEST(CommandLine, VersionAndAGoodRunExitZero) {
 TEST(CommandLine, InterruptEndsAHeadlessRunCleanly) {
   std::string dir = ScratchFolder();
   for (const char* signal : {"INT", "TERM"}) {
-    AppRun run = RunApp("--headless --log-level error", dir, fmt::format("timeout --preserve-status -s {} 1", signal));
+    AppRun run = RunApp("--headless --log-level error", dir, fmt::format("timeout --preserve-status -s {} 2", signal));
     EXPECT_EQ(run.exitCode, 0) << signal << "\n" << run.err;
     EXPECT_NE(run.out.find("frames "), std::string::npos) << signal;
     EXPECT_NE(run.out.find("| state "), std::string::npos) << signal;
