@@ -42,6 +42,8 @@ class MeshRenderer : public Component {
 
   /// World-space bounding sphere (centre, radius) from the mesh bounds and the transform.
   glm::vec4 WorldBoundingSphere() const;
+  /// The same for a localToWorld matrix the caller already has.
+  glm::vec4 WorldBoundingSphere(const glm::mat4& localToWorld) const;
 
  private:
   void Resolve();

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -42,6 +43,16 @@ struct DrawItem {
   float distance = 0;  ///< from the camera, for sorting
 };
 
+/// Most point and spot lights one view is lit by.
+constexpr int kMaxPixelLights = 8;
+
+/// A point or spot light as a view's shaders get it.
+struct ViewLight {
+  glm::vec4 positionRange{0};   ///< world position; range
+  glm::vec4 colorCone{0};       ///< colour × intensity × fade; cosine of the cone's half angle (-2: a point light)
+  glm::vec4 directionInner{0};  ///< the way a spot shines; cosine of the half angle where its soft edge starts
+};
+
 /// One camera's share of a frame, culled and sorted.
 struct CameraView {
   Camera* camera = nullptr;
@@ -53,6 +64,8 @@ struct CameraView {
   bool shadows = false;
   glm::mat4 lightViewProjection{1};
   std::vector<DrawItem> shadowCasters;
+  std::array<ViewLight, kMaxPixelLights> lights{};  ///< the nearest point and spot lights, nearest first
+  int lightCount = 0;
 };
 
 /// Everything a backend needs for one frame.
@@ -134,6 +147,9 @@ class Renderer : public EngineSystem {
     bool quitAfter = false;
   };
   std::vector<ScreenshotRequest> m_screenshots;
+  // Kept between frames so that culling allocates nothing once the scene has settled.
+  std::vector<Camera*> m_cameras;
+  std::vector<std::pair<float, const Light*>> m_lightCandidates;
   double m_firstPresent = -1;
   uint64_t m_framesPresented = 0;
 };
