@@ -368,8 +368,8 @@ struct GlRenderer::Impl {
     window.SetSwapInterval(applied.swapInterval);
   }
 
-  GpuMesh* MeshFor(const MeshRenderer& r) {
-    const MeshPtr& mesh = r.sharedMesh();
+  GpuMesh* MeshFor(const DrawItem& d) {
+    const MeshPtr& mesh = d.sharedMesh ? *d.sharedMesh : d.renderer->sharedMesh();
     GpuMesh& g = meshes[mesh.get()];
     bool stale = g.vao && (g.owner.owner_before(mesh) || mesh.owner_before(g.owner));
     if (!g.vao || stale || g.version != mesh->version()) {
@@ -530,7 +530,7 @@ struct GlRenderer::Impl {
     glUseProgram(shadow.id);
     glUniformMatrix4fv(shadow.U("uLightViewProj"), 1, GL_FALSE, glm::value_ptr(v.lightViewProjection));
     for (const DrawItem& d : v.shadowCasters) {
-      GpuMesh* g = MeshFor(*d.renderer);
+      GpuMesh* g = MeshFor(d);
       glUniformMatrix4fv(shadow.U("uModel"), 1, GL_FALSE, glm::value_ptr(d.model));
       glBindVertexArray(g->vao);
       glDrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
@@ -595,7 +595,7 @@ struct GlRenderer::Impl {
         current = &p;
         SetFrameUniforms(p, v, f, rs);
       }
-      GpuMesh* g = MeshFor(*d.renderer);
+      GpuMesh* g = MeshFor(d);
       glUniformMatrix4fv(p.U("uModel"), 1, GL_FALSE, glm::value_ptr(d.model));
       glm::mat3 normalMat = glm::inverseTranspose(glm::mat3(d.model));
       glUniformMatrix3fv(p.U("uNormalMat"), 1, GL_FALSE, glm::value_ptr(normalMat));

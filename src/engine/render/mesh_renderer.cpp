@@ -12,7 +12,8 @@ void MeshRenderer::Describe(TypeBuilder<MeshRenderer>& t) {
   t.Field("mesh", &MeshRenderer::mesh)
       .Field("material", &MeshRenderer::material)
       .Field("castShadows", &MeshRenderer::castShadows)
-      .Field("receiveShadows", &MeshRenderer::receiveShadows);
+      .Field("receiveShadows", &MeshRenderer::receiveShadows)
+      .Field("isStatic", &MeshRenderer::isStatic);
 }
 FW_REGISTER_COMPONENT(MeshRenderer)
 

@@ -147,6 +147,7 @@ void PickLights(CameraView& v, const Planes& planes, float maxDistance, int limi
 void Renderer::CollectFrame(FrameData& out) {
   out.sun = Light::Sun();
   const QualityState& q = m_quality;
+  m_batcher.Update(m_engine);
   std::vector<Camera*>& cams = m_cameras;
   cams.clear();
   for (Camera* c : RenderRegistry<Camera>::Items())
@@ -190,11 +191,11 @@ void Renderer::CollectFrame(FrameData& out) {
     float tanHalfFov = std::tan(glm::radians(glm::clamp(cam->fieldOfView, 1.0f, 179.0f)) * 0.5f);
     float minShare = q.current.smallObjectCullSize;
     for (MeshRenderer* r : RenderRegistry<MeshRenderer>::Items()) {
-      if (&r->engine() != &m_engine || !r->isActiveAndEnabled() || !r->ResolvedMesh()) continue;
+      if (&r->engine() != &m_engine || !r->isActiveAndEnabled() || r->inStaticBatch() || !r->ResolvedMesh()) continue;
       if (!LayerVisible(cam->cullingMask, r->gameObject())) continue;
       glm::mat4 model = r->transform().localToWorldMatrix();
       glm::vec4 sphere = r->WorldBoundingSphere(model);
-      DrawItem item{r, r->sharedMesh().get(), model, glm::length(glm::vec3(sphere) - v.eye)};
+      DrawItem item{r, r->sharedMesh().get(), &r->sharedMesh(), model, glm::length(glm::vec3(sphere) - v.eye)};
       if (v.shadows && r->castShadows && sphere.w >= minCasterRadius && SphereInside(lightPlanes, sphere))
         v.shadowCasters.push_back(item);
       bool tooSmall = minShare > 0 && item.distance > sphere.w && sphere.w < minShare * item.distance * tanHalfFov;
@@ -203,6 +204,16 @@ void Renderer::CollectFrame(FrameData& out) {
         continue;
       }
       (r->EffectiveMaterial().transparent ? v.transparent : v.opaque).push_back(item);
+    }
+    for (const StaticBatcher::Batch& b : m_batcher.batches()) {
+      if (!LayerVisible(cam->cullingMask, b.material->gameObject())) continue;
+      DrawItem item{b.material, b.mesh.get(), &b.mesh, glm::mat4(1), glm::length(glm::vec3(b.sphere) - v.eye)};
+      if (v.shadows && b.material->castShadows && SphereInside(lightPlanes, b.sphere)) v.shadowCasters.push_back(item);
+      if (item.distance - b.sphere.w > maxDistance || !SphereInside(planes, b.sphere)) {
+        ++m_stats.culledObjects;
+        continue;
+      }
+      v.opaque.push_back(item);
     }
     PickLights(v, planes, maxDistance, std::min(q.current.pixelLightCount, kMaxPixelLights), m_engine, m_lightCandidates);
     std::sort(v.opaque.begin(), v.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
@@ -240,6 +251,7 @@ void Renderer::ComputeStats() {
         s.triangles += static_cast<int64_t>(d.mesh->triangleCount());
       }
     s.visibleObjects += static_cast<int>(v.opaque.size() + v.transparent.size());
+    for (const DrawItem& d : v.opaque) s.staticBatches += d.sharedMesh != &d.renderer->sharedMesh() ? 1 : 0;
     s.shadowCasters += static_cast<int>(v.shadowCasters.size());
     if (v.camera->clearFlags == CameraClearFlags::Skybox && m_renderSettings.skybox) {
       ++s.drawCalls;

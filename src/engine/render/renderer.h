@@ -13,6 +13,7 @@
 #include "engine/render/image.h"
 #include "engine/render/quality_settings.h"
 #include "engine/render/render_settings.h"
+#include "engine/render/static_batcher.h"
 
 namespace fw {
 
@@ -33,12 +34,14 @@ struct RenderStats {
   int culledObjects = 0;   ///< objects skipped (frustum, draw distance, layer)
   int particles = 0;
   int cameras = 0;
+  int staticBatches = 0;  ///< merged static scenery drawn (each is one of the visible objects)
 };
 
 /// One object to draw.
 struct DrawItem {
   const MeshRenderer* renderer = nullptr;
   const Mesh* mesh = nullptr;
+  const MeshPtr* sharedMesh = nullptr;  ///< the mesh's owner (the renderer's, or a static batch's)
   glm::mat4 model{1};
   float distance = 0;  ///< from the camera, for sorting
 };
@@ -92,6 +95,7 @@ class Renderer : public EngineSystem {
   const RenderStats& stats() const { return m_stats; }
   /// The culled scene of the last frame (for tools and tests).
   const FrameData& lastFrame() const { return m_frame; }
+  const StaticBatcher& staticBatcher() const { return m_batcher; }
 
   /// The UI triangles drawn over the 3D scene every frame; the list must outlive its use.
   void SetUiDrawList(const UiDrawList* list) { m_uiList = list; }
@@ -149,6 +153,7 @@ class Renderer : public EngineSystem {
   std::vector<ScreenshotRequest> m_screenshots;
   // Kept between frames so that culling allocates nothing once the scene has settled.
   std::vector<Camera*> m_cameras;
+  StaticBatcher m_batcher;
   std::vector<std::pair<float, const Light*>> m_lightCandidates;
   double m_firstPresent = -1;
   uint64_t m_framesPresented = 0;
