@@ -208,8 +208,12 @@ void Renderer::CollectFrame(FrameData& out) {
     for (const StaticBatcher::Batch& b : m_batcher.batches()) {
       if (!LayerVisible(cam->cullingMask, b.material->gameObject())) continue;
       DrawItem item{b.material, b.mesh.get(), &b.mesh, glm::mat4(1), glm::length(glm::vec3(b.sphere) - v.eye)};
-      if (v.shadows && b.material->castShadows && SphereInside(lightPlanes, b.sphere)) v.shadowCasters.push_back(item);
-      if (item.distance - b.sphere.w > maxDistance || !SphereInside(planes, b.sphere)) {
+      if (v.shadows && b.material->castShadows && b.largestMember >= minCasterRadius && SphereInside(lightPlanes, b.sphere))
+        v.shadowCasters.push_back(item);
+      // Even its nearest member too small to see: the whole batch goes.
+      float nearest = item.distance - b.sphere.w;
+      bool tooSmall = minShare > 0 && nearest > 0 && b.largestMember < minShare * nearest * tanHalfFov;
+      if (tooSmall || nearest > maxDistance || !SphereInside(planes, b.sphere)) {
         ++m_stats.culledObjects;
         continue;
       }

@@ -15,6 +15,7 @@ namespace fw {
 namespace {
 
 constexpr float kCell = 64.0f;
+constexpr float kSmallProp = 1.0f;  // bounding radius
 
 bool Batchable(const MeshRenderer& r, const Engine& engine) {
   return r.isStatic && &r.engine() == &engine && r.isActiveAndEnabled() && r.sharedMesh() &&
@@ -58,18 +59,20 @@ void StaticBatcher::Rebuild(const Engine& engine) {
   }
   if (m_members.empty()) return;
   // One batch per material, shadow flags and ground cell; members in a stable order.
-  using Key = std::tuple<const Material*, bool, bool, int, int>;
+  using Key = std::tuple<const Material*, bool, bool, int, int, bool>;
   std::map<Key, std::vector<MeshRenderer*>> groups;
   for (MeshRenderer* r : m_members) {
     glm::vec3 p = r->transform().position();
     Key key{&r->EffectiveMaterial(), r->castShadows, r->receiveShadows, static_cast<int>(std::floor(p.x / kCell)),
-            static_cast<int>(std::floor(p.z / kCell))};
+            static_cast<int>(std::floor(p.z / kCell)), r->WorldBoundingSphere().w < kSmallProp};
     groups[key].push_back(r);
   }
   for (auto& [key, members] : groups) {
     std::sort(members.begin(), members.end(), [](const MeshRenderer* a, const MeshRenderer* b) { return a->serial() < b->serial(); });
     MeshData merged;
+    float largest = 0;
     for (MeshRenderer* r : members) {
+      largest = std::max(largest, r->WorldBoundingSphere().w);
       const MeshData& d = r->sharedMesh()->data();
       glm::mat4 m = r->transform().localToWorldMatrix();
       glm::mat3 n = glm::transpose(glm::inverse(glm::mat3(m)));
@@ -91,6 +94,7 @@ void StaticBatcher::Rebuild(const Engine& engine) {
     Batch b;
     b.material = members.front();
     b.members = static_cast<int>(members.size());
+    b.largestMember = largest;
     b.mesh = std::make_shared<Mesh>(std::move(merged), "static batch");
     b.sphere = glm::vec4(b.mesh->boundsCenter(), b.mesh->boundsRadius());
     m_batches.push_back(std::move(b));

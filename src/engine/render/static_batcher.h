@@ -12,8 +12,10 @@ class Engine;
 class MeshRenderer;
 
 /// Scenery marked static (MeshRenderer::isStatic) merged into a few large meshes: one per
-/// material, shadow flags and 64-unit ground cell, in world space, so that hundreds of props
-/// cost a handful of draws and the culling of each cell stays worthwhile. The batches are
+/// material, shadow flags, 64-unit ground cell and size class (props under 1 unit of radius
+/// apart from the rest, so that a batch of small props can still be culled for its members'
+/// size), in world space, so that hundreds of props cost a handful of draws and the culling of
+/// each cell stays worthwhile. The batches are
 /// rebuilt when the set of static renderers or anything about them changes (a prop moved,
 /// enabled, disabled, destroyed, given another mesh or material); static objects are meant
 /// to stay put, so that happens at level load. Transparent materials are never merged.
@@ -24,6 +26,7 @@ class StaticBatcher {
     MeshPtr mesh;
     const MeshRenderer* material = nullptr;  ///< one of its renderers: material and shadow flags
     glm::vec4 sphere{0};                     ///< world bounds
+    float largestMember = 0;                 ///< bounding radius of its largest member
     int members = 0;
   };
 
