@@ -77,6 +77,51 @@ void BM_DemoFrameOpenGl(benchmark::State& state) {
 }
 BENCHMARK(BM_DemoFrameOpenGl)->Arg(0)->Arg(1)->Arg(2)->Iterations(300)->Unit(benchmark::kMillisecond)->ArgName("quality");
 
+// Quality 2 with one setting switched at a time, for each setting's share of the frame:
+// 0 as it is, 1 without MSAA, 2 without shadows, 3 with a 1024 shadow map.
+void BM_DemoFrameQuality2Settings(benchmark::State& state) {
+  Quiet();
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) {
+    state.SkipWithError("no display: run under xvfb-run -a -s \"-screen 0 1280x720x24\"");
+    return;
+  }
+  fw::Engine engine(DemoEngine(false));
+  fw::PresentationSettings p;
+  p.headless = false;
+  p.window.width = 1280;
+  p.window.height = 720;
+  p.window.resizable = false;
+  p.qualityLevel = 2;
+  p.watchdogSeconds = 0;
+  fw::AddTweenSystem(engine);
+  if (fw::Status s = fw::AddPresentation(engine, p); !s) {
+    state.SkipWithError(s.error().c_str());
+    return;
+  }
+  fw::QualitySettings::SetVSyncCount(0);
+  fw::QualitySettings::SetTargetFrameRate(-1);
+  switch (state.range(0)) {
+    case 1: fw::QualitySettings::SetAntiAliasing(0); break;
+    case 2: fw::QualitySettings::SetShadows(fw::ShadowQuality::Disable); break;
+    case 3: fw::QualitySettings::SetShadowResolution(1024); break;
+    default: break;
+  }
+  if (fw::Status s = engine.scenes().LoadSceneNow(0); !s) {
+    state.SkipWithError(s.error().c_str());
+    return;
+  }
+  engine.RunFrames(30);
+  std::vector<double> ms;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    engine.Frame();
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  Report(state, ms, *fw::GetRenderer(engine));
+}
+BENCHMARK(BM_DemoFrameQuality2Settings)->DenseRange(0, 3)->Iterations(300)->Unit(benchmark::kMillisecond)->ArgName("switched");
+
 void BM_DemoFrameNullRenderer(benchmark::State& state) {
   Quiet();
   fw::Engine engine(DemoEngine(true));

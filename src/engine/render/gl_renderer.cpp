@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
-#include <map>
 #include <unordered_map>
 
 #include <epoxy/gl.h>
@@ -369,8 +368,8 @@ struct GlRenderer::Impl {
     window.SetSwapInterval(applied.swapInterval);
   }
 
-  GpuMesh* MeshFor(const MeshRenderer& r) {
-    const MeshPtr& mesh = r.sharedMesh();
+  GpuMesh* MeshFor(const DrawItem& d) {
+    const MeshPtr& mesh = d.sharedMesh ? *d.sharedMesh : d.renderer->sharedMesh();
     GpuMesh& g = meshes[mesh.get()];
     bool stale = g.vao && (g.owner.owner_before(mesh) || mesh.owner_before(g.owner));
     if (!g.vao || stale || g.version != mesh->version()) {
@@ -531,7 +530,7 @@ struct GlRenderer::Impl {
     glUseProgram(shadow.id);
     glUniformMatrix4fv(shadow.U("uLightViewProj"), 1, GL_FALSE, glm::value_ptr(v.lightViewProjection));
     for (const DrawItem& d : v.shadowCasters) {
-      GpuMesh* g = MeshFor(*d.renderer);
+      GpuMesh* g = MeshFor(d);
       glUniformMatrix4fv(shadow.U("uModel"), 1, GL_FALSE, glm::value_ptr(d.model));
       glBindVertexArray(g->vao);
       glDrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
@@ -567,6 +566,20 @@ struct GlRenderer::Impl {
     } else {
       glUniformMatrix4fv(p.U("uLightViewProj"), 1, GL_FALSE, glm::value_ptr(glm::mat4(1)));
     }
+    glUniform1i(p.U("uLightCount"), v.lightCount);
+    if (v.lightCount > 0) {
+      // Three vec4 arrays, uploaded from the view's records (positionRange, colorCone, directionInner).
+      static_assert(sizeof(ViewLight) == 12 * sizeof(float), "ViewLight is three packed vec4");
+      std::array<glm::vec4, kMaxPixelLights> pos, col, dir;
+      for (int i = 0; i < v.lightCount; ++i) {
+        pos[static_cast<size_t>(i)] = v.lights[static_cast<size_t>(i)].positionRange;
+        col[static_cast<size_t>(i)] = v.lights[static_cast<size_t>(i)].colorCone;
+        dir[static_cast<size_t>(i)] = v.lights[static_cast<size_t>(i)].directionInner;
+      }
+      glUniform4fv(p.U("uLightPosRange"), v.lightCount, glm::value_ptr(pos[0]));
+      glUniform4fv(p.U("uLightColorCone"), v.lightCount, glm::value_ptr(col[0]));
+      glUniform4fv(p.U("uLightDirInner"), v.lightCount, glm::value_ptr(dir[0]));
+    }
     glUniform1i(p.U("uFogOn"), rs.fog ? 1 : 0);
     glUniform3fv(p.U("uFogColor"), 1, glm::value_ptr(glm::vec3(rs.fogColor)));
     glUniform4f(p.U("uFogParams"), rs.fogStartDistance, rs.fogEndDistance, rs.fogDensity, rs.fogMode == FogMode::Linear ? 0.0f : 1.0f);
@@ -582,7 +595,7 @@ struct GlRenderer::Impl {
         current = &p;
         SetFrameUniforms(p, v, f, rs);
       }
-      GpuMesh* g = MeshFor(*d.renderer);
+      GpuMesh* g = MeshFor(d);
       glUniformMatrix4fv(p.U("uModel"), 1, GL_FALSE, glm::value_ptr(d.model));
       glm::mat3 normalMat = glm::inverseTranspose(glm::mat3(d.model));
       glUniformMatrix3fv(p.U("uNormalMat"), 1, GL_FALSE, glm::value_ptr(normalMat));
@@ -629,9 +642,6 @@ struct GlRenderer::Impl {
     glm::mat4 camWorld = glm::inverse(v.view);
     glm::vec3 right = glm::normalize(glm::vec3(camWorld[0]));
     glm::vec3 up = glm::normalize(glm::vec3(camWorld[1]));
-    // Group systems by material: one draw per group.
-    std::map<const Material*, std::vector<const ParticleSystem*>> groups;
-    for (const ParticleSystem* p : v.particles) groups[p->material.get()].push_back(p);
     glUseProgram(particles.id);
     glUniformMatrix4fv(particles.U("uViewProj"), 1, GL_FALSE, glm::value_ptr(v.viewProjection));
     glEnable(GL_BLEND);
@@ -639,11 +649,16 @@ struct GlRenderer::Impl {
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glBindVertexArray(dynVao);
-    for (auto& [mat, systems] : groups) {
+    // The view lists systems by material: each run of one material is one draw.
+    for (size_t first = 0; first < v.particles.size();) {
+      const Material* mat = v.particles[first]->material.get();
+      size_t end = first;
+      while (end < v.particles.size() && v.particles[end]->material.get() == mat) ++end;
       scratch.clear();
       scratchIdx.clear();
       uint32_t base = 0;
-      for (const ParticleSystem* ps : systems) {
+      for (size_t k = first; k < end; ++k) {
+        const ParticleSystem* ps = v.particles[k];
         glm::mat4 toWorld = ps->SimulationToWorld();
         for (const Particle& p : ps->particles()) {
           glm::vec3 c = glm::vec3(toWorld * glm::vec4(p.position, 1));
@@ -672,6 +687,7 @@ struct GlRenderer::Impl {
           base += 4;
         }
       }
+      first = end;
       if (scratchIdx.empty()) continue;
       glBindBuffer(GL_ARRAY_BUFFER, dynVbo);
       glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratch.size() * sizeof(float)), scratch.data(), GL_STREAM_DRAW);

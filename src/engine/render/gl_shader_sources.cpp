@@ -57,6 +57,37 @@ uniform int uFogOn;
 uniform vec3 uFogColor;
 uniform vec4 uFogParams;    // start, end, density, mode (0 linear, 1 exponential)
 uniform float uSmoothness;
+#define MAX_LIGHTS 8
+uniform int uLightCount;
+uniform vec4 uLightPosRange[MAX_LIGHTS];   // world position, range
+uniform vec4 uLightColorCone[MAX_LIGHTS];  // colour x intensity, cosine of the cone's half angle (-2: point)
+uniform vec4 uLightDirInner[MAX_LIGHTS];   // the way a spot shines, cosine where its soft edge starts
+
+// Point and spot lights: a smooth fall-off that reaches zero at the range.
+void LocalLights(vec3 n, vec3 v, out vec3 diffuse, out vec3 specular) {
+  diffuse = vec3(0.0);
+  specular = vec3(0.0);
+  for (int i = 0; i < MAX_LIGHTS; ++i) {
+    if (i >= uLightCount) break;
+    vec3 toLight = uLightPosRange[i].xyz - vWorld;
+    float range = uLightPosRange[i].w;
+    float d2 = dot(toLight, toLight);
+    if (d2 >= range * range) continue;
+    float d = sqrt(d2);
+    vec3 l = toLight / max(d, 0.0001);
+    float x = d / range;
+    float edge = clamp(1.0 - x * x * x * x, 0.0, 1.0);
+    float atten = edge * edge / (1.0 + 9.0 * x * x);
+    if (uLightColorCone[i].w > -1.5) atten *= smoothstep(uLightColorCone[i].w, uLightDirInner[i].w, dot(-l, uLightDirInner[i].xyz));
+    float ndl = max(dot(n, l), 0.0);
+    vec3 c = uLightColorCone[i].rgb * atten;
+    diffuse += c * ndl;
+#ifdef SPECULAR
+    vec3 h = normalize(l + v);
+    specular += c * pow(max(dot(n, h), 0.0), mix(8.0, 96.0, uSmoothness)) * uSmoothness * 0.6 * step(0.0001, ndl);
+#endif
+  }
+}
 
 float ShadowFactor() {
   if (uShadowOn == 0 || uReceiveShadows == 0) return 1.0;
@@ -91,11 +122,13 @@ void main() {
   if (uHasTex != 0) base *= texture(uTex, vUV);
 #ifdef LIT
   vec3 n = normalize(vNormal);
+  vec3 v = normalize(uEye - vWorld);
   float ndl = max(dot(n, uLightDir), 0.0);
   float shadow = ShadowFactor();
-  vec3 c = base.rgb * (uAmbient + uLightColor * ndl * shadow);
+  vec3 localDiffuse, localSpecular;
+  LocalLights(n, v, localDiffuse, localSpecular);
+  vec3 c = base.rgb * (uAmbient + uLightColor * ndl * shadow + localDiffuse) + localSpecular;
 #ifdef SPECULAR
-  vec3 v = normalize(uEye - vWorld);
   vec3 h = normalize(uLightDir + v);
   float specular = pow(max(dot(n, h), 0.0), mix(8.0, 96.0, uSmoothness)) * uSmoothness * 0.6;
   c += uLightColor * specular * shadow * step(0.0001, ndl);

@@ -6,12 +6,15 @@
 namespace fw {
 
 void Light::Describe(TypeBuilder<Light>& t) {
-  t.Field("type", &Light::type)
+  // "type" names the component in scene files, so the kind of light goes by "lightType".
+  t.Field("lightType", &Light::type)
       .Field("color", &Light::color)
       .Field("intensity", &Light::intensity)
       .Field("shadows", &Light::shadows)
       .Field("shadowBias", &Light::shadowBias)
-      .Field("shadowStrength", &Light::shadowStrength);
+      .Field("shadowStrength", &Light::shadowStrength)
+      .Field("range", &Light::range)
+      .Field("spotAngle", &Light::spotAngle);
 }
 FW_REGISTER_COMPONENT(Light)
 

@@ -6,12 +6,20 @@
 
 namespace fw {
 
-enum class LightType { Directional = 0 };
+/// Scene files give the number as "lightType": 0 directional (the sun), 1 point, 2 spot.
+enum class LightType { Directional = 0, Point = 1, Spot = 2 };
 enum class LightShadows { None = 0, Hard = 1, Soft = 2 };
 
-/// The sun: a directional light shining along its transform's forward. The renderer lights
+/// A light. Directional (the sun) shines along its transform's forward; the renderer lights
 /// the scene with the brightest active one and gives it the shadow map; levels switch it by
-/// activating or deactivating its object. With no sun, surfaces get ambient light only.
+/// activating or deactivating its object. With no sun, surfaces get ambient light and the
+/// local lights only.
+///
+/// Point and spot lights (street lamps, a bicycle's lamp) light what is within `range` of
+/// them, fading to nothing at the range; a spot shines along its forward in a cone of
+/// `spotAngle` degrees (full angle), softening over its outer fifth. They cast no shadow.
+/// Each view is lit by the nearest ones, up to QualitySettings::pixelLightCount (2, 4 and 8
+/// by quality level); the farthest of those fade out before they give way to a nearer one.
 class Light : public Component {
   FW_COMPONENT(Light)
  public:
@@ -24,6 +32,10 @@ class Light : public Component {
   /// Depth offset against shadow acne, in shadow-map texels.
   float shadowBias = 1.5f;
   float shadowStrength = 0.8f;
+  /// Point and spot lights: world units from the light to where it has faded out.
+  float range = 10;
+  /// Spot lights: full cone angle, degrees.
+  float spotAngle = 60;
 
   ~Light() override;
   void OnEnable() override;

@@ -12,7 +12,8 @@ void MeshRenderer::Describe(TypeBuilder<MeshRenderer>& t) {
   t.Field("mesh", &MeshRenderer::mesh)
       .Field("material", &MeshRenderer::material)
       .Field("castShadows", &MeshRenderer::castShadows)
-      .Field("receiveShadows", &MeshRenderer::receiveShadows);
+      .Field("receiveShadows", &MeshRenderer::receiveShadows)
+      .Field("isStatic", &MeshRenderer::isStatic);
 }
 FW_REGISTER_COMPONENT(MeshRenderer)
 
@@ -52,9 +53,10 @@ const Material& MeshRenderer::EffectiveMaterial() const {
   return material ? *material : fallback;
 }
 
-glm::vec4 MeshRenderer::WorldBoundingSphere() const {
-  if (!m_mesh) return glm::vec4(transform().position(), 0);
-  glm::mat4 m = transform().localToWorldMatrix();
+glm::vec4 MeshRenderer::WorldBoundingSphere() const { return WorldBoundingSphere(transform().localToWorldMatrix()); }
+
+glm::vec4 MeshRenderer::WorldBoundingSphere(const glm::mat4& m) const {
+  if (!m_mesh) return glm::vec4(m[3]);
   glm::vec3 c = glm::vec3(m * glm::vec4(m_mesh->boundsCenter(), 1));
   float scale = std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
   return glm::vec4(c, m_mesh->boundsRadius() * scale);

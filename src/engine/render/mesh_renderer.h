@@ -22,6 +22,9 @@ class MeshRenderer : public Component {
   MaterialPtr material;
   bool castShadows = true;
   bool receiveShadows = true;
+  /// Scenery that never moves: merged with the other static renderers of its material into
+  /// a few large meshes (see StaticBatcher). Moving it anyway rebuilds the batches.
+  bool isStatic = false;
 
   void Awake() override;
   ~MeshRenderer() override;
@@ -42,11 +45,17 @@ class MeshRenderer : public Component {
 
   /// World-space bounding sphere (centre, radius) from the mesh bounds and the transform.
   glm::vec4 WorldBoundingSphere() const;
+  /// The same for a localToWorld matrix the caller already has.
+  glm::vec4 WorldBoundingSphere(const glm::mat4& localToWorld) const;
+  /// Drawn as part of a static batch, not on its own.
+  bool inStaticBatch() const { return m_inStaticBatch; }
 
  private:
   void Resolve();
+  friend class StaticBatcher;
   MeshPtr m_mesh;
   std::string m_resolvedFrom;
+  bool m_inStaticBatch = false;
 };
 
 }  // namespace fw

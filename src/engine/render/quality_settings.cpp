@@ -12,9 +12,9 @@ const std::vector<QualityLevel>& QualitySettings::Levels() {
   // Low keeps weak phones smooth (no shadows, no MSAA, half-size textures, a smaller
   // back buffer); High is for desktops.
   static const std::vector<QualityLevel> levels = {
-      {"Low", ShadowQuality::Disable, 512, 30, 0, 1, AnisotropicFiltering::Disable, 0.75f, 150},
-      {"Medium", ShadowQuality::HardOnly, 1024, 50, 2, 0, AnisotropicFiltering::Enable, 1.0f, 250},
-      {"High", ShadowQuality::All, 2048, 80, 4, 0, AnisotropicFiltering::ForceEnable, 1.0f, 500},
+      {"Low", ShadowQuality::Disable, 512, 30, 0, 1, AnisotropicFiltering::Disable, 0.75f, 150, 2, 0.012f},
+      {"Medium", ShadowQuality::HardOnly, 1024, 50, 2, 0, AnisotropicFiltering::Enable, 1.0f, 250, 4, 0.006f},
+      {"High", ShadowQuality::All, 2048, 80, 4, 0, AnisotropicFiltering::ForceEnable, 1.0f, 500, 8, 0.003f},
   };
   return levels;
 }
@@ -79,6 +79,10 @@ float QualitySettings::renderScale() { return State().current.renderScale; }
 void QualitySettings::SetRenderScale(float scale) { Changed().current.renderScale = std::clamp(scale, 0.1f, 2.0f); }
 float QualitySettings::drawDistance() { return State().current.drawDistance; }
 void QualitySettings::SetDrawDistance(float d) { Changed().current.drawDistance = std::max(0.0f, d); }
+int QualitySettings::pixelLightCount() { return State().current.pixelLightCount; }
+void QualitySettings::SetPixelLightCount(int lights) { Changed().current.pixelLightCount = std::clamp(lights, 0, 8); }
+float QualitySettings::smallObjectCullSize() { return State().current.smallObjectCullSize; }
+void QualitySettings::SetSmallObjectCullSize(float share) { Changed().current.smallObjectCullSize = std::clamp(share, 0.0f, 1.0f); }
 int QualitySettings::targetFrameRate() { return State().targetFrameRate; }
 void QualitySettings::SetTargetFrameRate(int fps) { Changed().targetFrameRate = fps <= 0 ? -1 : fps; }
 int QualitySettings::vSyncCount() { return State().vSyncCount; }

@@ -19,6 +19,10 @@ struct QualityLevel {
   AnisotropicFiltering anisotropicFiltering = AnisotropicFiltering::Enable;
   float renderScale = 1;        ///< 3D scene resolution relative to the window
   float drawDistance = 500;     ///< objects farther than this from the camera are not drawn
+  int pixelLightCount = 8;      ///< point and spot lights that light a view: the nearest ones (0 to 8)
+  /// Objects whose bounding sphere looks smaller than this share of the view's height are
+  /// not drawn (small props in the distance); 0 draws everything.
+  float smallObjectCullSize = 0;
 };
 
 /// Everything QualitySettings reads and writes; kept by the renderer.
@@ -67,6 +71,11 @@ class QualitySettings {
   static void SetRenderScale(float scale);
   static float drawDistance();
   static void SetDrawDistance(float distance);
+  static int pixelLightCount();
+  /// Clamped to 0..8.
+  static void SetPixelLightCount(int lights);
+  static float smallObjectCullSize();
+  static void SetSmallObjectCullSize(float viewShare);
   /// Frames per second the real-time loop sleeps to; -1 runs unpaced (vsync only).
   static int targetFrameRate();
   static void SetTargetFrameRate(int fps);

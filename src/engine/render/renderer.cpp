@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <set>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <stb_image_write.h>
@@ -105,11 +104,53 @@ void Renderer::ScheduleScreenshot(std::string path, double gameSeconds, bool qui
   m_screenshots.push_back({std::move(path), std::max(0.0, gameSeconds), quitAfter});
 }
 
+// The nearest point and spot lights that reach into the view, up to `limit`; when more reach
+// it, the farther chosen ones fade towards the first one left out, so that lights give way
+// smoothly as the camera moves along a row of lamps.
+void PickLights(CameraView& v, const Planes& planes, float maxDistance, int limit, const Engine& engine,
+                std::vector<std::pair<float, const Light*>>& candidates) {
+  v.lightCount = 0;
+  if (limit <= 0) return;
+  candidates.clear();
+  for (const Light* l : RenderRegistry<Light>::Items()) {
+    if (&l->engine() != &engine || l->type == LightType::Directional || !l->isActiveAndEnabled()) continue;
+    if (l->range <= 0 || l->intensity <= 0) continue;
+    glm::vec3 p = l->transform().position();
+    float d = glm::length(p - v.eye);
+    if (d - l->range > maxDistance || !SphereInside(planes, glm::vec4(p, l->range))) continue;
+    candidates.emplace_back(std::max(0.0f, d - l->range * 0.5f), l);
+  }
+  int n = std::min(limit, static_cast<int>(candidates.size()));
+  auto byDistance = [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : a.second->serial() < b.second->serial();
+  };
+  std::partial_sort(candidates.begin(), candidates.begin() + std::min(n + 1, static_cast<int>(candidates.size())),
+                    candidates.end(), byDistance);
+  float cut = static_cast<int>(candidates.size()) > n ? candidates[static_cast<size_t>(n)].first : -1;
+  for (int i = 0; i < n; ++i) {
+    const auto& [d, l] = candidates[static_cast<size_t>(i)];
+    float fade = 1;
+    if (cut >= 0) fade = glm::clamp((cut - d) / std::max(0.25f * cut, 1e-3f), 0.0f, 1.0f);
+    ViewLight& out = v.lights[static_cast<size_t>(v.lightCount++)];
+    out.positionRange = glm::vec4(l->transform().position(), l->range);
+    glm::vec3 color = glm::vec3(l->color) * l->intensity * fade;
+    if (l->type == LightType::Spot) {
+      float half = glm::radians(glm::clamp(l->spotAngle, 1.0f, 179.0f) * 0.5f);
+      out.colorCone = glm::vec4(color, std::cos(half));
+      out.directionInner = glm::vec4(glm::normalize(l->transform().forward()), std::cos(half * 0.8f));
+    } else {
+      out.colorCone = glm::vec4(color, -2.0f);
+      out.directionInner = glm::vec4(0, 0, 1, 1);
+    }
+  }
+}
+
 void Renderer::CollectFrame(FrameData& out) {
-  out.views.clear();
   out.sun = Light::Sun();
   const QualityState& q = m_quality;
-  std::vector<Camera*> cams;
+  m_batcher.Update(m_engine);
+  std::vector<Camera*>& cams = m_cameras;
+  cams.clear();
   for (Camera* c : RenderRegistry<Camera>::Items())
     if (&c->engine() == &m_engine && c->isActiveAndEnabled()) cams.push_back(c);
   std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) {
@@ -118,8 +159,16 @@ void Renderer::CollectFrame(FrameData& out) {
   Camera* mainCam = Camera::main();
   bool shadowsOn = out.sun && out.sun->shadows != LightShadows::None && q.current.shadows != ShadowQuality::Disable &&
                    q.current.shadowDistance > 0;
-  for (Camera* cam : cams) {
-    CameraView v;
+  // Views are reused frame to frame: their lists keep their memory.
+  out.views.resize(cams.size());
+  for (size_t ci = 0; ci < cams.size(); ++ci) {
+    Camera* cam = cams[ci];
+    CameraView& v = out.views[ci];
+    v.opaque.clear();
+    v.transparent.clear();
+    v.particles.clear();
+    v.shadowCasters.clear();
+    v.lightViewProjection = glm::mat4(1);
     v.camera = cam;
     v.view = cam->ViewMatrix();
     v.projection = cam->ProjectionMatrix();
@@ -129,22 +178,49 @@ void Renderer::CollectFrame(FrameData& out) {
     Planes planes = FrustumPlanes(v.viewProjection);
     v.shadows = shadowsOn && cam == mainCam;
     Planes lightPlanes{};
+    // Casters smaller than a couple of shadow-map texels throw no shadow worth drawing.
+    float minCasterRadius = 0;
     if (v.shadows) {
       v.lightViewProjection = SunMatrix(*out.sun, v, *cam, q.current.shadowDistance);
       lightPlanes = FrustumPlanes(v.lightViewProjection);
+      float boxRadius = 1.0f / std::max(glm::length(glm::vec3(v.lightViewProjection[0][0], v.lightViewProjection[1][0],
+                                                                v.lightViewProjection[2][0])),
+                                        1e-6f);
+      minCasterRadius = 1.5f * 2.0f * boxRadius / static_cast<float>(std::max(q.current.shadowResolution, 1));
     }
+    // Small props far away: their sphere's share of the view height, against the quality's limit.
+    float tanHalfFov = std::tan(glm::radians(glm::clamp(cam->fieldOfView, 1.0f, 179.0f)) * 0.5f);
+    float minShare = q.current.smallObjectCullSize;
     for (MeshRenderer* r : RenderRegistry<MeshRenderer>::Items()) {
-      if (&r->engine() != &m_engine || !r->isActiveAndEnabled() || !r->ResolvedMesh()) continue;
+      if (&r->engine() != &m_engine || !r->isActiveAndEnabled() || r->inStaticBatch() || !r->ResolvedMesh()) continue;
       if (!LayerVisible(cam->cullingMask, r->gameObject())) continue;
-      glm::vec4 sphere = r->WorldBoundingSphere();
-      DrawItem item{r, r->sharedMesh().get(), r->transform().localToWorldMatrix(), glm::length(glm::vec3(sphere) - v.eye)};
-      if (v.shadows && r->castShadows && SphereInside(lightPlanes, sphere)) v.shadowCasters.push_back(item);
-      if (item.distance - sphere.w > maxDistance || !SphereInside(planes, sphere)) {
+      glm::mat4 model = r->transform().localToWorldMatrix();
+      glm::vec4 sphere = r->WorldBoundingSphere(model);
+      DrawItem item{r, r->sharedMesh().get(), &r->sharedMesh(), model, glm::length(glm::vec3(sphere) - v.eye)};
+      if (v.shadows && r->castShadows && sphere.w >= minCasterRadius && SphereInside(lightPlanes, sphere))
+        v.shadowCasters.push_back(item);
+      bool tooSmall = minShare > 0 && item.distance > sphere.w && sphere.w < minShare * item.distance * tanHalfFov;
+      if (tooSmall || item.distance - sphere.w > maxDistance || !SphereInside(planes, sphere)) {
         ++m_stats.culledObjects;
         continue;
       }
       (r->EffectiveMaterial().transparent ? v.transparent : v.opaque).push_back(item);
     }
+    for (const StaticBatcher::Batch& b : m_batcher.batches()) {
+      if (!LayerVisible(cam->cullingMask, b.material->gameObject())) continue;
+      DrawItem item{b.material, b.mesh.get(), &b.mesh, glm::mat4(1), glm::length(glm::vec3(b.sphere) - v.eye)};
+      if (v.shadows && b.material->castShadows && b.largestMember >= minCasterRadius && SphereInside(lightPlanes, b.sphere))
+        v.shadowCasters.push_back(item);
+      // Even its nearest member too small to see: the whole batch goes.
+      float nearest = item.distance - b.sphere.w;
+      bool tooSmall = minShare > 0 && nearest > 0 && b.largestMember < minShare * nearest * tanHalfFov;
+      if (tooSmall || nearest > maxDistance || !SphereInside(planes, b.sphere)) {
+        ++m_stats.culledObjects;
+        continue;
+      }
+      v.opaque.push_back(item);
+    }
+    PickLights(v, planes, maxDistance, std::min(q.current.pixelLightCount, kMaxPixelLights), m_engine, m_lightCandidates);
     std::sort(v.opaque.begin(), v.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
       auto sa = a.renderer->EffectiveMaterial().shader().model(), sb = b.renderer->EffectiveMaterial().shader().model();
       if (sa != sb) return sa < sb;
@@ -160,8 +236,11 @@ void Renderer::CollectFrame(FrameData& out) {
           LayerVisible(cam->cullingMask, p->gameObject()) &&
           glm::length(p->transform().position() - v.eye) < maxDistance + 50)
         v.particles.push_back(p);
-    std::sort(v.particles.begin(), v.particles.end(), [](ParticleSystem* a, ParticleSystem* b) { return a->serial() < b->serial(); });
-    out.views.push_back(std::move(v));
+    // By material, so that the backend draws each material's particles in one batch.
+    std::sort(v.particles.begin(), v.particles.end(), [](ParticleSystem* a, ParticleSystem* b) {
+      if (a->material.get() != b->material.get()) return std::less<const Material*>()(a->material.get(), b->material.get());
+      return a->serial() < b->serial();
+    });
   }
   out.ui = m_uiProvider ? m_uiProvider() : m_uiList;
 }
@@ -177,18 +256,20 @@ void Renderer::ComputeStats() {
         s.triangles += static_cast<int64_t>(d.mesh->triangleCount());
       }
     s.visibleObjects += static_cast<int>(v.opaque.size() + v.transparent.size());
+    for (const DrawItem& d : v.opaque) s.staticBatches += d.sharedMesh != &d.renderer->sharedMesh() ? 1 : 0;
     s.shadowCasters += static_cast<int>(v.shadowCasters.size());
     if (v.camera->clearFlags == CameraClearFlags::Skybox && m_renderSettings.skybox) {
       ++s.drawCalls;
       ++s.triangles;
     }
-    std::set<const Material*> batches;
-    for (const ParticleSystem* p : v.particles) {
-      batches.insert(p->material.get());
+    const Material* batch = nullptr;
+    for (size_t i = 0; i < v.particles.size(); ++i) {
+      const ParticleSystem* p = v.particles[i];
+      if (i == 0 || p->material.get() != batch) ++s.drawCalls;  // sorted by material: one batch each
+      batch = p->material.get();
       s.particles += static_cast<int>(p->particleCount());
       s.triangles += static_cast<int64_t>(p->particleCount()) * 2;
     }
-    s.drawCalls += static_cast<int>(batches.size());
   }
   if (m_frame.ui) {
     s.drawCalls += static_cast<int>(m_frame.ui->commands.size());

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "engine/render/image.h"
 #include "engine/render/quality_settings.h"
 #include "engine/render/render_settings.h"
+#include "engine/render/static_batcher.h"
 
 namespace fw {
 
@@ -32,14 +34,26 @@ struct RenderStats {
   int culledObjects = 0;   ///< objects skipped (frustum, draw distance, layer)
   int particles = 0;
   int cameras = 0;
+  int staticBatches = 0;  ///< merged static scenery drawn (each is one of the visible objects)
 };
 
 /// One object to draw.
 struct DrawItem {
   const MeshRenderer* renderer = nullptr;
   const Mesh* mesh = nullptr;
+  const MeshPtr* sharedMesh = nullptr;  ///< the mesh's owner (the renderer's, or a static batch's)
   glm::mat4 model{1};
   float distance = 0;  ///< from the camera, for sorting
+};
+
+/// Most point and spot lights one view is lit by.
+constexpr int kMaxPixelLights = 8;
+
+/// A point or spot light as a view's shaders get it.
+struct ViewLight {
+  glm::vec4 positionRange{0};   ///< world position; range
+  glm::vec4 colorCone{0};       ///< colour × intensity × fade; cosine of the cone's half angle (-2: a point light)
+  glm::vec4 directionInner{0};  ///< the way a spot shines; cosine of the half angle where its soft edge starts
 };
 
 /// One camera's share of a frame, culled and sorted.
@@ -53,6 +67,8 @@ struct CameraView {
   bool shadows = false;
   glm::mat4 lightViewProjection{1};
   std::vector<DrawItem> shadowCasters;
+  std::array<ViewLight, kMaxPixelLights> lights{};  ///< the nearest point and spot lights, nearest first
+  int lightCount = 0;
 };
 
 /// Everything a backend needs for one frame.
@@ -79,6 +95,7 @@ class Renderer : public EngineSystem {
   const RenderStats& stats() const { return m_stats; }
   /// The culled scene of the last frame (for tools and tests).
   const FrameData& lastFrame() const { return m_frame; }
+  const StaticBatcher& staticBatcher() const { return m_batcher; }
 
   /// The UI triangles drawn over the 3D scene every frame; the list must outlive its use.
   void SetUiDrawList(const UiDrawList* list) { m_uiList = list; }
@@ -134,6 +151,10 @@ class Renderer : public EngineSystem {
     bool quitAfter = false;
   };
   std::vector<ScreenshotRequest> m_screenshots;
+  // Kept between frames so that culling allocates nothing once the scene has settled.
+  std::vector<Camera*> m_cameras;
+  StaticBatcher m_batcher;
+  std::vector<std::pair<float, const Light*>> m_lightCandidates;
   double m_firstPresent = -1;
   uint64_t m_framesPresented = 0;
 };

@@ -1,0 +1,105 @@
+#include "engine/render/static_batcher.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/render_registry.h"
+
+namespace fw {
+namespace {
+
+constexpr float kCell = 64.0f;
+constexpr float kSmallProp = 1.0f;  // bounding radius
+
+bool Batchable(const MeshRenderer& r, const Engine& engine) {
+  return r.isStatic && &r.engine() == &engine && r.isActiveAndEnabled() && r.sharedMesh() &&
+         !r.EffectiveMaterial().transparent;
+}
+
+uint64_t Mix(uint64_t h, uint64_t v) { return (h ^ v) * 1099511628211ull; }
+
+// Changes whenever anything the batches were built from may have changed.
+uint64_t Signature(const MeshRenderer& r) {
+  uint64_t h = Mix(1469598103934665603ull, r.serial());
+  for (const Transform* t = &r.transform(); t; t = t->parent()) h = Mix(h, t->version());
+  h = Mix(h, r.sharedMesh()->version());
+  h = Mix(h, reinterpret_cast<uintptr_t>(&r.EffectiveMaterial()));
+  h = Mix(h, r.EffectiveMaterial().version());
+  return Mix(h, (r.castShadows ? 1u : 0u) | (r.receiveShadows ? 2u : 0u));
+}
+
+}  // namespace
+
+void StaticBatcher::Update(const Engine& engine) {
+  uint64_t sig = 1469598103934665603ull;
+  for (MeshRenderer* r : RenderRegistry<MeshRenderer>::Items()) {
+    if (!r->isStatic || &r->engine() != &engine) continue;
+    r->ResolvedMesh();
+    if (Batchable(*r, engine)) sig = Mix(sig, Signature(*r));
+    else r->m_inStaticBatch = false;
+  }
+  if (sig == m_signature && m_rebuilds > 0) return;
+  m_signature = sig;
+  Rebuild(engine);
+}
+
+void StaticBatcher::Rebuild(const Engine& engine) {
+  ++m_rebuilds;
+  m_batches.clear();
+  m_members.clear();
+  for (MeshRenderer* r : RenderRegistry<MeshRenderer>::Items()) {
+    r->m_inStaticBatch = false;
+    if (Batchable(*r, engine)) m_members.push_back(r);
+  }
+  if (m_members.empty()) return;
+  // One batch per material, shadow flags and ground cell; members in a stable order.
+  using Key = std::tuple<const Material*, bool, bool, int, int, bool>;
+  std::map<Key, std::vector<MeshRenderer*>> groups;
+  for (MeshRenderer* r : m_members) {
+    glm::vec3 p = r->transform().position();
+    Key key{&r->EffectiveMaterial(), r->castShadows, r->receiveShadows, static_cast<int>(std::floor(p.x / kCell)),
+            static_cast<int>(std::floor(p.z / kCell)), r->WorldBoundingSphere().w < kSmallProp};
+    groups[key].push_back(r);
+  }
+  for (auto& [key, members] : groups) {
+    std::sort(members.begin(), members.end(), [](const MeshRenderer* a, const MeshRenderer* b) { return a->serial() < b->serial(); });
+    MeshData merged;
+    float largest = 0;
+    for (MeshRenderer* r : members) {
+      largest = std::max(largest, r->WorldBoundingSphere().w);
+      const MeshData& d = r->sharedMesh()->data();
+      glm::mat4 m = r->transform().localToWorldMatrix();
+      glm::mat3 n = glm::transpose(glm::inverse(glm::mat3(m)));
+      bool mirrored = glm::determinant(glm::mat3(m)) < 0;
+      auto base = static_cast<uint32_t>(merged.positions.size());
+      for (size_t i = 0; i < d.positions.size(); ++i) {
+        merged.positions.push_back(glm::vec3(m * glm::vec4(d.positions[i], 1)));
+        merged.normals.push_back(glm::normalize(n * (i < d.normals.size() ? d.normals[i] : glm::vec3(0, 1, 0))));
+        merged.uvs.push_back(i < d.uvs.size() ? d.uvs[i] : glm::vec2(0));
+      }
+      for (size_t i = 0; i + 2 < d.indices.size(); i += 3) {
+        // A mirrored object turns its triangles over: keep them facing out.
+        merged.indices.push_back(base + d.indices[i]);
+        merged.indices.push_back(base + d.indices[mirrored ? i + 2 : i + 1]);
+        merged.indices.push_back(base + d.indices[mirrored ? i + 1 : i + 2]);
+      }
+      r->m_inStaticBatch = true;
+    }
+    Batch b;
+    b.material = members.front();
+    b.members = static_cast<int>(members.size());
+    b.largestMember = largest;
+    b.mesh = std::make_shared<Mesh>(std::move(merged), "static batch");
+    b.sphere = glm::vec4(b.mesh->boundsCenter(), b.mesh->boundsRadius());
+    m_batches.push_back(std::move(b));
+  }
+  Log::Debug("renderer: {} static objects merged into {} batches", m_members.size(), m_batches.size());
+}
+
+}  // namespace fw
