@@ -108,7 +108,10 @@ void GameManager::Start() {
 }
 
 int GameManager::Level() const { return engine().prefs().GetInt(PrefKeys::Level, PrefKeys::LevelDefault); }
-void GameManager::SetLevel(int level) { (void)engine().prefs().SetInt(PrefKeys::Level, level); }
+void GameManager::SetLevel(int level) {
+  if (fw::Status s = engine().prefs().SetInt(PrefKeys::Level, level); !s)
+    fw::Log::Error("the level {} could not be saved: {}", level, s.error());
+}
 
 int GameManager::ram() const {
   const fw::SystemInfo* info = fw::SystemInfo::Current();
