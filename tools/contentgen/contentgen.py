@@ -50,15 +50,31 @@ class Writer:
         self.bytes(rel, (text + "\n").encode())
 
 
+GLOW_SLOTS = (props.WINDOW, props.GLOW)
+
+
+def split_glow(mesh):
+    """Windows and lamp heads go into a mesh of their own, drawn unlit on night levels."""
+    base, glow = gltf.Mesh(), gltf.Mesh()
+    for t in mesh.tris:
+        (glow if t[3] in GLOW_SLOTS else base).tris.append(t)
+    return base, glow
+
+
 def write_props(w):
+    glowing = set()
     for name, (builder, _) in props.catalogue().items():
-        w.bytes(f"Models/{name}.glb", gltf.glb_bytes(builder()))
+        base, glow = split_glow(builder())
+        w.bytes(f"Models/{name}.glb", gltf.glb_bytes(base))
+        if glow.tris:
+            w.bytes(f"Models/{name}_Glow.glb", gltf.glb_bytes(glow))
+            glowing.add(name)
     for name, builder in props.track_meshes().items():
         w.bytes(f"Models/{name}.glb", gltf.glb_bytes(builder()))
     for theme in props.THEMES:
         for name, (_, collider) in props.catalogue().items():
             comps = [{"type": "MeshRenderer", "mesh": f"Models/{name}.glb", "material": f"Materials/Props_{theme}"}]
-            if name.startswith(("Hill", "Mountain")):
+            if name.startswith(("Hill", "Mountain", "Patch")):
                 comps[0]["castShadows"] = False
             if collider:
                 kind = collider[0]
@@ -70,11 +86,16 @@ def write_props(w):
                 else:
                     comps.append({"type": "BoxCollider", "size": list(collider[1]), "center": list(collider[2])})
             doc = {"name": name, "components": comps}
+            if name in glowing:
+                glow_mat = f"Materials/Glow_{theme}" if not props.THEMES[theme]["sun"] else f"Materials/Props_{theme}"
+                doc["children"] = [{"name": "Glow", "components": [
+                    {"type": "MeshRenderer", "mesh": f"Models/{name}_Glow.glb", "material": glow_mat,
+                     "castShadows": False}]}]
             if name == "StreetLamp" and levels.Options.lamp_lights:
-                doc["children"] = [{"name": "Lamp Light", "position": [1.2, 5.2, 0], "rotation": [90, 0, 0],
+                doc.setdefault("children", []).append({"name": "Lamp Light", "position": [1.2, 5.2, 0], "rotation": [90, 0, 0],
                                     "components": [{"type": "Light", "type": 2, "color": [1, 0.85, 0.6, 1],
                                                     "intensity": 2.2, "range": 22, "spotAngle": 110,
-                                                    "shadows": 0}]}]
+                                                    "shadows": 0}]})
             w.json(f"Props/{theme}/{name}.json", doc)
 
 

@@ -88,33 +88,33 @@ def star_radius(angle, points, inner, outer, jag):
 
 
 def smash_icon():
+    """A comic impact burst: jagged red star, white rim, yellow core and a bold exclamation mark."""
     rng = Rng(77)
-    points = 12
-    jag = [rng.uniform(0.75, 1.0) for _ in range(points)]
-    red, orange, yellow, white, dark = [tuple(c / 255 for c in props.hexc(h)) for h in
-                                        ("e8412f", "ff8a1a", "ffd23a", "ffffff", "3a1a14")]
+    points = 11
+    jag = [rng.uniform(0.55, 1.0) for _ in range(points)]
+    red, yellow, white, dark = [tuple(c / 255 for c in props.hexc(h)) for h in ("e8412f", "ffd23a", "ffffff", "3a1a14")]
 
     def shade(u, v):
         dx, dy = u - 0.5, v - 0.5
         r = math.hypot(dx, dy)
         a = math.atan2(dy, dx) + math.pi
-        outer = star_radius(a, points, 0.3, 0.49, jag)
+        outer = star_radius(a, points, 0.24, 0.5, jag)
         if r > outer:
             return (0, 0, 0, 0)
-        if r > outer - 0.03:
+        if r > outer - 0.035:
             return (*dark, 1)
-        if r > outer - 0.06:
+        if r > outer - 0.065:
             return (*white, 1)
-        mid = star_radius(a + 0.13, points, 0.2, 0.34, jag)
-        if r < mid:
-            inner = star_radius(a + 0.26, points - 2, 0.12, 0.22, jag)
-            if r < inner:
-                # a small cracked wheel in the middle: tyre ring and spokes
-                if 0.075 < r < 0.105 or (r < 0.075 and min(abs(math.sin(a * 3)), 1) < 0.16) or r < 0.02:
-                    return (*dark, 1)
-                return (*white, 1)
-            return (*yellow, 1)
-        return (*(orange if (int(a / (2 * math.pi) * points * 2) % 2) else red), 1)
+        core = star_radius(a + 0.29, points, 0.17, 0.33, jag[3:] + jag[:3])
+        if r > core:
+            return (*red, 1)
+        # exclamation mark: a tapered bar and a dot, dark with the core behind
+        bar_w = 0.045 + 0.02 * (0.5 - v) / 0.3
+        if 0.27 < v < 0.56 and abs(dx) < bar_w:
+            return (*dark, 1)
+        if math.hypot(dx, v - 0.65) < 0.05:
+            return (*dark, 1)
+        return (*yellow, 1)
 
     size = 128
     return size, size, supersampled(size, 3, shade)
@@ -147,6 +147,14 @@ def write(w):
     w.json("Effects/FinishArrow.json", {"name": "Arrow Model", "scale": [0.5, 0.5, 0.5], "components": [
         {"type": "MeshRenderer", "mesh": "Models/FinishArrow.glb", "material": "Materials/Effects",
          "castShadows": False}]}, compact=False)
+    # The win celebration, spawned under the main camera: confetti thrown up ahead of the rider.
+    w.json("Effects/WinConfetti.json", {"name": "Win Confetti", "position": [0, -0.6, 4], "rotation": [-70, 0, 0],
+                                        "components": [{
+        "type": "ParticleSystem", "looping": False, "duration": 3, "startLifetime": [2.5, 3.5], "startSpeed": [6, 12],
+        "startSize": [0.08, 0.16], "startColor": [1, 0.3, 0.45, 1], "startColor2": [0.3, 0.75, 1, 1],
+        "gravityModifier": 0.3, "simulationSpace": 0, "rateOverTime": 0, "shapeAngle": 35, "shapeRadius": 1.2,
+        "bursts": [{"time": 0, "count": 140}, {"time": 0.5, "count": 100}, {"time": 1.1, "count": 80}],
+        "maxParticles": 400}]}, compact=False)
     w.json("Effects/Gun.json", {
         "name": "Gun", "components": [{"type": "GunAnimation", "GunAnimator": "gunModel", "GunVFX": "muzzle"}],
         "children": [

@@ -242,7 +242,7 @@ class Builder:
             kids.append({"name": "Centre Line", "components": [
                 {"type": "SplineComputer", "points": [v3((p[0], p[1] + 0.025, p[2])) for p in pts3]},
                 {"type": "MeshRenderer", "material": style["line"], "castShadows": False},
-                {"type": "SplineRoad", "width": 0.3, "segments": segs, "thickness": 0}]})
+                {"type": "SplineRoad", "width": 0.22, "segments": segs, "thickness": 0}]})
         return {"id": oid, "name": name, "components": [
             {"type": "SplineComputer", "points": points},
             {"type": "MeshRenderer", "material": material, "castShadows": False},
@@ -317,7 +317,7 @@ class Builder:
         return {"name": name, "position": v3(pos), "rotation": [0, r1(yaw), 0], "layer": jl,
                 "components": [{"type": "ItemTag", "itemType": JUMP}],
                 "children": [
-                    {"name": "Kicker", "position": [0, r2(h / 2), 0], "scale": [w, h, ln],
+                    {"name": "Kicker", "scale": [w, h, ln],
                      "components": [self.mesh("Ramp")]},
                     {"name": "Slope", "layer": jl, "position": [0, r2(h / 2 - 0.1), 0], "rotation": [r2(-pitch), 0, 0],
                      "components": [{"type": "BoxCollider", "size": [w, 0.2, r2(slope_len)]},
@@ -479,6 +479,18 @@ class Builder:
                         else:
                             put(name, pos, rng.uniform(0, 360), rng.uniform(0.9, 1.5), 1.5, 3)
                 d += rng.uniform(5, 9) / density
+        # Ground patches: large flat shapes of a neighbouring shade break up the plain ground
+        d = 20.0
+        while d < L:
+            p, t, r = self.main.at(d)
+            for s in (-1, 1):
+                off = ROAD_WIDTH / 2 + rng.uniform(4, 70)
+                pos = (p[0] + r[0] * s * off, 0.04, p[2] + r[1] * s * off)
+                sc = rng.uniform(5, 14)
+                if self.clearance(pos[0], pos[2]) > sc + 1:
+                    kids.append(self.prop(rng.choice(["PatchA", "PatchB"]), pos, rng.uniform(0, 360),
+                                          (sc, 1, sc * rng.uniform(0.5, 1.0))))
+            d += rng.uniform(25, 45)
         # Houses facing the main road
         d = 150.0
         while d < L - 100:

@@ -9,6 +9,7 @@ TRUNK, LEAF_A, LEAF_B, PINE, ROCK, ROCK_DARK, HILL, CAP = range(8)
 WALL_A, WALL_B, ROOF_A, ROOF_B, WINDOW, METAL, WOOD, WHITE = range(8, 16)
 RED, YELLOW, GLOW, CACTUS, FLOWER_A, FLOWER_B, DOOR, BANNER = range(16, 24)
 SKIN, SHIRT_A, SHIRT_B, SHIRT_C, PANTS, HAIR, CRATE, ORANGE = range(24, 32)
+PATCH_A, PATCH_B = 32, 33  # ground patches, a shade either side of the ground colour
 
 
 def hexc(h):
@@ -18,39 +19,39 @@ def hexc(h):
 # One coherent flat palette per theme (32 slots; the rest of the 8 x 8 grid stays white).
 THEMES = {
     "meadow": dict(
-        palette=["7a5232", "8cc63f", "5fa83a", "2f7d46", "a9a79f", "7c7a74", "79b548", "a6d66a",
+        palette=["7a5232", "8cc63f", "5fa83a", "2f7d46", "a9a79f", "7c7a74", "79b548", "eef2ee",
                  "f2e6cf", "e8c9a0", "c9523f", "5b6f8c", "ffe9a8", "3b3f46", "b98b55", "f7f7f2",
                  "e0453a", "f6c342", "fff1b8", "4f9a4a", "f28cb1", "fdf06a", "5a3a26", "2f6fd0",
-                 "f1c8a5", "e2533b", "3b82c4", "f2b233", "3a4660", "4a3222", "c8924f", "f27a1a"],
+                 "f1c8a5", "e2533b", "3b82c4", "f2b233", "3a4660", "4a3222", "c8924f", "f27a1a", "6aa83e", "93c957"],
         sky=("2e7fe0", "cfe6f7", "7fa86a"), fog="c9def0", fog_range=(90, 430), ambient=(0.42, 0.45, 0.5),
         ground="79b548", road="Dirt", sun=True),
     "desert": dict(
         palette=["8a6a48", "a7b04a", "88924a", "6d7a3c", "d49a62", "b0724a", "e2b77a", "f0cf98",
                  "ecd2a8", "d9a877", "b4553a", "8a5a3c", "3d3a3a", "4a3f38", "a97d50", "fbf3e4",
                  "d2453a", "f3b33c", "ffe1a0", "5d9448", "e86b6b", "f7d24a", "5a3a26", "2b8fb8",
-                 "d9a27a", "2b8fb8", "e2533b", "f2d04a", "5a4a3a", "3a2a1e", "c08a4a", "f27a1a"],
+                 "d9a27a", "2b8fb8", "e2533b", "f2d04a", "5a4a3a", "3a2a1e", "c08a4a", "f27a1a", "d4a86a", "ecc790"],
         sky=("3a86d8", "f4dcb0", "e2b77a"), fog="f1dcb8", fog_range=(110, 480), ambient=(0.5, 0.46, 0.42),
         ground="e2b77a", road="Sand", sun=True),
     "autumn": dict(
         palette=["5e3d28", "e08a2e", "c9472e", "3f5e3a", "8f8a80", "66625c", "9a7a3e", "c79a4a",
                  "efdcc0", "c9a27a", "7a2f2a", "4a4a58", "ffd98a", "33363c", "9a6a3e", "f3eee4",
                  "c8352a", "f0b53a", "ffe0a0", "5a8a40", "d96a3a", "f2c84a", "4a2e1e", "6a3fa0",
-                 "eec3a0", "3d6b3a", "9a3a2a", "e0a030", "3a3a4a", "2e2018", "b98048", "e8742a"],
+                 "eec3a0", "3d6b3a", "9a3a2a", "e0a030", "3a3a4a", "2e2018", "b98048", "e8742a", "8f7a36", "b8983e"],
         sky=("5b8fcf", "f3d3a8", "9a7a3e"), fog="e8d2b4", fog_range=(70, 380), ambient=(0.46, 0.42, 0.4),
         ground="a58a42", road="Dirt", sun=True),
     "snow": dict(
         palette=["5a4636", "e8f0f4", "cfdde6", "2c5a4e", "9aa4ac", "6f7a84", "e9f1f6", "ffffff",
                  "c7a07a", "9c5a3a", "7a3a36", "3f4a5c", "ffd580", "3a3f48", "8a6444", "fafcff",
                  "d63b3b", "f3c040", "ffe6a8", "3d7a50", "e87a9a", "8ab8e8", "4a2e1e", "d63b3b",
-                 "f2cdb0", "d63b3b", "2f6fd0", "2e8b57", "2a3040", "3a2a1e", "a07848", "f27a1a"],
-        sky=("6d9ccc", "eaf2f8", "dfe8ee"), fog="e4edf3", fog_range=(50, 300), ambient=(0.56, 0.6, 0.66),
+                 "f2cdb0", "d63b3b", "2f6fd0", "2e8b57", "2a3040", "3a2a1e", "a07848", "f27a1a", "dfe8ef", "f7fbfd"],
+        sky=("6d9ccc", "eaf2f8", "dfe8ee"), fog="e4edf3", fog_range=(60, 320), ambient=(0.5, 0.54, 0.6),
         ground="eef4f8", road="Snow", sun=True),
     "night": dict(
         palette=["3e2e24", "3f6a4a", "2e5540", "20402f", "6a6e78", "4a4e58", "2e3a48", "4a5a6a",
                  "5a6278", "6e5a70", "3a3346", "2e3444", "ffd36a", "2a2d34", "6a5440", "e6ecf4",
                  "e0453a", "f6c342", "fff0c0", "3e6a46", "ff6fb0", "6fe0ff", "1e1a20", "ff4f8a",
-                 "e2b896", "3a7ad0", "d0483a", "e8b030", "2a3044", "1e1812", "7a5a3a", "f27a1a"],
-        sky=("070b1e", "2a3158", "10141e"), fog="1c2238", fog_range=(40, 260), ambient=(0.3, 0.33, 0.46),
+                 "e2b896", "3a7ad0", "d0483a", "e8b030", "2a3044", "1e1812", "7a5a3a", "f27a1a", "26332d", "323f38"],
+        sky=("070b1e", "2a3158", "10141e"), fog="1c2238", fog_range=(40, 260), ambient=(0.36, 0.38, 0.52),
         ground="2c3a34", road="Asphalt", sun=False),
 }
 
@@ -250,9 +251,9 @@ def tower(seed, floors):
                 lit = rng.chance(0.7)
                 slot = WINDOW if lit else METAL
                 if nz:
-                    m.panel((t * span, y, nz * (d / 2 + 0.02)), 1.1, 1.3, (0, nz), slot)
+                    m.panel((t * span, y, nz * (d / 2 + 0.05)), 1.1, 1.3, (0, nz), slot)
                 else:
-                    m.panel((nx * (w / 2 + 0.02), y, t * span), 1.1, 1.3, (nx, 0), slot)
+                    m.panel((nx * (w / 2 + 0.05), y, t * span), 1.1, 1.3, (nx, 0), slot)
     m.box((0, h + 0.5, 0), (w * 0.3, 1.0, d * 0.3), METAL)
     return m
 
@@ -410,6 +411,21 @@ def finish_stripe():
     return m
 
 
+def ground_patch(seed, slot):
+    """A flat irregular polygon lying on the ground: meadows of another shade, sand drifts."""
+    rng = Rng(seed)
+    m = Mesh()
+    n = 9
+    ring = []
+    for i in range(n):
+        a = 2 * math.pi * i / n
+        r = rng.uniform(0.6, 1.0)
+        ring.append((r * math.cos(a), 0.0, r * math.sin(a)))
+    for i in range(n):
+        m.tri((0, 0, 0), ring[i], ring[(i + 1) % n], slot, (0, -1, 0))
+    return m
+
+
 def flowers(seed):
     rng = Rng(seed)
     m = Mesh()
@@ -454,6 +470,8 @@ def catalogue():
         "Crowd": (lambda: crowd(111), None),
         "Snowman": (lambda: snowman(121), ("capsule", 0.6, 2.4)),
         "Flowers": (lambda: flowers(131), None),
+        "PatchA": (lambda: ground_patch(141, PATCH_A), None),
+        "PatchB": (lambda: ground_patch(142, PATCH_B), None),
     }
 
 

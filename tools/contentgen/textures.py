@@ -7,8 +7,8 @@ ROADS = {
     # base colour, edge colour, centre marking (or None), speckle amount
     "Dirt": ("a47a50", "6e4e32", None, 18),
     "Sand": ("c99a62", "a87a4a", None, 14),
-    "Snow": ("c9d6e0", "8fa2b4", None, 8),
-    "Asphalt": ("3a3d45", "d8dade", "f2c032", 10),
+    "Snow": ("9aabbd", "6f8397", None, 8),
+    "Asphalt": ("3a3d45", "d8dade", "d9a62a", 10),
 }
 
 
@@ -80,6 +80,9 @@ def write(w):
         # Plain colour: a large textured surface seen at grazing angles is the costliest thing a
         # software rasteriser can be asked to draw (anisotropic sampling); ground patches and
         # props give the variation instead.
+        if not t["sun"]:
+            w.json(f"Materials/Glow_{theme}.json", {"shader": "Unlit", "color": [1, 1, 1, 1],
+                                                     "texture": f"Textures/Palette_{theme}.png"}, compact=False)
         w.json(f"Materials/Ground_{theme}.json", {"shader": "SimpleLit", "color": colour(t["ground"])}, compact=False)
         top, horizon, bottom = t["sky"]
         w.json(f"Materials/Sky_{theme}.json", {

@@ -36,11 +36,11 @@ TempAssets::TempAssets() {
   fs::remove_all(m_root);
   fs::create_directories(m_root / "Levels");
   fs::create_directories(m_root / "Cycles");
-  // Everything but the levels and bicycles, which each test picks for itself.
+  // Every shared folder (props, materials, sounds ...) is linked; only levels and bicycles are the test's own.
   for (const auto& entry : fs::directory_iterator(AssetsDir())) {
-    std::string name = entry.path().filename().string();
-    if (name == "Levels" || name == "Cycles") continue;
-    fs::create_symlink(entry.path(), m_root / name);
+    std::string folder = entry.path().filename().string();
+    if (entry.is_directory() && folder != "Levels" && folder != "Cycles")
+      fs::create_directory_symlink(entry.path(), m_root / folder);
   }
 }
 
