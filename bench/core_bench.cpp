@@ -2,13 +2,52 @@
 //   make bench ARGS="--benchmark_repetitions=10 --benchmark_report_aggregates_only=true"
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <new>
 
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/audio/audio_system.h"
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
 #include "engine/core/type_info.h"
+#include "engine/physics/physics.h"
 #include "engine/prefs/preference_store.h"
+#include "engine/render/presentation.h"
+#include "engine/render/renderer.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/tween/tween_manager.h"
+#include "engine/ui/ui_system.h"
+
+// The replaced operators pair malloc with free; GCC cannot see that through inlining.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+// Every heap allocation of the bench binary goes through here, so a benchmark can count the
+// allocations one frame makes.
+namespace {
+std::atomic<uint64_t> g_allocations{0};
+}
+void* operator new(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept { return operator new(size, t); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -28,7 +67,76 @@ class Sleeper : public fw::Component {
 };
 FW_REGISTER_COMPONENT(Sleeper)
 
+// Never started: its object is active but it is switched off in the level file.
+class Dormant : public fw::Component {
+  FW_COMPONENT(Dormant)
+ public:
+  void Update() override {}
+};
+FW_REGISTER_COMPONENT(Dormant)
+
 void ReportMedian(benchmark::State& state) { state.SetLabel("per frame"); }
+
+void Quiet() {
+  fw::LogSettings quiet;
+  quiet.debugEnabled = false;
+  fw::Log::Configure(quiet);
+}
+
+// A level of `count` rendered objects: pairs of a spinning box and a child box that carries a
+// component switched off in the file.
+nlohmann::json LevelOf(int count) {
+  nlohmann::json objects = nlohmann::json::array();
+  for (int i = 0; i < count / 2; ++i) {
+    nlohmann::json child = {{"name", "Part"},
+                            {"position", {0, 1, 0}},
+                            {"components",
+                             {{{"type", "MeshRenderer"}, {"mesh", "Box"}, {"material", {{"color", {0.2, 0.4, 0.8, 1}}}}},
+                              {{"type", "Dormant"}, {"enabled", false}}}}};
+    objects.push_back({{"name", "Crate " + std::to_string(i)},
+                       {"position", {(i % 50) * 2.0, 0, (i / 50) * 2.0}},
+                       {"components",
+                        {{{"type", "MeshRenderer"}, {"mesh", "Box"}, {"material", {{"color", {0.8, 0.6, 0.4, 1}}}}},
+                         {{"type", "Spinner"}}}},
+                       {"children", {child}}});
+  }
+  objects.push_back({{"name", "Main Camera"}, {"position", {0, 5, -10}}, {"components", {{{"type", "Camera"}}}}});
+  return {{"objects", objects}};
+}
+
+// An assets folder that sees the shipped assets and holds one generated level as Scenes/Level.
+std::string AssetsWithLevel(int count) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("fw_bench_assets_" + std::to_string(::getpid()) + "_" + std::to_string(count));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "Scenes");
+  for (const auto& entry : fs::directory_iterator(FW_ASSETS_DIR))
+    if (entry.path().filename() != "Scenes") fs::create_directory_symlink(entry.path(), dir / entry.path().filename());
+  std::ofstream(dir / "Scenes" / "Level.json") << LevelOf(count).dump();
+  return dir.string();
+}
+
+// The systems of a headless run, in the game's order (no window, null renderer, null audio).
+void AddHeadlessSystems(fw::Engine& engine, bool physics) {
+  if (physics) fw::AddPhysics(engine);
+  fw::PresentationSettings p;
+  p.watchdogSeconds = 0;
+  (void)fw::AddWindowSystem(engine, p);
+  fw::UiSystem* ui = fw::AddUi(engine);
+  fw::AddTweenSystem(engine);
+  (void)fw::AddRendererSystem(engine, p);
+  fw::GetRenderer(engine)->SetUiDrawList(&ui->drawList());
+  fw::AudioSettings audio;
+  audio.nullDevice = true;
+  fw::AddAudio(engine, audio);
+}
+
+fw::EngineSettings LevelEngine(const std::string& assets) {
+  fw::EngineSettings s;
+  s.assetsDir = assets;
+  s.buildScenes = {"Scenes/Level"};
+  return s;
+}
 
 }  // namespace
 
@@ -61,10 +169,77 @@ static void BM_PreferenceWrite(benchmark::State& state) {
   {
     auto store = fw::PreferenceStore::Open(dir.string());
     int i = 0;
-    for (auto _ : state) store->SetInt("Cash", ++i);
+    for (auto _ : state) benchmark::DoNotOptimize(store->SetInt("Cash", ++i).ok());
   }
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_PreferenceWrite)->Repetitions(10)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+
+// The restart button: the running level is destroyed and built again from its file.
+static void BM_SceneReload4000Objects(benchmark::State& state) {
+  Quiet();
+  std::string assets = AssetsWithLevel(4000);
+  {
+    fw::Engine engine(LevelEngine(assets));
+    AddHeadlessSystems(engine, false);
+    if (fw::Status s = engine.scenes().LoadSceneNow(0); !s) {
+      state.SkipWithError(s.error().c_str());
+      return;
+    }
+    engine.RunFrames(2);
+    for (auto _ : state) {
+      engine.scenes().LoadScene(0);
+      engine.Frame();  // the switch happens at the end of this frame
+    }
+    state.counters["objects"] = static_cast<double>(engine.world().objectCount());
+  }
+  std::filesystem::remove_all(assets);
+}
+BENCHMARK(BM_SceneReload4000Objects)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// A frame of a level without any canvas: half the objects spin, half carry a component that
+// is switched off and never starts.
+static void BM_FrameLevelNoCanvas(benchmark::State& state) {
+  Quiet();
+  int count = static_cast<int>(state.range(0));
+  std::string assets = AssetsWithLevel(count);
+  {
+    fw::Engine engine(LevelEngine(assets));
+    AddHeadlessSystems(engine, false);
+    if (fw::Status s = engine.scenes().LoadSceneNow(0); !s) {
+      state.SkipWithError(s.error().c_str());
+      return;
+    }
+    engine.RunFrames(10);
+    for (auto _ : state) engine.Frame();
+    ReportMedian(state);
+  }
+  std::filesystem::remove_all(assets);
+}
+BENCHMARK(BM_FrameLevelNoCanvas)->Arg(1000)->Arg(4000)->ArgName("objects")->Unit(benchmark::kMicrosecond);
+
+// Heap allocations of one frame of the demo scene, with physics, UI, tweens, the null renderer
+// and null audio as a headless run has them.
+static void BM_DemoAllocationsPerFrame(benchmark::State& state) {
+  Quiet();
+  fw::EngineSettings settings;
+  settings.buildScenes = {"Scenes/Demo"};
+  fw::Engine engine(settings);
+  AddHeadlessSystems(engine, true);
+  if (fw::Status s = engine.scenes().LoadSceneNow(0); !s) {
+    state.SkipWithError(s.error().c_str());
+    return;
+  }
+  engine.RunFrames(120);  // bodies settle, caches and buffers reach their size
+  uint64_t frames = 0;
+  uint64_t before = g_allocations.load();
+  for (auto _ : state) {
+    engine.Frame();
+    ++frames;
+  }
+  uint64_t allocations = g_allocations.load() - before;
+  state.counters["allocs_per_frame"] = frames ? static_cast<double>(allocations) / static_cast<double>(frames) : 0.0;
+}
+BENCHMARK(BM_DemoAllocationsPerFrame)->Iterations(600)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

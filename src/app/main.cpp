@@ -1,5 +1,9 @@
 // The freewheel executable: command line, logging, the engine's systems in their order, and the
 // frame loop.
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +13,7 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include "app/player_settings.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -17,11 +22,14 @@
 #include "engine/device/describe_device.h"
 #include "engine/device/device_setup.h"
 #include "engine/input/input.h"
+#include "engine/input/input_replay.h"
 #include "engine/net/network.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/window.h"
 #include "engine/profiling/frame_profiler.h"
+#include "engine/profiling/state_hash.h"
 #include "engine/render/presentation.h"
+#include "engine/render/quality_settings.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/tween/tween_manager.h"
@@ -31,27 +39,96 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
+volatile sig_atomic_t g_interrupted = 0;
+void OnInterrupt(int) { g_interrupted = 1; }
+
 std::string XdgDir(const char* var, const char* fallback) {
   if (const char* v = std::getenv(var); v && *v) return std::string(v) + "/freewheel";
   const char* home = std::getenv("HOME");
   return std::string(home && *home ? home : "/tmp") + "/" + fallback + "/freewheel";
 }
 
+// An installed binary keeps its assets at <prefix>/share/freewheel/assets beside <prefix>/bin;
+// a binary in the build tree uses the checkout's.
+std::string DefaultAssetsDir() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    fs::path installed = exe.parent_path().parent_path() / "share" / "freewheel" / "assets";
+    if (fs::is_directory(installed, ec)) return installed.string();
+  }
+  return FW_ASSETS_DIR;
+}
+
+// Usage errors are the caller's to fix: one line and exit 2, as command-line tools do.
+int UsageError(const std::string& message) {
+  fmt::print(stderr, "freewheel: {} (--help lists the options)\n", message);
+  return 2;
+}
+
+// The request was understood but cannot be carried out: one line and exit 1.
+int Failure(const std::string& message) {
+  fmt::print(stderr, "freewheel: {}\n", message);
+  return 1;
+}
+
+CLI::Validator Positive() {
+  return CLI::Validator(
+      [](std::string& s) -> std::string {
+        char* end = nullptr;
+        double v = std::strtod(s.c_str(), &end);
+        if (end == s.c_str() || *end != '\0') return "expects a number, got \"" + s + "\"";
+        return v > 0 ? std::string() : "must be greater than 0, got " + s;
+      },
+      "> 0");
+}
+
+CLI::Validator NotNegative() {
+  return CLI::Validator(
+      [](std::string& s) -> std::string {
+        char* end = nullptr;
+        double v = std::strtod(s.c_str(), &end);
+        if (end == s.c_str() || *end != '\0') return "expects a number, got \"" + s + "\"";
+        return v >= 0 ? std::string() : "must not be negative, got " + s;
+      },
+      ">= 0");
+}
+
+std::string ListDeviceProfiles(const std::string& assetsDir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(fs::path(assetsDir) / "devices", ec))
+    if (e.path().extension() == ".json") names.push_back(e.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names.empty() ? std::string("none") : fmt::format("{}", fmt::join(names, ", "));
+}
+
+fs::file_time_type WriteTimeOf(const std::string& path) {
+  std::error_code ec;
+  auto t = fs::last_write_time(path, ec);
+  return ec ? fs::file_time_type::min() : t;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"Freewheel: a first-person BMX race"};
+  app.set_version_flag("--version", std::string("freewheel ") + FW_VERSION);
   bool headless = false;
   double seconds = 0;
   uint64_t seed = 0;
   std::string dataDir = XdgDir("XDG_DATA_HOME", ".local/share");
   std::string stateDir = XdgDir("XDG_STATE_HOME", ".local/state");
-  std::string assetsDir = FW_ASSETS_DIR;
+  std::string assetsDir = DefaultAssetsDir();
   bool development = FW_DEVELOPMENT_BUILD;
   std::string startScene = "Scenes/Boot";
   app.add_flag("--headless", headless, "Run without a window, GPU or audio device at a fixed 60 frames per second");
-  app.add_option("--seconds", seconds, "Stop after this much game time (0: run until quit)");
-  app.add_option("--seed", seed, "Seed of the random generator (default: a fresh one, printed at start)");
+  app.add_option("--seconds", seconds, "Stop after this much game time (left out: run until quit or Ctrl-C)")
+      ->check(Positive());
+  app.add_option("--seed", seed, "Seed of the random generator (default: a fresh one, printed at start)")
+      ->check(NotNegative());
   app.add_option("--data-dir", dataDir, "Folder of the saved progress");
   app.add_option("--state-dir", stateDir, "Folder of logs, screenshots and the event log");
   app.add_option("--assets", assetsDir, "Folder of the game's assets");
@@ -59,36 +136,51 @@ int main(int argc, char** argv) {
   app.add_option("--scene", startScene, "Scene to start in (build scene name or asset path)");
   bool openConsole = false;
   app.add_flag("--console", openConsole, "Open the in-game log console once the first scene is loaded");
+  std::string logLevel = "debug";
+  app.add_option("--log-level", logLevel, "Lowest level written to the console (the log file keeps all)")
+      ->check(CLI::IsMember({"debug", "warning", "error"}));
 
   fw::PresentationSettings present;
   double profileSeconds = 0;
-  app.add_option("--width", present.window.width, "Window width in pixels");
-  app.add_option("--height", present.window.height, "Window height in pixels");
-  app.add_option("--quality", present.qualityLevel, "Quality level to start with (0, 1 or 2)");
-  app.add_option("--screenshot", present.screenshotPath, "Write a PNG of the frame shown at --screenshot-at");
-  app.add_option("--screenshot-at", present.screenshotAtSeconds, "Game time of the screenshot, seconds (default 0)");
-  app.add_flag("--exit-after-screenshot", present.exitAfterScreenshot, "Quit once the screenshot is written");
+  auto* widthOption = app.add_option("--width", present.window.width, "Window width in pixels")->check(Positive());
+  auto* heightOption = app.add_option("--height", present.window.height, "Window height in pixels")->check(Positive());
+  auto* qualityOption = app.add_option("--quality", present.qualityLevel, "Quality level to start with (0, 1 or 2)")
+                            ->check(CLI::Range(0, static_cast<int>(fw::QualitySettings::Levels().size()) - 1));
+  bool fullscreen = false, windowed = false;
+  auto* fullscreenOption = app.add_flag("--fullscreen", fullscreen, "Start in full screen (F11 switches)");
+  auto* windowedOption = app.add_flag("--windowed", windowed, "Start in a window (F11 switches)");
+  fullscreenOption->excludes(windowedOption);
+  auto* screenshotOption =
+      app.add_option("--screenshot", present.screenshotPath, "Write a PNG of the frame shown at --screenshot-at");
+  auto* screenshotAtOption =
+      app.add_option("--screenshot-at", present.screenshotAtSeconds, "Game time of the screenshot, seconds (default 0)")
+          ->check(NotNegative());
+  auto* exitAfterOption =
+      app.add_flag("--exit-after-screenshot", present.exitAfterScreenshot, "Quit once the screenshot is written");
   app.add_option("--profile-time", profileSeconds,
-                 "Run this much game time, then print the frame-time distribution, start-up time and peak memory");
+                 "Run this much game time, then print the frame-time distribution, start-up time and peak memory")
+      ->check(Positive());
 
   fw::DeviceOptions deviceOptions;
   bool printDevice = false;
   app.add_option("--device-profile", deviceOptions.profile,
                  "Run as the phone of this device profile (a file, or a name under <assets>/devices/)");
   app.add_flag("--print-device", printDevice, "Print every device value the game reads, then exit");
-  app.add_flag("--offline", deviceOptions.offline, "Treat the internet as not reachable");
+  app.add_flag("--offline", deviceOptions.offline, "Treat the internet as not reachable and send no request");
 
   fw::InputSettings inputSettings;
-  app.add_option("--record-input", inputSettings.recordPath, "Record this run's input to a file (JSON lines)");
-  app.add_option("--replay-input", inputSettings.replayPath, "Replay input recorded with --record-input");
+  app.add_option("--record-input", inputSettings.recordPath, "Record this run's input and clock to a file (JSON lines)");
+  app.add_option("--replay-input", inputSettings.replayPath,
+                 "Replay a run recorded with --record-input, on its recorded clock and seed");
 
   bool noSound = false;
   fw::AudioSettings audioSettings;
   app.add_flag("--no-sound", noSound, "Play no sound (the null audio device records what would play)");
-  app.add_option("--audio-device", audioSettings.deviceName, "OpenAL output device name (default: the system's)");
+  auto* audioDeviceOption =
+      app.add_option("--audio-device", audioSettings.deviceName, "OpenAL output device name (default: the system's)");
 
   GameServiceOptions serviceOptions;
-  int printEvents = 0;
+  int printEvents = 20;
   app.add_option("--probe-url", serviceOptions.probeUrl, "Address of the connectivity probe");
   app.add_option("--remote-config-url", serviceOptions.remoteConfigUrl,
                  "Address of the remote configuration (https:// or file://)");
@@ -96,25 +188,85 @@ int main(int argc, char** argv) {
   app.add_option("--settings", serviceOptions.settingsPath, "Game settings file (default: <assets>/config/settings.json)");
   auto* printEventsOption =
       app.add_option("--print-events", printEvents, "Print the last N events of the event log (default 20), then exit")
-          ->expected(0, 1);
-
+          ->expected(0, 1)
+          ->check(Positive());
   RaceOptions raceOptions;
   app.add_flag("--autoplay", raceOptions.autoplay, "A bot rides every race through the touch input");
   app.add_option("--autoplay-skill", raceOptions.skill, "The bot's skill, 0 to 1 (default 0.8)")->check(CLI::Range(0.0, 1.0));
   app.add_option("--level", raceOptions.startLevel, "Start on this level (saved as the player's level)")
       ->check(CLI::PositiveNumber);
   app.add_flag("--exit-after-race", raceOptions.exitAfterRace, "Quit once the race is won");
-  CLI11_PARSE(app, argc, argv);
-  if (printEventsOption->count() > 0) return PrintEvents(stateDir, printEvents > 0 ? printEvents : 20);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);  // --help, --version
+    return UsageError(e.what());
+  }
 
+  // Options that are each fine but do not go together.
+  bool timed = seconds > 0 || profileSeconds > 0;
+  double runSeconds = profileSeconds > 0 ? profileSeconds : seconds;
+  if (headless && screenshotOption->count())
+    return UsageError("--screenshot needs a window: a headless run draws no picture");
+  if ((screenshotAtOption->count() || exitAfterOption->count()) && !screenshotOption->count())
+    return UsageError("--screenshot-at and --exit-after-screenshot need --screenshot");
+  if (screenshotOption->count() && timed && present.screenshotAtSeconds > runSeconds)
+    return UsageError(fmt::format("--screenshot-at {} is after the end of the run ({} s)", present.screenshotAtSeconds,
+                                  runSeconds));
+  if (printEventsOption->count() > 0) return PrintEvents(stateDir, printEvents);
+
+  // Files named on the command line: a missing one is a failure, not a silent fallback.
   std::error_code ec;
-  std::filesystem::create_directories(stateDir, ec);
+  if (!inputSettings.replayPath.empty() && !fs::is_regular_file(inputSettings.replayPath, ec))
+    return Failure(fmt::format("--replay-input {}: no such file", inputSettings.replayPath));
+  if (!inputSettings.recordPath.empty()) {
+    fs::path folder = fs::path(inputSettings.recordPath).parent_path();
+    if (!folder.empty() && !fs::is_directory(folder, ec))
+      return Failure(fmt::format("--record-input {}: the folder {} does not exist", inputSettings.recordPath, folder.string()));
+  }
+  if (!serviceOptions.settingsPath.empty() && !fs::is_regular_file(serviceOptions.settingsPath, ec))
+    return Failure(fmt::format("--settings {}: no such file", serviceOptions.settingsPath));
+  if (!deviceOptions.profile.empty()) {
+    std::string path = fw::ResolveDeviceProfilePath(deviceOptions.profile, assetsDir);
+    if (!fs::is_regular_file(path, ec))
+      return UsageError(fmt::format("--device-profile {}: no such profile file or name (profiles: {})",
+                                    deviceOptions.profile, ListDeviceProfiles(assetsDir)));
+    if (auto profile = fw::DeviceProfile::Load(path); !profile)
+      return Failure(fmt::format("--device-profile: {}", profile.error()));
+  }
+
+  fs::create_directories(stateDir, ec);
   fw::LogSettings logSettings;
   logSettings.filePath = ec ? std::string() : stateDir + "/freewheel.log";
+  logSettings.consoleLevel = logLevel == "error" ? fw::LogLevel::Error
+                             : logLevel == "warning" ? fw::LogLevel::Warning
+                                                     : fw::LogLevel::Debug;
   fw::Log::Configure(logSettings);
 
-  if (!app.count("--seed")) seed = fw::Random::FreshSeed();
-  fw::Log::Debug("freewheel {} starting, seed {}", FW_VERSION, seed);
+  // The player's settings, under what the command line says.
+  std::string playerSettingsPath = PlayerSettings::UserPath();
+  PlayerSettings player = PlayerSettings::Load(assetsDir + "/config/player_settings.json", playerSettingsPath);
+  if (!widthOption->count()) present.window.width = player.windowWidth;
+  if (!heightOption->count()) present.window.height = player.windowHeight;
+  present.window.fullscreen = fullscreenOption->count() ? true : windowedOption->count() ? false : player.fullscreen;
+  if (!qualityOption->count()) present.qualityLevel = player.quality;
+  if (!audioDeviceOption->count()) audioSettings.deviceName = player.audioDevice;
+  if (!player.sound) noSound = true;
+
+  // A replay runs on the recorded seed unless told otherwise.
+  if (!inputSettings.replayPath.empty() && !app.count("--seed"))
+    if (auto recorded = fw::InputReplay::ReadSeed(inputSettings.replayPath)) seed = *recorded;
+  if (!app.count("--seed") && inputSettings.replayPath.empty()) seed = fw::Random::FreshSeed();
+  fw::Log::Debug("freewheel {} starting, seed {}, assets from {}", FW_VERSION, seed, assetsDir);
+  if (headless && !timed) fw::Log::Debug("headless with no --seconds: running until Ctrl-C");
+
+  // Ctrl-C and a polite kill end the run as closing the window does: summary line, exit 0.
+  // Installed before SDL starts, so SDL leaves these signals to us in a window as well.
+  struct sigaction onInterrupt {};
+  onInterrupt.sa_handler = OnInterrupt;
+  sigemptyset(&onInterrupt.sa_mask);
+  sigaction(SIGINT, &onInterrupt, nullptr);
+  sigaction(SIGTERM, &onInterrupt, nullptr);
 
   fw::EngineSettings settings;
   settings.assetsDir = assetsDir;
@@ -123,7 +275,8 @@ int main(int argc, char** argv) {
   settings.seed = seed;
   settings.headless = headless;
   settings.developmentBuild = development;
-  settings.manualFrameSeconds = headless ? 1.0 / 60.0 : 0.0;
+  // A replay runs on the manual clock, which the recording steps frame by frame, in a window too.
+  settings.manualFrameSeconds = headless || !inputSettings.replayPath.empty() ? 1.0 / 60.0 : 0.0;
   // Index 0 is the boot scene, index 1 the game scene (restart and home reload it).
   settings.buildScenes = {"Scenes/Boot", "Scenes/Game", "Scenes/Demo"};
 
@@ -147,11 +300,25 @@ int main(int argc, char** argv) {
     fw::Log::Error("no window: {} (run with --headless to play without a display)", s.error());
     return 1;
   }
-  fw::Input* input = fw::AddInput(engine, inputSettings);
-  if (fw::Window* window = fw::GetWindow(engine))
-    window->AddEventListener([input](const SDL_Event& e) { input->HandleEvent(e); });
+  fw::Input* input = fw::AddInput(engine);
+  if (!inputSettings.replayPath.empty())
+    if (fw::Status s = input->StartReplay(inputSettings.replayPath); !s)
+      return Failure(fmt::format("--replay-input: {}", s.error()));
+  if (!inputSettings.recordPath.empty())
+    if (fw::Status s = input->StartRecording(inputSettings.recordPath); !s)
+      return Failure(fmt::format("--record-input: {}", s.error()));
+  fw::Window* window = fw::GetWindow(engine);
+  if (window)
+    window->AddEventListener([input, &engine, pause = player.pauseOnFocusLoss](const SDL_Event& e) {
+      input->HandleEvent(e);
+      if (pause && e.type == SDL_WINDOWEVENT) {
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) engine.SetApplicationPaused(true);
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) engine.SetApplicationPaused(false);
+      }
+    });
   fw::UiSystem* ui = fw::AddUi(engine);
   fw::AddTweenSystem(engine);
+  fs::file_time_type screenshotBefore = WriteTimeOf(present.screenshotPath);
   if (fw::Status s = fw::AddRendererSystem(engine, present); !s) {
     fw::Log::Error("no renderer: {}", s.error());
     return 1;
@@ -183,19 +350,34 @@ int main(int argc, char** argv) {
   }
   if (openConsole)
     if (auto console = fw::LogConsole::Open(engine); !console) fw::Log::Warning("log console: {}", console.error());
-  if (profileSeconds > 0)
-    engine.RunFor(profileSeconds);
-  else if (seconds > 0)
-    engine.RunFor(seconds);
-  else
-    while (!engine.quitRequested()) engine.Frame();
+
+  double end = engine.time().time + runSeconds;
+  // A frozen time scale would never reach the end: bound by real frames as well.
+  uint64_t frameGuard = engine.time().frameCount + static_cast<uint64_t>(runSeconds * 1000.0) + 1000;
+  while (!engine.quitRequested() && !g_interrupted) {
+    if (timed && (engine.time().time + 1e-9 >= end || engine.time().frameCount >= frameGuard)) break;
+    engine.Frame();
+  }
+  if (g_interrupted) fw::Log::Debug("interrupted: ending the run");
   if (profileSeconds > 0) fmt::print("{}", fw::GetFrameProfiler(engine)->FormatReport());
 
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   const fw::Time& t = engine.time();
-  fmt::print("frames {} | fixed steps {} | scenes loaded {} | wall {:.3f} s | game {:.2f} s | game/wall {:.1f}x\n",
-             t.frameCount, t.fixedStepCount, engine.scenes().scenesLoaded(), wall, t.time, wall > 0 ? t.time / wall : 0.0);
+  fmt::print("frames {} | fixed steps {} | scenes loaded {} | wall {:.3f} s | game {:.2f} s | game/wall {:.1f}x | state {:016x}\n",
+             t.frameCount, t.fixedStepCount, engine.scenes().scenesLoaded(), wall, t.time, wall > 0 ? t.time / wall : 0.0,
+             fw::StateHash(engine));
+  if (window) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window->handle(), &w, &h);
+    if (fw::Status s = PlayerSettings::RememberWindow(playerSettingsPath, w, h, window->fullscreen()); !s)
+      fw::Log::Warning("player settings: {}", s.error());
+  }
   ShutDownGameServices();
   fw::Log::Flush();
+  if (present.exitAfterScreenshot && !g_interrupted) {
+    fs::file_time_type after = WriteTimeOf(present.screenshotPath);
+    if (after == fs::file_time_type::min() || after == screenshotBefore)
+      return Failure(fmt::format("--screenshot {}: the screenshot was not written (see the log above)", present.screenshotPath));
+  }
   return 0;
 }

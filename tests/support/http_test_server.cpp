@@ -300,7 +300,8 @@ void HttpTestServer::Serve(int fd) {
     return;
   }
 
-  std::string out = fmt::format("HTTP/1.1 {} {}\r\nConnection: close\r\n", response.status, Reason(response.status));
+  std::string out = fmt::format("HTTP/1.1 {} {}\r\nConnection: close\r\n", response.status,
+                                response.reason.empty() ? std::string(Reason(response.status)) : response.reason);
   if (!response.contentType.empty()) out += fmt::format("Content-Type: {}\r\n", response.contentType);
   if (response.sendContentLength || response.behaviour == B::CloseMidBody)
     out += fmt::format("Content-Length: {}\r\n", response.body.size());

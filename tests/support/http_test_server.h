@@ -37,6 +37,8 @@ struct HttpTestResponse {
   };
 
   int status = 200;
+  /// The status line's reason phrase; empty: the usual one for the status.
+  std::string reason;
   std::string body;
   std::string contentType = "text/plain";
   std::vector<std::pair<std::string, std::string>> headers;  ///< extra headers ("Location"...)

@@ -37,7 +37,8 @@ void ActionList::Invoke() const {
       Log::Warning("scene event: {} has no method {}", c->Type().name, a.method);
       continue;
     }
-    Status s = m->call(*c, a.argument);
+    Status s;
+    CallGuarded(*c, a.method, [&] { s = m->call(*c, a.argument); });
     if (!s) Log::Warning("scene event {}.{}: {}", c->Type().name, a.method, s.error());
   }
   for (const auto& l : listeners)

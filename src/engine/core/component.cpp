@@ -10,6 +10,14 @@ namespace fw {
 
 Component::~Component() = default;
 
+void ReportComponentFailure(Component& c, std::string_view what, std::string_view error) {
+  Log::Write(LogLevel::Error, c.gameObject()->name,
+             fmt::format("{}.{} failed: {}; the component is switched off", c.Type().name, what, error));
+  c.StopAllRoutines();
+  c.CancelInvoke();
+  c.SetEnabled(false);
+}
+
 Transform& Component::transform() const { return m_owner->transform(); }
 Engine& Component::engine() const { return m_owner->world().engine(); }
 const Time& Component::time() const { return engine().time(); }

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <exception>
 #include <string_view>
 
 #include "engine/core/object.h"
@@ -77,13 +79,39 @@ class Component : public Object {
  private:
   friend class World;
   friend class GameObject;
+  friend class RoutineScheduler;
   GameObject* m_owner = nullptr;
+  int32_t m_updateSlot = -1;  // index in the world's update list, or -1
+  int32_t m_addedSlot = -1;   // index in the world's list of components added this frame, or -1
+  uint32_t m_routineCount = 0;  // live routines it owns: destruction skips the scheduler when 0
+  uint32_t m_invokeCount = 0;   // delayed calls scheduled for it
   bool m_enabled = true;
   bool m_awoken = false;
   bool m_started = false;
   bool m_enabledCalled = false;  // OnEnable ran without a matching OnDisable
   bool m_destroyRequested = false;
-  bool m_inUpdateList = false;
+  bool m_startQueued = false;    // waiting in the world's start queue
 };
+
+/// Reports an exception that escaped a callback of this component (what: "Update", "Invoke Fire",
+/// "routine"...): one error line naming the object, the component's type and the callback, then the
+/// component is switched off and its routines and delayed calls end. One faulty component must not
+/// stop the frame or leave the engine half-way through a phase.
+void ReportComponentFailure(Component& component, std::string_view what, std::string_view error);
+
+/// Runs one engine-called callback of a component; an escaping exception goes to
+/// ReportComponentFailure. Returns false if it threw.
+template <class F>
+bool CallGuarded(Component& component, std::string_view what, F&& f) {
+  try {
+    f();
+    return true;
+  } catch (const std::exception& e) {
+    ReportComponentFailure(component, what, e.what());
+  } catch (...) {
+    ReportComponentFailure(component, what, "an unknown exception");
+  }
+  return false;
+}
 
 }  // namespace fw

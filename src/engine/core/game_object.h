@@ -112,7 +112,9 @@ class GameObject final : public Object {
   std::vector<std::unique_ptr<Component>> m_components;
   int m_layer = 0;
   bool m_activeSelf = true;
+  uint32_t m_worldSlot = 0;       // index in the world's object list
   bool m_destroyRequested = false;
+  bool m_beingDestroyed = false;  // its teardown has begun: callbacks are running, memory goes next
   bool m_constructing = false;  // set while a scene file fills it: no lifecycle calls yet
 };
 

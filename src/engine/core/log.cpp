@@ -4,12 +4,23 @@
 #include <chrono>
 #include <map>
 
-#include <spdlog/sinks/basic_file_sink.h>
+#include "engine/core/log_file_sink.h"
+#include "engine/core/log_redaction.h"
+
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
 namespace fw {
 namespace {
+
+// A listener's calls and its removal take its own lock, so RemoveListener returns only once no
+// call of it is running on another thread and none starts afterwards. Recursive: a listener may
+// log, or remove itself, from inside its call.
+struct ListenerSlot {
+  std::recursive_mutex calling;
+  bool removed = false;
+  std::function<void(const LogRecord&)> fn;
+};
 
 struct LogState {
   std::mutex mutex;
@@ -18,7 +29,7 @@ struct LogState {
   std::deque<LogRecord> ring;
   size_t ringCapacity = 2000;
   uint64_t sequence = 0;
-  std::map<int, std::function<void(const LogRecord&)>> listeners;
+  std::map<int, std::shared_ptr<ListenerSlot>> listeners;
   int nextListener = 1;
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };
@@ -51,13 +62,15 @@ void Log::Configure(const LogSettings& settings) {
   LogState& s = State();
   std::lock_guard lock(s.mutex);
   std::vector<spdlog::sink_ptr> sinks;
-  if (settings.console) sinks.push_back(std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
+  if (settings.console) {
+    sinks.push_back(std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
+    sinks.back()->set_level(ToSpd(settings.consoleLevel));
+  }
   if (!settings.filePath.empty()) {
-    try {
-      sinks.push_back(std::make_shared<spdlog::sinks::basic_file_sink_mt>(settings.filePath, true));
-    } catch (const spdlog::spdlog_ex& e) {
-      fmt::print(stderr, "log file {} could not be opened: {}\n", settings.filePath, e.what());
-    }
+    if (auto file = LogFileSink::Open(settings.filePath, settings.keepPreviousFiles))
+      sinks.push_back(std::move(file).value());
+    else
+      fmt::print(stderr, "log file {} could not be opened: {}\n", settings.filePath, file.error());
   }
   s.logger = std::make_shared<spdlog::logger>("freewheel", sinks.begin(), sinks.end());
   s.fileOnly.reset();
@@ -74,6 +87,7 @@ void Log::Configure(const LogSettings& settings) {
 }
 
 void Log::Write(LogLevel level, std::string_view context, std::string message) {
+  if (message.find("://") != std::string::npos) message = RedactUrlCredentials(message);
   LogState& s = State();
   if (level == LogLevel::Debug && !DebugEnabled()) {
     // The switch silences the console, the ring and listeners; the state folder's log file
@@ -86,7 +100,7 @@ void Log::Write(LogLevel level, std::string_view context, std::string message) {
     return;
   }
   LogRecord record;
-  std::vector<std::function<void(const LogRecord&)>> listeners;
+  std::vector<std::shared_ptr<ListenerSlot>> listeners;
   {
     std::lock_guard lock(s.mutex);
     record.sequence = ++s.sequence;
@@ -100,9 +114,13 @@ void Log::Write(LogLevel level, std::string_view context, std::string message) {
       s.logger->log(ToSpd(level), "[{}] {}", record.context, record.message);
     s.ring.push_back(record);
     while (s.ring.size() > s.ringCapacity) s.ring.pop_front();
-    for (auto& [id, fn] : s.listeners) listeners.push_back(fn);
+    listeners.reserve(s.listeners.size());
+    for (auto& [id, slot] : s.listeners) listeners.push_back(slot);
   }
-  for (auto& fn : listeners) fn(record);
+  for (auto& slot : listeners) {
+    std::lock_guard calling(slot->calling);
+    if (!slot->removed) slot->fn(record);
+  }
 }
 
 void Log::SetDebugEnabled(bool enabled) { g_debugEnabled = enabled; }
@@ -137,14 +155,26 @@ int Log::AddListener(std::function<void(const LogRecord&)> listener) {
   LogState& s = State();
   std::lock_guard lock(s.mutex);
   int id = s.nextListener++;
-  s.listeners[id] = std::move(listener);
+  auto slot = std::make_shared<ListenerSlot>();
+  slot->fn = std::move(listener);
+  s.listeners[id] = std::move(slot);
   return id;
 }
 
 void Log::RemoveListener(int id) {
   LogState& s = State();
-  std::lock_guard lock(s.mutex);
-  s.listeners.erase(id);
+  std::shared_ptr<ListenerSlot> slot;
+  {
+    std::lock_guard lock(s.mutex);
+    auto it = s.listeners.find(id);
+    if (it == s.listeners.end()) return;
+    slot = std::move(it->second);
+    s.listeners.erase(it);
+  }
+  // Waits for a call running on another thread; a line copied the list before the erase sees
+  // the flag and skips it.
+  std::lock_guard calling(slot->calling);
+  slot->removed = true;
 }
 
 LogCapture::LogCapture() {

@@ -25,6 +25,10 @@ struct LogRecord {
 struct LogSettings {
   bool console = true;
   std::string filePath;  ///< empty: no file sink
+  /// Earlier runs' log files kept beside the current one (freewheel.1.log, ...).
+  int keepPreviousFiles = 4;
+  /// The lowest level written to the console; the file and the ring keep every level.
+  LogLevel consoleLevel = LogLevel::Debug;
   size_t ringCapacity = 2000;
   bool debugEnabled = true;
 };
@@ -64,7 +68,10 @@ class Log {
   static void Flush();
 
   /// Adds a listener that sees every line (tests, the console). Returns an id for RemoveListener.
+  /// Listeners run on the thread that wrote the line, outside the log's lock.
   static int AddListener(std::function<void(const LogRecord&)> listener);
+  /// Once this returns the listener is not running anywhere and never runs again: a call in
+  /// progress on another thread is waited for. A listener may remove itself.
   static void RemoveListener(int id);
 };
 

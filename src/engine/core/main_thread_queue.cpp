@@ -1,5 +1,9 @@
 #include "engine/core/main_thread_queue.h"
 
+#include <exception>
+
+#include "engine/core/log.h"
+
 namespace fw {
 
 void MainThreadQueue::Post(std::function<void()> work) {
@@ -13,7 +17,16 @@ size_t MainThreadQueue::Drain() {
     std::lock_guard lock(m_mutex);
     items.swap(m_items);
   }
-  for (auto& item : items) item();
+  // One failing item must not drop the ones posted after it, nor escape into the frame.
+  for (auto& item : items) {
+    try {
+      item();
+    } catch (const std::exception& e) {
+      Log::Error("work handed to the main thread failed: {}", e.what());
+    } catch (...) {
+      Log::Error("work handed to the main thread failed: an unknown exception");
+    }
+  }
   return items.size();
 }
 

@@ -32,6 +32,7 @@ struct RoutineWait {
   std::function<bool()> predicate;
   std::shared_ptr<const WaitObject> object;
   uint64_t child = 0;
+  bool childOwned = false;  ///< the child was started by this wait (`co_await Child()`): it ends with its parent
   uint64_t suspendFrame = 0;
 };
 
@@ -44,6 +45,7 @@ class Routine {
     RoutineScheduler* scheduler = nullptr;
     uint64_t id = 0;
     bool failed = false;
+    std::string error;  ///< what ended it, when failed
     Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }

@@ -12,13 +12,14 @@
 namespace fw {
 
 void Routine::promise_type::unhandled_exception() {
+  // The scheduler reports it once the routine has handed control back, naming its owner.
   failed = true;
   try {
     throw;
   } catch (const std::exception& e) {
-    Log::Error("routine {} ended by an exception: {}", id, e.what());
+    error = e.what();
   } catch (...) {
-    Log::Error("routine {} ended by an unknown exception", id);
+    error = "an unknown exception";
   }
 }
 
@@ -55,6 +56,7 @@ bool Routine::ChildAwaiter::await_suspend(Handle parent) {
   RoutineWait w;
   w.kind = RoutineWait::Kind::Child;
   w.child = childId;
+  w.childOwned = true;
   SetWait(parent, std::move(w));
   return true;
 }
@@ -132,6 +134,8 @@ RoutineHandle RoutineScheduler::Start(Routine routine, Ref<Component> owner, boo
   e.handle.promise().id = e.id;
   e.owner = owner;
   e.hasOwner = hasOwner;
+  if (hasOwner)
+    if (Component* c = owner.Get()) ++c->m_routineCount;
   uint64_t id = e.id;
   m_routines.push_back(std::move(e));
   RunOne(m_routines.size() - 1);
@@ -157,17 +161,45 @@ void RoutineScheduler::RunOne(size_t index) {
   m_running = id;
   h.resume();
   m_running = previous;
-  if (h.done() || h.promise().failed) {
-    m_routines[index].done = true;
-    m_sweepNeeded = true;
-  }
+  if (!h.done() && !h.promise().failed) return;
+  Entry& e = m_routines[index];
+  MarkDone(e);
+  if (!h.promise().failed) return;
+  Component* owner = e.hasOwner ? e.owner.Get() : nullptr;
+  if (owner)
+    ReportComponentFailure(*owner, "routine", h.promise().error);
+  else
+    Log::Error("routine {} ended by an exception: {}", id, h.promise().error);
+}
+
+void RoutineScheduler::MarkDone(Entry& e) {
+  if (e.done) return;
+  e.done = true;
+  m_sweepNeeded = true;
+  if (e.hasOwner)
+    if (Component* c = e.owner.Get(); c && c->m_routineCount > 0) --c->m_routineCount;
+}
+
+void RoutineScheduler::FailWait(Entry& e, std::string_view error) {
+  uint64_t id = e.id;
+  Component* owner = e.hasOwner ? e.owner.Get() : nullptr;
+  MarkDone(e);
+  if (owner)
+    ReportComponentFailure(*owner, "routine wait", error);
+  else
+    Log::Error("routine {}: its wait condition failed: {}; the routine ends", id, error);
 }
 
 void RoutineScheduler::Stop(RoutineHandle handle) {
   Entry* e = Find(handle.id);
   if (!e || e->done) return;
-  e->done = true;  // destroyed at the next sweep, never while it is running
-  m_sweepNeeded = true;
+  // A routine awaiting a child it started takes the child with it; a routine it merely waits
+  // for (WaitRoutine) goes on.
+  uint64_t child = 0;
+  const RoutineWait& w = e->handle.promise().wait;
+  if (e->id != m_running && w.kind == RoutineWait::Kind::Child && w.childOwned) child = w.child;
+  MarkDone(*e);  // destroyed at the next sweep, never while it is running
+  if (child) Stop({child});
   if (m_running == 0) Sweep();
 }
 
@@ -175,13 +207,15 @@ void RoutineScheduler::StopAllFor(ObjectId owner) {
   bool any = false;
   for (auto& e : m_routines)
     if (e.hasOwner && e.owner.id() == owner && !e.done) {
-      e.done = true;
+      MarkDone(e);
       any = true;
     }
-  if (any) {
-    m_sweepNeeded = true;
-    if (m_running == 0) Sweep();
-  }
+  if (any && m_running == 0) Sweep();
+}
+
+void RoutineScheduler::StopAllFor(Component& owner) {
+  if (owner.m_routineCount == 0) return;
+  StopAllFor(owner.id());
 }
 
 bool RoutineScheduler::IsRunning(RoutineHandle handle) const {
@@ -229,19 +263,27 @@ bool RoutineScheduler::Ready(const Entry& e, Phase phase) const {
 void RoutineScheduler::ResumePhase(Phase phase) {
   size_t count = m_routines.size();  // routines started during this pass wait for the next
   m_inPhase = true;
+  // By index throughout: a wait condition may start routines and grow the list.
   for (size_t i = 0; i < count && i < m_routines.size(); ++i) {
-    Entry& e = m_routines[i];
-    if (e.done) continue;
-    if (e.hasOwner) {
-      Component* c = e.owner.Get();
+    if (m_routines[i].done) continue;
+    if (m_routines[i].hasOwner) {
+      Component* c = m_routines[i].owner.Get();
       if (!c || !c->gameObject()->activeInHierarchy()) {
-        e.done = true;
-        m_sweepNeeded = true;
+        MarkDone(m_routines[i]);
         continue;
       }
     }
-    if (!Ready(e, phase)) continue;
-    RunOne(i);
+    bool ready = false;
+    try {
+      ready = Ready(m_routines[i], phase);
+    } catch (const std::exception& ex) {
+      FailWait(m_routines[i], ex.what());
+      continue;
+    } catch (...) {
+      FailWait(m_routines[i], "an unknown exception");
+      continue;
+    }
+    if (ready) RunOne(i);
   }
   m_inPhase = false;
   Sweep();
@@ -258,44 +300,88 @@ void RoutineScheduler::Invoke(Ref<Component> owner, std::string method, float de
   inv.method = std::move(method);
   inv.fireAt = m_time.time + std::max(0.0f, delay);
   inv.repeat = repeat;
+  if (Component* c = owner.Get()) ++c->m_invokeCount;
   m_invokes.push_back(std::move(inv));
 }
 
 void RoutineScheduler::CancelInvoke(ObjectId owner, std::string_view method) {
-  m_invokes.erase(std::remove_if(m_invokes.begin(), m_invokes.end(),
-                                 [&](const Invocation& i) {
-                                   return i.owner.id() == owner && (method.empty() || i.method == method);
-                                 }),
-                  m_invokes.end());
+  Component* c = dynamic_cast<Component*>(ObjectRegistry::Instance().Resolve(owner));
+  if (c && c->m_invokeCount == 0) return;
+  auto matches = [&](const Invocation& i) { return i.owner.id() == owner && (method.empty() || i.method == method); };
+  size_t before = m_invokes.size();
+  m_invokes.erase(std::remove_if(m_invokes.begin(), m_invokes.end(), matches), m_invokes.end());
+  size_t removed = before - m_invokes.size();
+  // Calls due in this frame that have not fired yet are cancelled too.
+  if (m_firing)
+    for (size_t i = m_dueNext + 1; i < m_due.size(); ++i)
+      if (!m_due[i].cancelled && matches(m_due[i])) {
+        m_due[i].cancelled = true;
+        ++removed;
+      }
+  if (c) c->m_invokeCount -= static_cast<uint32_t>(std::min<size_t>(removed, c->m_invokeCount));
+}
+
+void RoutineScheduler::CancelAllFor(Component& owner) {
+  if (owner.m_invokeCount == 0) return;
+  CancelInvoke(owner.id(), {});
 }
 
 bool RoutineScheduler::IsInvoking(ObjectId owner, std::string_view method) const {
-  return std::any_of(m_invokes.begin(), m_invokes.end(), [&](const Invocation& i) {
-    return i.owner.id() == owner && (method.empty() || i.method == method);
-  });
+  auto matches = [&](const Invocation& i) {
+    return !i.cancelled && i.owner.id() == owner && (method.empty() || i.method == method);
+  };
+  if (std::any_of(m_invokes.begin(), m_invokes.end(), matches)) return true;
+  if (m_firing)
+    for (size_t i = m_dueNext + 1; i < m_due.size(); ++i)
+      if (matches(m_due[i])) return true;
+  return false;
 }
 
 void RoutineScheduler::RunDelayedCalls() {
   if (m_invokes.empty()) return;
-  // Due calls fire in the order of their due time, then of scheduling.
-  std::vector<Invocation> due;
-  std::vector<Invocation> keep;
-  for (auto& i : m_invokes) (i.fireAt <= m_time.time ? due : keep).push_back(std::move(i));
-  m_invokes = std::move(keep);
-  std::stable_sort(due.begin(), due.end(), [](auto& a, auto& b) { return a.fireAt < b.fireAt; });
-  for (auto& inv : due) {
+  // Due calls fire in the order of their due time, then of scheduling. The buffers are kept
+  // from frame to frame.
+  m_due.clear();
+  size_t keep = 0;
+  for (size_t i = 0; i < m_invokes.size(); ++i) {
+    if (m_invokes[i].fireAt <= m_time.time) {
+      m_due.push_back(std::move(m_invokes[i]));
+    } else {
+      if (keep != i) m_invokes[keep] = std::move(m_invokes[i]);
+      ++keep;
+    }
+  }
+  m_invokes.erase(m_invokes.begin() + static_cast<std::ptrdiff_t>(keep), m_invokes.end());
+  if (m_due.empty()) return;
+  if (m_due.size() > 1) std::stable_sort(m_due.begin(), m_due.end(), [](auto& a, auto& b) { return a.fireAt < b.fireAt; });
+  static const Json kNoArgument;
+  m_firing = true;
+  // By index: a call may cancel later ones (flags only; nothing is added to m_due meanwhile).
+  for (m_dueNext = 0; m_dueNext < m_due.size(); ++m_dueNext) {
+    Invocation& inv = m_due[m_dueNext];
+    if (inv.cancelled) continue;
     Component* c = inv.owner.Get();
     if (!c || c->isDestroyRequested()) continue;
     if (inv.repeat > 0) {
       Invocation again = inv;
       again.fireAt = inv.fireAt + inv.repeat;
       m_invokes.push_back(std::move(again));
+    } else if (c->m_invokeCount > 0) {
+      --c->m_invokeCount;
     }
-    if (const MethodInfo* m = c->Type().FindMethod(inv.method)) {
-      Status s = m->call(*c, Json());
+    const MethodInfo* m = c->Type().FindMethod(inv.method);
+    if (!m) continue;
+    try {
+      Status s = m->call(*c, kNoArgument);
       if (!s) Log::Write(LogLevel::Warning, c->gameObject()->name, fmt::format("Invoke {}: {}", inv.method, s.error()));
+    } catch (const std::exception& e) {
+      ReportComponentFailure(*c, fmt::format("Invoke(\"{}\")", inv.method), e.what());
+    } catch (...) {
+      ReportComponentFailure(*c, fmt::format("Invoke(\"{}\")", inv.method), "an unknown exception");
     }
   }
+  m_firing = false;
+  m_due.clear();
 }
 
 }  // namespace fw

@@ -27,7 +27,9 @@ class World {
   /// empty from then on.
   void Destroy(GameObject* object, float delaySeconds = 0);
   void Destroy(Component* component);
-  /// Destroys now. Not for use while the world is iterating its components (an update).
+  /// Destroys now. Not for use while the world is iterating its components (an update). An
+  /// object whose teardown is already running (a parent's OnDestroy destroying its child) is
+  /// left to it: the call does nothing.
   void DestroyImmediate(GameObject* object);
 
   /// Roots and descendants, in creation order.
@@ -40,7 +42,7 @@ class World {
   template <class T>
   T* FindObjectOfType(bool includeInactive = false) const {
     for (auto& o : m_objects)
-      if (!o->isDestroyRequested() && (includeInactive || o->activeInHierarchy()))
+      if (o && !o->isDestroyRequested() && (includeInactive || o->activeInHierarchy()))
         if (T* t = o->GetComponent<T>()) return t;
     return nullptr;
   }
@@ -48,13 +50,17 @@ class World {
   std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
     std::vector<T*> out;
     for (auto& o : m_objects)
-      if (!o->isDestroyRequested() && (includeInactive || o->activeInHierarchy()))
+      if (o && !o->isDestroyRequested() && (includeInactive || o->activeInHierarchy()))
         for (T* t : o->GetComponents<T>()) out.push_back(t);
     return out;
   }
 
-  size_t objectCount() const { return m_objects.size(); }
-  size_t componentCount() const { return m_updateList.size() + m_added.size(); }
+  size_t objectCount() const { return m_objects.size() - m_objectHoles; }
+  size_t componentCount() const { return m_updateList.size() - m_updateHoles + m_added.size() - m_addedHoles; }
+  /// Grows whenever an object or component is created or destroyed or an object changes parent.
+  /// Systems that keep lists of components (the UI's canvases) rebuild them only when it moved.
+  uint64_t structureVersion() const { return m_structureVersion; }
+  void TouchStructure() { ++m_structureVersion; }
 
   // Frame phases, called by the Engine in this order.
   void RunPendingStarts();
@@ -89,15 +95,27 @@ class World {
   void DestroyNow(GameObject* object);
   void DestroyComponentNow(Component* c);
   void MergeAdded();
+  void RenumberUpdateList();
+  void RemoveFromLists(Component* c);
+  void ReleaseObject(GameObject* o);
+  void CompactObjects();
+  void QueueStart(Component* c);
   void CollectSubtree(GameObject* object, std::vector<GameObject*>& out) const;
   template <class F>
   void ForEachUpdatable(F&& f);
 
+  // Destruction leaves holes (null entries) so that removing one object or component costs the
+  // same whatever the scene's size; the lists are compacted at frame points once holes pile up.
   Engine& m_engine;
-  std::vector<std::unique_ptr<GameObject>> m_objects;
+  std::vector<std::unique_ptr<GameObject>> m_objects;  // creation order
+  size_t m_objectHoles = 0;
   std::vector<Component*> m_updateList;  // sorted by (execution order, serial)
+  size_t m_updateHoles = 0;
   std::vector<Component*> m_added;
-  std::vector<Ref<Component>> m_startQueue;
+  size_t m_addedHoles = 0;
+  std::vector<Ref<Component>> m_startQueue;  // awoken, not started, last seen active and enabled
+  std::vector<Ref<Component>> m_startBatch;
+  uint64_t m_structureVersion = 0;
   struct PendingDestroy {
     Ref<GameObject> object;
     Ref<Component> component;

@@ -187,10 +187,11 @@ void Input::AddSource(std::shared_ptr<InputSource> source) {
 }
 
 Status Input::StartRecording(const std::string& path) {
-  auto r = InputRecorder::Open(path, {m_engine.screen().width, m_engine.screen().height});
+  auto r = InputRecorder::Open(path, {m_engine.screen().width, m_engine.screen().height}, m_engine.random().seed());
   if (!r) return MakeError(r.error());
   m_recorder = std::move(r).value();
   m_recordStarted = false;
+  m_recordClock = m_engine.time().unscaledTime;
   Log::Debug("recording input to {}", path);
   return {};
 }
@@ -202,6 +203,16 @@ Status Input::StartReplay(const std::string& path) {
   m_replayStarted = false;
   m_replayDone = false;
   Log::Debug("replaying input from {} ({} frames with events)", path, m_replay->frameCount());
+  if (m_replay->hasClock()) {
+    if (ManualClock* clock = m_engine.manualClock()) {
+      m_clockStepBefore = clock->step();
+      if (double dt = m_replay->FrameSeconds(0); dt >= 0) clock->SetStep(dt);
+    } else {
+      Log::Warning("{}: the engine runs on the real clock, so the replay follows the recorded input but not its "
+                   "timing; the run may differ from the recorded one",
+                   path);
+    }
+  }
   return {};
 }
 
@@ -240,11 +251,17 @@ void Input::BeginFrame() {
       m_replayStarted = true;
       m_replayStart = frame;
     }
-    m_replay->Poll(frame - m_replayStart, time.realtimeSinceStartup, fresh);
+    uint64_t replayFrame = frame - m_replayStart;
+    m_replay->Poll(replayFrame, time.realtimeSinceStartup, fresh);
     m_live.clear();
+    // The clock has already stepped into this frame: set the step into the next one.
+    ManualClock* clock = m_replay->hasClock() ? m_engine.manualClock() : nullptr;
+    if (clock)
+      if (double dt = m_replay->FrameSeconds(replayFrame + 1); dt >= 0) clock->SetStep(dt);
     if (m_replay->finished()) {
       m_replayDone = true;
-      Log::Debug("input replay of {} finished at frame {}", m_replay->path(), frame - m_replayStart);
+      if (clock) clock->SetStep(m_clockStepBefore);
+      Log::Debug("input replay of {} finished at frame {}", m_replay->path(), replayFrame);
     }
   } else {
     fresh = std::move(m_live);
@@ -262,7 +279,8 @@ void Input::BeginFrame() {
       m_recordStarted = true;
       m_recordStart = frame;
     }
-    m_recorder->Write(frame - m_recordStart, fresh);
+    m_recorder->Write(frame - m_recordStart, time.unscaledTime - m_recordClock, fresh);
+    m_recordClock = time.unscaledTime;
   }
 
   // Carried events first: they happened before this frame's.

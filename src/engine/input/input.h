@@ -55,7 +55,9 @@ class Input final : public EngineSystem {
 
   /// Writes every frame's events to a JSON-lines file (see InputRecorder).
   Status StartRecording(const std::string& path);
-  /// Replaces live input with a recorded file until it ends.
+  /// Replaces live input with a recorded file until it ends. A file with the recorded clock
+  /// also drives the engine's manual clock frame by frame (and gives the step back at its end);
+  /// on a real clock only the input is replayed, with a warning.
   Status StartReplay(const std::string& path);
   bool replaying() const;
   bool recording() const { return m_recorder != nullptr; }
@@ -128,6 +130,8 @@ class Input final : public EngineSystem {
   uint64_t m_replayStart = 0;
   std::unique_ptr<InputRecorder> m_recorder;
   uint64_t m_recordStart = 0;
+  double m_recordClock = 0;     // the clock reading of the last recorded frame
+  double m_clockStepBefore = 0;  // the manual clock's step before a replay took it over
   bool m_recordStarted = false;
   bool m_replayStarted = false;
   bool m_replayDone = false;

@@ -6,23 +6,27 @@
 
 namespace fw {
 
-Result<std::unique_ptr<InputRecorder>> InputRecorder::Open(const std::string& path, glm::ivec2 screen) {
+Result<std::unique_ptr<InputRecorder>> InputRecorder::Open(const std::string& path, glm::ivec2 screen, uint64_t seed) {
   std::unique_ptr<InputRecorder> r(new InputRecorder());
   r->m_path = path;
   r->m_out.open(path, std::ios::out | std::ios::trunc);
   if (!r->m_out) return MakeError(fmt::format("{}: cannot open for writing", path));
-  nlohmann::json header = {{"version", 1}, {"screen", {screen.x, screen.y}}};
+  nlohmann::json header = {{"version", 2}, {"screen", {screen.x, screen.y}}, {"seed", seed}};
   r->m_out << header.dump() << '\n';
   r->m_out.flush();
   return r;
 }
 
-void InputRecorder::Write(uint64_t frame, const std::vector<InputEvent>& events) {
-  if (events.empty() || m_failed) return;
+void InputRecorder::Write(uint64_t frame, double frameSeconds, const std::vector<InputEvent>& events) {
+  if (m_failed) return;
   nlohmann::json line;
   line["frame"] = frame;
-  auto& list = line["events"] = nlohmann::json::array();
-  for (const auto& e : events) list.push_back(e.ToJson());
+  // Written with every digit: the replay must hand the engine the very same double.
+  line["dt"] = frameSeconds;
+  if (!events.empty()) {
+    auto& list = line["events"] = nlohmann::json::array();
+    for (const auto& e : events) list.push_back(e.ToJson());
+  }
   m_out << line.dump() << '\n';
   m_out.flush();
   if (!m_out) {

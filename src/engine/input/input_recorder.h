@@ -11,15 +11,18 @@
 
 namespace fw {
 
-/// Writes every frame's input events to a JSON-lines file: a header line
-/// {"version": 1, "screen": [w, h]} and then one line per frame that had events,
-/// {"frame": n, "events": [...]}, with frames counted from 0 at the first recorded frame.
-/// Lines are flushed as they are written, so a run that dies still leaves its input behind.
+/// Writes every frame's input events and clock to a JSON-lines file: a header line
+/// {"version": 2, "screen": [w, h], "seed": s} and then one line per frame,
+/// {"frame": n, "dt": seconds, "events": [...]} ("events" left out when there were none), with
+/// frames counted from 0 at the first recorded frame. "dt" is the real time the clock advanced
+/// into that frame: with the seed it is what makes a run in a window repeatable, since a window
+/// runs on the real clock. Lines are flushed as they are written, so a run that dies still
+/// leaves its input behind.
 class InputRecorder {
  public:
-  static Result<std::unique_ptr<InputRecorder>> Open(const std::string& path, glm::ivec2 screen);
+  static Result<std::unique_ptr<InputRecorder>> Open(const std::string& path, glm::ivec2 screen, uint64_t seed);
 
-  void Write(uint64_t frame, const std::vector<InputEvent>& events);
+  void Write(uint64_t frame, double frameSeconds, const std::vector<InputEvent>& events);
   const std::string& path() const { return m_path; }
 
  private:

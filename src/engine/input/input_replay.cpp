@@ -1,5 +1,6 @@
 #include "engine/input/input_replay.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include <fmt/format.h>
@@ -27,6 +28,7 @@ Result<std::shared_ptr<InputReplay>> InputReplay::Open(const std::string& path, 
     }
     if (!header && j.contains("version")) {
       header = true;
+      if (j.contains("seed") && j["seed"].is_number_unsigned()) r->m_seed = j["seed"].get<uint64_t>();
       if (j.contains("screen") && j["screen"].is_array() && j["screen"].size() == 2 && j["screen"][0].is_number() &&
           j["screen"][1].is_number()) {
         float w = j["screen"][0].get<float>(), h = j["screen"][1].get<float>();
@@ -38,11 +40,33 @@ Result<std::shared_ptr<InputReplay>> InputReplay::Open(const std::string& path, 
       }
       continue;
     }
-    if (!j.contains("frame") || !j["frame"].is_number_unsigned() || !j.contains("events") || !j["events"].is_array()) {
-      Log::Warning("{}:{}: a line needs \"frame\" and \"events\"; line skipped", path, lineNo);
+    bool hasDt = j.contains("dt");
+    bool hasEvents = j.contains("events");
+    if (!j.contains("frame") || !j["frame"].is_number_unsigned() || (!hasDt && !hasEvents) ||
+        (hasEvents && !j["events"].is_array())) {
+      Log::Warning("{}:{}: a line needs \"frame\" and \"events\" or \"dt\"; line skipped", path, lineNo);
       continue;
     }
-    auto& events = r->m_frames[j["frame"].get<uint64_t>()];
+    uint64_t frame = j["frame"].get<uint64_t>();
+    // Frame numbers beyond a day at a thousand frames a second are a damaged file, not a run.
+    constexpr uint64_t kMaxFrame = 86'400'000;
+    if (frame > kMaxFrame) {
+      Log::Warning("{}:{}: frame {} is out of range; line skipped", path, lineNo, frame);
+      continue;
+    }
+    r->m_lastFrame = std::max(r->m_lastFrame, frame);
+    if (hasDt) {
+      const auto& dt = j["dt"];
+      if (dt.is_number() && dt.get<double>() >= 0 && dt.get<double>() < 3600) {
+        if (r->m_frameSeconds.size() <= frame) r->m_frameSeconds.resize(frame + 1, -1.0);
+        r->m_frameSeconds[frame] = dt.get<double>();
+      } else {
+        Log::Warning("{}:{}: \"dt\" must be a number of seconds from 0 to 3600; the frame's clock is not replayed",
+                     path, lineNo);
+      }
+    }
+    if (!hasEvents) continue;
+    auto& events = r->m_frames[frame];
     for (size_t i = 0; i < j["events"].size(); ++i) {
       auto e = InputEvent::FromJson(j["events"][i]);
       if (!e) {
@@ -58,7 +82,18 @@ Result<std::shared_ptr<InputReplay>> InputReplay::Open(const std::string& path, 
   return r;
 }
 
+std::optional<uint64_t> InputReplay::ReadSeed(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  if (!std::getline(in, line)) return std::nullopt;
+  nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+  if (j.is_object() && j.contains("version") && j.contains("seed") && j["seed"].is_number_unsigned())
+    return j["seed"].get<uint64_t>();
+  return std::nullopt;
+}
+
 void InputReplay::Poll(uint64_t frame, double, std::vector<InputEvent>& out) {
+  m_polled = std::max(m_polled, frame);
   while (m_next != m_frames.end() && m_next->first <= frame) {
     out.insert(out.end(), m_next->second.begin(), m_next->second.end());
     ++m_next;

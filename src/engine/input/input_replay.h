@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,16 +13,29 @@
 
 namespace fw {
 
-/// Plays back a file written by InputRecorder. Frames are matched by number, so a run with the
-/// same seed and the fixed headless clock sees exactly the recorded input. Pointer positions
-/// are scaled if the screen differs from the recorded one. Malformed lines are logged with the
-/// file and line number and skipped.
+/// Plays back a file written by InputRecorder. Frames are matched by number, and a recording
+/// that holds each frame's clock step ("dt") hands it back through FrameSeconds, so that a run
+/// with the recorded seed on a manual clock driven by those steps repeats the recorded run
+/// exactly, in a window or headless. (Files without "dt" replay by frame number alone, which
+/// only repeats a run made on the fixed headless clock.) Pointer positions are scaled if the
+/// screen differs from the recorded one. Malformed lines are logged with the file and line
+/// number and skipped.
 class InputReplay final : public InputSource {
  public:
   static Result<std::shared_ptr<InputReplay>> Open(const std::string& path, glm::ivec2 screen);
+  /// The seed in a recording's header line, without reading the rest (the command line starts
+  /// the engine with it). Nullopt when the file or its header has none.
+  static std::optional<uint64_t> ReadSeed(const std::string& path);
 
   void Poll(uint64_t frame, double seconds, std::vector<InputEvent>& out) override;
-  bool finished() const override { return m_next == m_frames.end(); }
+  bool finished() const override { return m_next == m_frames.end() && m_polled >= m_lastFrame; }
+  /// The recorded clock step into this frame, or a negative value when the file has none.
+  double FrameSeconds(uint64_t frame) const {
+    return frame < m_frameSeconds.size() ? m_frameSeconds[frame] : -1.0;
+  }
+  bool hasClock() const { return !m_frameSeconds.empty(); }
+  /// The seed of the recorded run, when the file holds it.
+  std::optional<uint64_t> seed() const { return m_seed; }
   const std::string& path() const { return m_path; }
   /// Frames with events in the file.
   size_t frameCount() const { return m_frames.size(); }
@@ -32,6 +46,10 @@ class InputReplay final : public InputSource {
   std::map<uint64_t, std::vector<InputEvent>> m_frames;
   std::map<uint64_t, std::vector<InputEvent>>::const_iterator m_next;
   glm::vec2 m_scale{1.0f};
+  std::vector<double> m_frameSeconds;  // by frame; negative where a frame has no "dt"
+  std::optional<uint64_t> m_seed;
+  uint64_t m_lastFrame = 0;
+  uint64_t m_polled = 0;
 };
 
 }  // namespace fw

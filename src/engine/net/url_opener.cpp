@@ -30,7 +30,7 @@ bool Launch(const std::string& url) {
   pid_t pid = 0;
   int rc = posix_spawnp(&pid, program, nullptr, nullptr, argv, environ);
   if (rc != 0) {
-    Log::Warning("OpenUrl: could not start xdg-open for {}: {}", url, std::strerror(rc));
+    Log::Warning("OpenUrl: could not start xdg-open for {}: {}", PrintableUrl(url), std::strerror(rc));
     return false;
   }
   // The opener may run as long as it likes; a detached waiter keeps it from becoming a zombie.
@@ -57,10 +57,10 @@ bool UrlOpener::Open(std::string_view url) {
   }
   Engine* engine = Engine::Current();
   if (!engine || engine->settings().headless) {
-    Log::Debug("OpenUrl (headless, not opened): {}", text);
+    Log::Debug("OpenUrl (headless, not opened): {}", PrintableUrl(text));
     return true;
   }
-  Log::Debug("OpenUrl: {}", text);
+  Log::Debug("OpenUrl: {}", PrintableUrl(text));
   Launch(text);
   return true;
 }

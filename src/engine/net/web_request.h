@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,6 +29,10 @@ struct WebRequestOptions {
   int maxRedirects = 5;
   /// Extra request headers ("Accept", "Authorization"...).
   WebHeaders headers;
+  /// For Perform() only: once the flag turns true the transfer stops within about 50 ms and
+  /// ends as WebFailure::Aborted (a service shutting down does not wait for a hung server).
+  /// Requests made with Get()/Post() use Abort() instead.
+  std::shared_ptr<const std::atomic<bool>> abort;
 };
 
 /// Why a request failed. Everything but Http and None counts as a network error.

@@ -7,6 +7,8 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include "engine/io/printable_text.h"
+
 namespace fw {
 namespace {
 
@@ -26,17 +28,18 @@ struct CurlUrlDeleter {
 }  // namespace
 
 std::string PrintableUrl(std::string_view url) {
-  constexpr size_t kShown = 200;
-  std::string out;
-  for (size_t i = 0; i < url.size() && i < kShown; ++i) {
-    auto c = static_cast<unsigned char>(url[i]);
-    if (c < 0x20 || c >= 0x7f)
-      out += fmt::format("\\x{:02x}", c);
-    else
-      out += static_cast<char>(c);
+  // Credentials in the address ("https://user:pass@host/") never reach a log line.
+  std::string redacted;
+  if (size_t scheme = url.find("://"); scheme != std::string_view::npos) {
+    size_t start = scheme + 3;
+    size_t end = url.find_first_of("/?#", start);
+    std::string_view authority = url.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (size_t at = authority.rfind('@'); at != std::string_view::npos) {
+      redacted = std::string(url.substr(0, start)) + "***" + std::string(url.substr(start + at));
+      url = redacted;
+    }
   }
-  if (url.size() > kShown) out += "...";
-  return out;
+  return PrintableText(url, 200);
 }
 
 Result<WebUrl> ParseWebUrl(std::string_view url, std::initializer_list<std::string_view> allowedSchemes) {

@@ -19,8 +19,8 @@ struct WebUrl {
 /// names the address (control characters shown escaped). Any thread.
 Result<WebUrl> ParseWebUrl(std::string_view url, std::initializer_list<std::string_view> allowedSchemes);
 
-/// The address with control and non-ASCII bytes shown as \xNN and cut to a readable length,
-/// for log lines.
+/// The address with credentials ("user:pass@") shown as "***@", control and non-ASCII bytes
+/// shown as \xNN and cut to a readable length, for log lines.
 std::string PrintableUrl(std::string_view url);
 
 }  // namespace fw

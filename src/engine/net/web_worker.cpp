@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/log.h"
+#include "engine/io/printable_text.h"
 #include "engine/net/web_url.h"
 
 namespace fw {
@@ -149,11 +150,13 @@ struct WebWorker::Transfer {
           size_t sp2 = statusLine.find(' ', sp + 1);
           if (sp2 != std::string::npos) reason = Trim(std::string_view(statusLine).substr(sp2 + 1));
         }
-        r.error = prefix + (reason.empty() ? fmt::format("HTTP {}", r.status) : fmt::format("HTTP {} {}", r.status, reason));
+        // The reason phrase is the server's text: it reaches the log, so no control bytes.
+        r.error = prefix + (reason.empty() ? fmt::format("HTTP {}", r.status)
+                                           : fmt::format("HTTP {} {}", r.status, PrintableText(reason, 120)));
       }
       return r;
     }
-    std::string detail = errorBuffer[0] ? Trim(errorBuffer) : std::string(curl_easy_strerror(code));
+    std::string detail = errorBuffer[0] ? PrintableText(Trim(errorBuffer)) : std::string(curl_easy_strerror(code));
     if (code == CURLE_FILESIZE_EXCEEDED || tooLarge) {
       r.failure = WebFailure::TooLarge;
       r.error = prefix + fmt::format("response body larger than {} bytes", job.options.maxBodyBytes);
@@ -276,7 +279,48 @@ WebResponse PerformBlocking(WebTransferSpec job) {
     r.error = fmt::format("{} {}: the transfer could not be set up", t.job.method, PrintableUrl(t.job.url));
     return r;
   }
-  return t.Finish(curl_easy_perform(t.easy));
+  if (!t.job.options.abort) return t.Finish(curl_easy_perform(t.easy));
+
+  // An abortable transfer runs on a private multi handle so that the flag is looked at between
+  // short polls; curl's progress callback would only come about once a second on a silent line.
+  CURLM* multi = curl_multi_init();
+  if (!multi || curl_multi_add_handle(multi, t.easy) != CURLM_OK) {
+    if (multi) curl_multi_cleanup(multi);
+    WebResponse r;
+    r.failure = WebFailure::Connection;
+    r.error = fmt::format("{} {}: the transfer could not be set up", t.job.method, PrintableUrl(t.job.url));
+    return r;
+  }
+  CURLcode result = CURLE_OK;
+  bool done = false;
+  bool aborted = false;
+  while (!done) {
+    if (t.job.options.abort->load()) {
+      aborted = true;
+      break;
+    }
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      result = CURLE_RECV_ERROR;
+      break;
+    }
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+      if (msg->msg != CURLMSG_DONE) continue;
+      result = msg->data.result;
+      done = true;
+    }
+    if (!done) curl_multi_poll(multi, nullptr, 0, 50, nullptr);
+  }
+  curl_multi_remove_handle(multi, t.easy);
+  curl_multi_cleanup(multi);
+  if (aborted) {
+    WebResponse r;
+    r.failure = WebFailure::Aborted;
+    r.error = fmt::format("{} {}: aborted", t.job.method, PrintableUrl(t.job.url));
+    return r;
+  }
+  return t.Finish(result);
 }
 
 }  // namespace fw

@@ -17,14 +17,22 @@ namespace fw {
 namespace {
 double SteadyNow() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
-double Percentile(const std::vector<double>& sorted, double p) {
-  if (sorted.empty()) return 0;
-  size_t i = static_cast<size_t>(std::ceil(p * static_cast<double>(sorted.size()))) - 1;
-  return sorted[std::min(i, sorted.size() - 1)];
+// Bin 0 holds everything up to 10 us; bin i > 0 holds (10 us * 1.01^(i-1), 10 us * 1.01^i]. The
+// last bin (about 90 s) takes anything longer.
+constexpr double kFirstBinSeconds = 1e-5;
+constexpr double kBinRatio = 1.01;
+constexpr size_t kBins = 1600;
+
+size_t BinOf(double seconds) {
+  if (!(seconds > kFirstBinSeconds)) return 0;
+  double i = std::ceil(std::log(seconds / kFirstBinSeconds) / std::log(kBinRatio));
+  return std::min(kBins - 1, static_cast<size_t>(i));
 }
+
+double BinUpperEdge(size_t bin) { return kFirstBinSeconds * std::pow(kBinRatio, static_cast<double>(bin)); }
 }  // namespace
 
-FrameProfiler::FrameProfiler(Engine& engine, double watchdogSeconds) : m_engine(engine) {
+FrameProfiler::FrameProfiler(Engine& engine, double watchdogSeconds) : m_engine(engine), m_bins(kBins, 0) {
   if (watchdogSeconds > 0) m_watchdog = std::make_unique<FrameWatchdog>(watchdogSeconds);
 }
 
@@ -32,9 +40,35 @@ FrameProfiler::~FrameProfiler() = default;
 
 void FrameProfiler::BeginFrame() {
   double now = SteadyNow();
-  if (m_lastStart > 0) m_frames.push_back(now - m_lastStart);
+  if (m_lastStart > 0) AddFrameTime(now - m_lastStart);
   m_lastStart = now;
   if (m_watchdog) m_watchdog->FrameStarted(m_engine.time().frameCount);
+}
+
+void FrameProfiler::AddFrameTime(double seconds) {
+  ++m_bins[BinOf(seconds)];
+  ++m_count;
+  if (seconds > 0.05) ++m_over50Ms;
+  m_maxSeconds = std::max(m_maxSeconds, seconds);
+}
+
+void FrameProfiler::Reset() {
+  std::fill(m_bins.begin(), m_bins.end(), 0);
+  m_count = 0;
+  m_over50Ms = 0;
+  m_maxSeconds = 0;
+}
+
+double FrameProfiler::Percentile(double p) const {
+  if (m_count == 0) return 0;
+  // The same rank as in a sorted list: the ceil(p * n)-th smallest.
+  auto rank = static_cast<uint64_t>(std::max(1.0, std::ceil(p * static_cast<double>(m_count))));
+  uint64_t seen = 0;
+  for (size_t i = 0; i < m_bins.size(); ++i) {
+    seen += m_bins[i];
+    if (seen >= rank) return std::min(BinUpperEdge(i), m_maxSeconds);
+  }
+  return m_maxSeconds;
 }
 
 void FrameProfiler::EndFrame() {
@@ -50,14 +84,12 @@ double FrameProfiler::PeakResidentMegabytes() {
 
 FrameTimeReport FrameProfiler::Report() const {
   FrameTimeReport r;
-  std::vector<double> sorted = m_frames;
-  std::sort(sorted.begin(), sorted.end());
-  r.frames = sorted.size();
-  r.medianMs = Percentile(sorted, 0.5) * 1000;
-  r.p95Ms = Percentile(sorted, 0.95) * 1000;
-  r.p99Ms = Percentile(sorted, 0.99) * 1000;
-  r.maxMs = sorted.empty() ? 0 : sorted.back() * 1000;
-  r.framesOver50Ms = static_cast<size_t>(std::count_if(sorted.begin(), sorted.end(), [](double s) { return s > 0.05; }));
+  r.frames = m_count;
+  r.medianMs = Percentile(0.5) * 1000;
+  r.p95Ms = Percentile(0.95) * 1000;
+  r.p99Ms = Percentile(0.99) * 1000;
+  r.maxMs = m_maxSeconds * 1000;
+  r.framesOver50Ms = m_over50Ms;
   if (Renderer* renderer = Renderer::Find(m_engine)) r.startupSeconds = renderer->firstPresentSeconds();
   r.peakResidentMb = PeakResidentMegabytes();
   return r;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@ struct FrameTimeReport {
 
 /// Measures every frame's wall time (start to next start) and runs the frame watchdog. Add it
 /// right after the window (AddPresentation does). Main thread only, except the watchdog.
+///
+/// Frame times go into a fixed histogram of logarithmic bins (1 % wide) rather than a list, so
+/// a run of any length costs the same memory; percentiles are exact to within a bin, the
+/// maximum and the count over 50 ms are exact.
 class FrameProfiler final : public EngineSystem {
  public:
   /// watchdogSeconds <= 0: no watchdog thread.
@@ -31,8 +36,11 @@ class FrameProfiler final : public EngineSystem {
   void BeginFrame() override;
   void EndFrame() override;
 
-  const std::vector<double>& frameSeconds() const { return m_frames; }
-  void Reset() { m_frames.clear(); }
+  /// One frame's wall time in seconds (BeginFrame adds them; tests and tools may too).
+  void AddFrameTime(double seconds);
+  void Reset();
+  /// Bytes the distribution holds: the same after one frame as after a day of them.
+  size_t memoryBytes() const { return m_bins.capacity() * sizeof(uint64_t); }
   FrameTimeReport Report() const;
   /// The report as printed by --profile-time.
   std::string FormatReport() const;
@@ -43,7 +51,12 @@ class FrameProfiler final : public EngineSystem {
  private:
   Engine& m_engine;
   std::unique_ptr<FrameWatchdog> m_watchdog;
-  std::vector<double> m_frames;
+  double Percentile(double p) const;
+
+  std::vector<uint64_t> m_bins;
+  size_t m_count = 0;
+  size_t m_over50Ms = 0;
+  double m_maxSeconds = 0;
   double m_lastStart = -1;
 };
 

@@ -11,6 +11,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/io/file_io.h"
 #include "engine/profiling/frame_phase.h"
 #include "engine/profiling/process_clock.h"
 #include "engine/render/camera.h"
@@ -245,9 +246,14 @@ Status SavePng(const Image& image, const std::string& path) {
   std::error_code ec;
   std::filesystem::path p(path);
   if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
-  if (!stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4))
-    return MakeError(fmt::format("{}: cannot be written", path));
-  return {};
+  // Encoded in memory, then written atomically: a full disk leaves no half-written picture.
+  std::string png;
+  auto append = [](void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+  };
+  if (!stbi_write_png_to_func(append, &png, image.width, image.height, 4, image.rgba.data(), image.width * 4))
+    return MakeError(fmt::format("{}: cannot be encoded", path));
+  return WriteFileAtomically(path, png);
 }
 
 }  // namespace fw

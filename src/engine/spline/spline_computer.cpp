@@ -35,7 +35,24 @@ void BuildSegment(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& p2,
   d = p1;
 }
 
+// Three-point Gauss-Legendre: exact for straight segments, and within a micrometre over a
+// sample span of a track-sized curve.
+constexpr double kGaussNodes[3] = {-0.7745966692414834, 0.0, 0.7745966692414834};
+constexpr double kGaussWeights[3] = {5.0 / 9.0, 8.0 / 9.0, 5.0 / 9.0};
+
 }  // namespace
+
+double SplineComputer::SegmentSpeed(const Segment& s, double t) {
+  const glm::dvec3 a(s.a), b(s.b), c(s.c);
+  return glm::length((3.0 * a * t + 2.0 * b) * t + c);
+}
+
+double SplineComputer::ArcLength(const Segment& s, double t0, double t1) {
+  const double half = 0.5 * (t1 - t0), mid = 0.5 * (t0 + t1);
+  double sum = 0.0;
+  for (int g = 0; g < 3; ++g) sum += kGaussWeights[g] * SegmentSpeed(s, mid + half * kGaussNodes[g]);
+  return sum * half;
+}
 
 void SplineComputer::Describe(TypeBuilder<SplineComputer>& t) {
   t.Field("points", &SplineComputer::m_points);
@@ -190,24 +207,12 @@ void SplineComputer::Build() const {
   const int total = (n - 1) * rate;
   m_samples.reserve(static_cast<size_t>(total + 1));
   m_distances.reserve(static_cast<size_t>(total + 1));
-  // Three-point Gauss-Legendre over each sample span: exact for straight segments and well
-  // within a millimetre on track-sized curves.
-  static const double kNodes[3] = {-0.7745966692414834, 0.0, 0.7745966692414834};
-  static const double kWeights[3] = {5.0 / 9.0, 8.0 / 9.0, 5.0 / 9.0};
   double distance = 0.0;
   for (int k = 0; k <= total; ++k) {
     double percent = static_cast<double>(k) / static_cast<double>(total);
     if (k > 0) {
-      const Segment& s = m_segments[static_cast<size_t>((k - 1) / rate)];
-      double t0 = static_cast<double>((k - 1) % rate) / rate;
-      double h = 1.0 / rate;
-      double sum = 0.0;
-      for (int g = 0; g < 3; ++g) {
-        float t = static_cast<float>(t0 + h * 0.5 * (1.0 + kNodes[g]));
-        glm::vec3 deriv = (3.0f * s.a * t + 2.0f * s.b) * t + s.c;
-        sum += kWeights[g] * static_cast<double>(glm::length(deriv));
-      }
-      distance += sum * h * 0.5;
+      const double t0 = static_cast<double>((k - 1) % rate) / rate;
+      distance += ArcLength(m_segments[static_cast<size_t>((k - 1) / rate)], t0, t0 + 1.0 / rate);
     }
     m_samples.push_back(SampleAt(percent));
     m_distances.push_back(distance);
@@ -281,12 +286,18 @@ glm::vec3 SplineComputer::EvaluatePosition(double percent) const {
 }
 
 double SplineComputer::DistanceAtUnchecked(double percent) const {
-  if (m_distances.size() < 2) return 0.0;
+  if (m_distances.size() < 2 || m_segments.empty()) return 0.0;
+  // The table holds the span ends; inside a span the length is integrated on the curve, so
+  // that it agrees with the positions Evaluate gives.
   const size_t spans = m_distances.size() - 1;
+  const size_t rate = spans / m_segments.size();
   double x = std::clamp(percent, 0.0, 1.0) * static_cast<double>(spans);
   size_t k = std::min(static_cast<size_t>(x), spans - 1);
-  double f = x - static_cast<double>(k);
-  return m_distances[k] + (m_distances[k + 1] - m_distances[k]) * f;
+  if (x <= static_cast<double>(k)) return m_distances[k];
+  const size_t seg = k / rate;
+  const double tk = static_cast<double>(k % rate) / static_cast<double>(rate);
+  const double t = std::min(x / static_cast<double>(rate) - static_cast<double>(seg), 1.0);
+  return m_distances[k] + ArcLength(m_segments[seg], tk, t);
 }
 
 double SplineComputer::DistanceAtPercent(double percent) const {
@@ -296,14 +307,37 @@ double SplineComputer::DistanceAtPercent(double percent) const {
 
 double SplineComputer::PercentAtDistance(double distance) const {
   EnsureBuilt();
-  if (m_distances.size() < 2 || distance <= 0.0) return 0.0;
+  if (m_distances.size() < 2 || m_segments.empty() || distance <= 0.0) return 0.0;
   if (distance >= m_distances.back()) return 1.0;
   const size_t spans = m_distances.size() - 1;
+  const size_t rate = spans / m_segments.size();
   size_t k = static_cast<size_t>(std::upper_bound(m_distances.begin(), m_distances.end(), distance) - m_distances.begin());
   k = std::clamp<size_t>(k, 1, spans) - 1;
-  double span = m_distances[k + 1] - m_distances[k];
-  double f = span > 0.0 ? (distance - m_distances[k]) / span : 0.0;
-  return (static_cast<double>(k) + f) / static_cast<double>(spans);
+  const double span = m_distances[k + 1] - m_distances[k];
+  const double want = distance - m_distances[k];
+  if (span <= 0.0 || want <= 0.0) return static_cast<double>(k) / static_cast<double>(spans);
+
+  // The curve parameter is not the distance: a linear guess inside the span would move a
+  // follower by up to a seventh too far or too short. Newton's method on the arc length, kept
+  // inside the span's bracket (bisecting when a step would leave it), lands within a
+  // nanometre in two or three steps.
+  const Segment& s = m_segments[k / rate];
+  const double h = 1.0 / static_cast<double>(rate);
+  const double t0 = static_cast<double>(k % rate) * h;
+  double lo = t0, hi = t0 + h;
+  double t = t0 + h * want / span;
+  for (int i = 0; i < 8; ++i) {
+    const double err = ArcLength(s, t0, t) - want;
+    if (std::abs(err) < 1e-10) break;
+    if (err > 0.0) hi = t;
+    else lo = t;
+    const double speed = SegmentSpeed(s, t);
+    double next = speed > 1e-12 ? t - err / speed : 0.5 * (lo + hi);
+    if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+    t = next;
+  }
+  const double seg = static_cast<double>(k / rate);
+  return std::min((seg + t) / static_cast<double>(m_segments.size()), 1.0);
 }
 
 double SplineComputer::CalculateLength(double from, double to) const {

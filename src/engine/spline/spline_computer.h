@@ -21,8 +21,10 @@ class SplineNode;
 /// Positions along the spline are percents in [0, 1] (double precision). Percent is spread
 /// evenly over the segments, so point i of N sits exactly at i / (N - 1); within a segment it
 /// is the curve parameter, not the distance. Distances come from an arc-length table built
-/// with the sample cache (`sampleRate` samples per segment), so CalculateLength, Travel and
-/// PercentAtDistance agree with each other exactly.
+/// with the sample cache (`sampleRate` samples per segment) and are integrated on the curve
+/// inside a sample span, and PercentAtDistance inverts them on the curve: CalculateLength,
+/// Travel and PercentAtDistance agree with each other and with the positions Evaluate gives, so
+/// a follower covers the same distance every frame.
 ///
 /// Points are in world space or in the object's space (`space` = Space::Self); either way every
 /// query answers in world space. The cache is rebuilt on the first query after a change, or at
@@ -112,6 +114,10 @@ class SplineComputer final : public Component {
     glm::vec3 a{0}, b{0}, c{0}, d{0};  // p(t) = ((a t + b) t + c) t + d, t in [0, 1]
     glm::vec3 chord{0, 0, 1};          // fallback direction where the curve stands still
   };
+
+  // Speed |dp/dt| of a segment, and its length between two curve parameters.
+  static double SegmentSpeed(const Segment& s, double t);
+  static double ArcLength(const Segment& s, double t0, double t1);
 
   void EnsureBuilt() const;
   void Build() const;

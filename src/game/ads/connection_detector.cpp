@@ -1,5 +1,8 @@
 #include "game/ads/connection_detector.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -24,7 +27,9 @@ class PredicateWait final : public fw::WaitObject {
 }  // namespace
 
 void ConnectionDetector::Describe(fw::TypeBuilder<ConnectionDetector>& t) {
-  t.Field("_networkCheckDelay", &ConnectionDetector::_networkCheckDelay).Field("probeUrl", &ConnectionDetector::probeUrl);
+  t.Field("_networkCheckDelay", &ConnectionDetector::_networkCheckDelay)
+      .Field("probeUrl", &ConnectionDetector::probeUrl)
+      .Field("probeTimeoutSeconds", &ConnectionDetector::probeTimeoutSeconds);
 }
 FW_REGISTER_COMPONENT(ConnectionDetector)
 
@@ -52,6 +57,16 @@ void ConnectionDetector::Awake() {
 void ConnectionDetector::Start() {
   if (Main.Get() != this) return;
   if (probeUrl.empty()) probeUrl = GameSettings::Current().probeUrl;
+  if (!(_networkCheckDelay > 0.0f)) _networkCheckDelay = GameSettings::Current().probeIntervalSeconds;
+  if (!(probeTimeoutSeconds > 0.0f)) {
+    fw::Log::Warning("ConnectionDetector '{}': probeTimeoutSeconds {} is not a time, using 10", gameObject()->name,
+                     probeTimeoutSeconds);
+    probeTimeoutSeconds = 10.0f;
+  }
+  fw::Log::Debug("connectivity: probing every {} s (game and wall time, {} s apart at least)", _networkCheckDelay,
+                 kMinProbeSpacingSeconds);
+  // The first probe may go at once.
+  m_lastProbeWall = WallNow() - kMinProbeSpacingSeconds;
   StartRoutine(Monitor());
 }
 
@@ -65,12 +80,32 @@ void ConnectionDetector::SetAvailable(bool available) {
   m_available = available;
 }
 
+double ConnectionDetector::WallNow() const {
+  if (wallClock) return wallClock();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 fw::Routine ConnectionDetector::Monitor() {
   while (true) {
     co_await fw::WaitOn(_waitForConnection);
+    // Reachability that comes back soon after a probe waits out the floor, still watching.
+    bool lost = false;
+    while (WallNow() - m_lastProbeWall < kMinProbeSpacingSeconds) {
+      co_await fw::NextFrame();
+      if (!InternetReachable()) {
+        SetAvailable(false);
+        lost = true;
+        break;
+      }
+    }
+    if (lost) continue;
     ++m_probes;
+    m_lastProbeWall = WallNow();
     fw::Log::Debug("connectivity: probing {}", probeUrl);
-    m_probe = fw::WebRequest::Get(probeUrl);
+    fw::WebRequestOptions options;
+    options.timeoutSeconds = probeTimeoutSeconds;
+    options.connectTimeoutSeconds = std::min(probeTimeoutSeconds, 10.0f);
+    m_probe = fw::WebRequest::Get(probeUrl, options);
     co_await fw::WaitOn(m_probe);
     if (!m_probe->succeeded()) {
       fw::Log::Warning("Web Request Failed : {}", m_probe->error());
@@ -80,7 +115,9 @@ fw::Routine ConnectionDetector::Monitor() {
     }
     m_probe.reset();
     _currentTime = 0;
-    while (_currentTime < _networkCheckDelay) {
+    // Game time alone would probe hundreds of times a wall minute in a fast headless run.
+    const double answeredAt = WallNow();
+    while (_currentTime < _networkCheckDelay || WallNow() - answeredAt < _networkCheckDelay) {
       _currentTime += engine().time().deltaTime;
       co_await fw::NextFrame();
       if (!InternetReachable()) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 
 #include "engine/core/component.h"
@@ -17,10 +18,20 @@ class ConnectionDetector : public fw::Component {
  public:
   static inline fw::Ref<ConnectionDetector> Main;
 
-  /// Seconds of game time between two probes while the network stays reachable.
-  float _networkCheckDelay = 30.0f;
-  /// Empty: taken from the game settings ("connectivity.probeUrl").
+  /// Seconds between two probes while the network stays reachable, in game time and in wall
+  /// time both. 0 (or less): taken from the game settings ("probeIntervalSeconds").
+  float _networkCheckDelay = 0.0f;
+  /// Empty: taken from the game settings ("probeUrl").
   std::string probeUrl;
+  /// A probe with no answer after this long counts as failed (offline).
+  float probeTimeoutSeconds = 10.0f;
+
+  /// Wall seconds that always separate the starts of two probes, whatever the delay, the speed
+  /// of the game's clock (a headless run goes hundreds of times faster than real time) or the
+  /// network flapping: the probe goes to an outside host.
+  static constexpr double kMinProbeSpacingSeconds = 5.0;
+  /// Wall time in seconds (a steady clock when empty); tests replace it.
+  std::function<double()> wallClock;
 
   static void Describe(fw::TypeBuilder<ConnectionDetector>& t);
 
@@ -38,14 +49,18 @@ class ConnectionDetector : public fw::Component {
 
   /// Probes made so far (tools and tests).
   int probeCount() const { return m_probes; }
+  /// A probe request is in flight.
+  bool probing() const { return m_probe != nullptr; }
 
  private:
   fw::Routine Monitor();
   void SetAvailable(bool available);
+  double WallNow() const;
 
   bool m_available = false;
   float _currentTime = 0;
   int m_probes = 0;
+  double m_lastProbeWall = 0;
   std::shared_ptr<fw::WaitObject> _waitForConnection;
   std::shared_ptr<fw::WaitObject> m_waitForConnection;
   std::shared_ptr<fw::WaitObject> m_waitForDisconnection;

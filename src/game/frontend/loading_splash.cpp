@@ -1,6 +1,7 @@
 #include "game/frontend/loading_splash.h"
 
 #include <cmath>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -49,11 +50,16 @@ void LoadingSplash::Start() {
   fw::PreferenceStore& prefs = engine().prefs();
   if (!prefs.HasKey(PrefKeys::FirstOpenLogged)) {
     LogEvent("first_open_lifetime");
-    prefs.SetInt(PrefKeys::FirstOpenLogged, 1);
+    // A write that fails is logged by the store and retried with its next write.
+    (void)prefs.SetInt(PrefKeys::FirstOpenLogged, 1);
     prefs.Flush();
   }
-  int session = prefs.GetInt(PrefKeys::Session, PrefKeys::SessionDefaultAtBoot) + 1;
-  prefs.SetInt(PrefKeys::Session, session);
+  int session = prefs.GetInt(PrefKeys::Session, PrefKeys::SessionDefaultAtBoot);
+  if (session == std::numeric_limits<int>::max())
+    fw::Log::Warning("\"Session\" is at its largest value {}; it stays there", session);
+  else
+    ++session;
+  (void)prefs.SetInt(PrefKeys::Session, session);
   LogEvent(fmt::format("s_{}_loading_screen", session));
   StartRoutine(Load());  // runs up to its first wait before the quality is set
   SetQuality();
@@ -79,6 +85,10 @@ fw::Routine LoadingSplash::Load() {
     co_await fw::WaitForSecondsRealtime(5.0f);
   }
   fw::Log::Debug("splash: activating {}", ClassicMode);
+  // The wait and the fill are timed apart: whichever ends first, the bar stands full as the
+  // game scene takes over.
+  ShowBar(1.0f);
+  m_barFull = true;
   m_load->allowSceneActivation = true;
 }
 
@@ -104,14 +114,19 @@ void LoadingSplash::StartLoadingAnimation(float duration) {
   StartRoutine(Fill(duration));
 }
 
+void LoadingSplash::ShowBar(float amount) {
+  if (fw::ui::Image* image = fill.Get()) image->SetFillAmount(amount);
+  if (fw::ui::Text* text = percent.Get()) text->SetText(fmt::format("{:02}%", static_cast<int>(std::lround(amount * 100.0f))));
+  if (fw::ui::RectTransform* rt = icon.Get()) rt->SetLocalPosition({-m_barWidth / 2 + amount * m_barWidth, rt->localPosition().y});
+}
+
 fw::Routine LoadingSplash::Fill(float duration) {
-  float width = fill.IsValid() ? fill->gameObject()->GetComponent<fw::ui::RectTransform>()->rect().width() : 0.0f;
-  // The bar ends just short of full: the last step is never written.
-  for (float t = 0; t < duration; t += engine().time().deltaTime) {
-    float amount = t / duration;
-    if (fw::ui::Image* image = fill.Get()) image->SetFillAmount(amount);
-    if (fw::ui::Text* text = percent.Get()) text->SetText(fmt::format("{:02}%", static_cast<int>(std::lround(amount * 100.0f))));
-    if (fw::ui::RectTransform* rt = icon.Get()) rt->SetLocalPosition({-width / 2 + amount * width, rt->localPosition().y});
+  fw::ui::RectTransform* fillRect = fill.IsValid() ? fill->gameObject()->GetComponent<fw::ui::RectTransform>() : nullptr;
+  m_barWidth = fillRect ? fillRect->rect().width() : 0.0f;
+  // The fill itself ends just short of full (its last step is never written); the activation
+  // fills the rest.
+  for (float t = 0; t < duration && !m_barFull; t += engine().time().deltaTime) {
+    ShowBar(t / duration);
     co_await fw::NextFrame();
   }
 }

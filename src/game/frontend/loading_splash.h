@@ -50,8 +50,12 @@ class LoadingSplash : public fw::Component {
   fw::Routine Load();
   fw::Routine Fill(float duration);
   void StartLoadingAnimation(float duration);
+  /// Bar fill, percent text and icon position for a fill amount in [0, 1].
+  void ShowBar(float amount);
   void LogEvent(const std::string& name);
 
   fw::SequenceHandle wheelieTween;
   std::shared_ptr<fw::AsyncSceneLoad> m_load;
+  float m_barWidth = 0;   // the fill's width, read when the fill starts
+  bool m_barFull = false;  // activation allowed: the bar stays full
 };

@@ -1,14 +1,20 @@
 #include "game/platform/desktop_analytics_service.h"
 
+#include <charconv>
 #include <chrono>
 #include <filesystem>
+#include <limits>
+#include <optional>
 #include <random>
 
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
 #include "engine/core/log.h"
+#include "engine/io/printable_text.h"
 #include "engine/net/web_request.h"
+#include "engine/net/web_url.h"
+#include "engine/prefs/sqlite_file.h"
 
 namespace {
 
@@ -22,22 +28,50 @@ std::string ParamsJson(const std::vector<AnalyticsParameter>& parameters) {
   return j.dump();
 }
 
-bool Exec(sqlite3* db, const char* sql) {
+int Exec(sqlite3* db, const char* sql, std::string& error) {
   char* err = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-    fw::Log::Error("event log: {}", err ? err : "unknown error");
-    sqlite3_free(err);
-    return false;
+  int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+  if (rc != SQLITE_OK) {
+    error = err ? err : sqlite3_errmsg(db);
+    rc = sqlite3_extended_errcode(db) != SQLITE_OK ? sqlite3_extended_errcode(db) : rc;
   }
-  return true;
+  sqlite3_free(err);
+  return rc;
 }
 
-std::string MetaGet(sqlite3* db, const char* key) {
+bool Exec(sqlite3* db, const char* sql) {
+  std::string error;
+  if (Exec(db, sql, error) == SQLITE_OK) return true;
+  fw::Log::Error("event log: {}", error);
+  return false;
+}
+
+// The launch counter as stored: a decimal number from 0 up, with room for one more launch.
+std::optional<int64_t> ParseLaunch(const std::string& text) {
+  int64_t v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || v < 0 || v == std::numeric_limits<int64_t>::max())
+    return std::nullopt;
+  return v;
+}
+
+int64_t HighestLoggedLaunch(sqlite3* db) {
   sqlite3_stmt* st = nullptr;
-  std::string value;
+  int64_t highest = 0;
+  if (sqlite3_prepare_v2(db, "SELECT MAX(launch) FROM events WHERE launch >= 0 AND launch < ?1", -1, &st, nullptr) == SQLITE_OK) {
+    sqlite3_bind_int64(st, 1, std::numeric_limits<int64_t>::max());
+    if (sqlite3_step(st) == SQLITE_ROW) highest = sqlite3_column_int64(st, 0);
+  }
+  sqlite3_finalize(st);
+  return highest;
+}
+
+std::optional<std::string> MetaGet(sqlite3* db, const char* key) {
+  sqlite3_stmt* st = nullptr;
+  std::optional<std::string> value;
   if (sqlite3_prepare_v2(db, "SELECT value FROM meta WHERE key = ?1", -1, &st, nullptr) == SQLITE_OK) {
     sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
-    if (sqlite3_step(st) == SQLITE_ROW) value = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    if (sqlite3_step(st) == SQLITE_ROW) value = fw::SqliteColumnText(st, 0);
   }
   sqlite3_finalize(st);
   return value;
@@ -60,8 +94,8 @@ EventRecord ReadRow(sqlite3_stmt* st) {
   r.id = sqlite3_column_int64(st, 0);
   r.timeMs = sqlite3_column_int64(st, 1);
   r.launch = sqlite3_column_int64(st, 2);
-  r.name = reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
-  r.parameters = reinterpret_cast<const char*>(sqlite3_column_text(st, 4));
+  r.name = fw::SqliteColumnText(st, 3).value_or("");
+  r.parameters = fw::SqliteColumnText(st, 4).value_or("{}");
   r.uploaded = sqlite3_column_int(st, 5) != 0;
   return r;
 }
@@ -70,9 +104,10 @@ EventRecord ReadRow(sqlite3_stmt* st) {
 
 DesktopAnalyticsService::DesktopAnalyticsService(Options options) : m_options(std::move(options)) {
   if (!m_options.uploader) {
-    m_options.uploader = [](const std::string& url, const std::string& body, std::string& error) {
+    m_options.uploader = [stopping = m_stopping](const std::string& url, const std::string& body, std::string& error) {
       fw::WebRequestOptions o;
       o.timeoutSeconds = 20;
+      o.abort = stopping;
       fw::WebResponse r = fw::WebRequest::Perform("POST", url, body, "application/json", o);
       if (r.failure != fw::WebFailure::None) error = r.error;
       return r.failure == fw::WebFailure::None;
@@ -82,37 +117,81 @@ DesktopAnalyticsService::DesktopAnalyticsService(Options options) : m_options(st
   m_worker = std::make_unique<JobWorker>(uploads ? JobWorker::IdleTask([this] { return TryUpload(); }) : JobWorker::IdleTask());
   m_worker->Post([this] {
     if (!OpenDatabase()) return;
-    std::string launch = MetaGet(m_db, "launch");
-    m_launch = (launch.empty() ? 0 : std::stoll(launch)) + 1;
+    int64_t previous = 0;
+    if (std::optional<std::string> stored = MetaGet(m_db, "launch")) {
+      if (std::optional<int64_t> parsed = ParseLaunch(*stored)) {
+        previous = *parsed;
+      } else {
+        // Launch numbers only go up: carry on from the highest one the events carry.
+        previous = HighestLoggedLaunch(m_db);
+        fw::Log::Warning("event log {}: the stored launch counter \"{}\" is not a valid count; counting on from {}",
+                         m_options.databasePath, fw::PrintableText(*stored, 40), previous);
+      }
+    }
+    m_launch = previous + 1;
     MetaSet(m_db, "launch", std::to_string(m_launch));
   });
 }
 
 DesktopAnalyticsService::~DesktopAnalyticsService() {
+  m_stopping->store(true);
   m_worker.reset();
   if (m_db) sqlite3_close(m_db);
 }
 
-bool DesktopAnalyticsService::OpenDatabase() {
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(m_options.databasePath).parent_path(), ec);
-  if (sqlite3_open(m_options.databasePath.c_str(), &m_db) != SQLITE_OK) {
-    fw::Log::Error("event log {} cannot be opened: {}; events of this run are not kept", m_options.databasePath,
-                   m_db ? sqlite3_errmsg(m_db) : "out of memory");
-    if (m_db) sqlite3_close(m_db);
-    m_db = nullptr;
-    return false;
+void DesktopAnalyticsService::Shutdown() {
+  m_stopping->store(true);
+  m_worker->Flush();
+}
+
+int DesktopAnalyticsService::TryOpen(std::string& error) {
+  int rc = sqlite3_open(m_options.databasePath.c_str(), &m_db);
+  if (rc != SQLITE_OK) {
+    error = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+    return m_db ? sqlite3_extended_errcode(m_db) : rc;
   }
   sqlite3_busy_timeout(m_db, 2000);
-  if (!Exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                  "CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
-                  "CREATE TABLE IF NOT EXISTS events (id INTEGER PRIMARY KEY AUTOINCREMENT, time_ms INTEGER NOT NULL,"
-                  " launch INTEGER NOT NULL, name TEXT NOT NULL, params TEXT NOT NULL, uploaded INTEGER NOT NULL DEFAULT 0);")) {
-    fw::Log::Error("event log {} is damaged; events of this run are not kept", m_options.databasePath);
-    sqlite3_close(m_db);
+  if ((rc = Exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", error)) != SQLITE_OK) return rc;
+  if ((rc = fw::SqliteQuickCheck(m_db, error)) != SQLITE_OK) return rc;
+  return Exec(m_db,
+              "CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+              "CREATE TABLE IF NOT EXISTS events (id INTEGER PRIMARY KEY AUTOINCREMENT, time_ms INTEGER NOT NULL,"
+              " launch INTEGER NOT NULL, name TEXT NOT NULL, params TEXT NOT NULL, uploaded INTEGER NOT NULL DEFAULT 0);",
+              error);
+}
+
+bool DesktopAnalyticsService::OpenDatabase() {
+  const std::string& path = m_options.databasePath;
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  auto close = [this] {
+    if (m_db) sqlite3_close(m_db);
     m_db = nullptr;
+  };
+  std::string error;
+  int rc = TryOpen(error);
+  if (rc == SQLITE_OK) return true;
+  close();
+  if (!fw::IsSqliteCorruption(rc)) {
+    // A lock or a full disk says nothing about the file: it stays for the next launch.
+    fw::Log::Error("event log {} cannot be used now ({}); the file is left as it is and tried again at the next launch; "
+                   "events of this run are not kept",
+                   path, error);
     return false;
   }
+  fw::Log::Error("event log {} is damaged ({}); moving it aside and starting a fresh one", path, error);
+  std::string moveError;
+  std::string aside = fw::MoveSqliteFileAside(path, moveError);
+  if (aside.empty()) {
+    fw::Log::Error("event log {} cannot be moved aside ({}); events of this run are not kept", path, moveError);
+    return false;
+  }
+  if ((rc = TryOpen(error)) != SQLITE_OK) {
+    close();
+    fw::Log::Error("event log {} cannot be created ({}); events of this run are not kept", path, error);
+    return false;
+  }
+  fw::Log::Warning("event log: the damaged file was kept as {}", aside);
   return true;
 }
 
@@ -150,7 +229,7 @@ void DesktopAnalyticsService::GetAnalyticsInstanceId(std::function<void(bool, st
       done(false, {});
       return;
     }
-    std::string id = MetaGet(m_db, "instance_id");
+    std::string id = MetaGet(m_db, "instance_id").value_or("");
     if (id.empty()) {
       std::random_device rd;
       std::mt19937_64 rng((static_cast<uint64_t>(rd()) << 32) ^ rd());
@@ -164,6 +243,7 @@ void DesktopAnalyticsService::GetAnalyticsInstanceId(std::function<void(bool, st
 std::chrono::milliseconds DesktopAnalyticsService::TryUpload() {
   using std::chrono::milliseconds;
   if (!m_db) return milliseconds(200);  // not open yet (or unusable): look again shortly
+  if (m_stopping->load()) return milliseconds(60000);
   std::vector<EventRecord> batch;
   {
     sqlite3_stmt* st = nullptr;
@@ -183,9 +263,14 @@ std::chrono::milliseconds DesktopAnalyticsService::TryUpload() {
   }
   std::string error;
   if (!m_options.uploader(m_options.uploadUrl, nlohmann::json{{"events", body}}.dump(), error)) {
+    if (m_stopping->load()) {
+      fw::Log::Debug("event upload to {} stopped at shutdown; {} events kept for the next run",
+                     fw::PrintableUrl(m_options.uploadUrl), batch.size());
+      return milliseconds(60000);
+    }
     m_retryDelay = m_retryDelay <= 0 ? m_options.firstRetrySeconds : std::min(m_retryDelay * 2, m_options.maxRetrySeconds);
-    fw::Log::Warning("event upload to {} failed ({}); {} events kept, next try in {:.0f} s", m_options.uploadUrl, error,
-                     batch.size(), m_retryDelay);
+    fw::Log::Warning("event upload to {} failed ({}); {} events kept, next try in {:.0f} s",
+                     fw::PrintableUrl(m_options.uploadUrl), fw::PrintableText(error), batch.size(), m_retryDelay);
     return milliseconds(static_cast<int64_t>(m_retryDelay * 1000));
   }
   m_retryDelay = 0;

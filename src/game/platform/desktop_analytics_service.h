@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -49,8 +50,11 @@ class DesktopAnalyticsService final : public AnalyticsService {
   void LogEvent(std::string_view name, std::vector<AnalyticsParameter> parameters) override;
   void GetAnalyticsInstanceId(std::function<void(bool ok, std::string id)> done) override;
 
-  /// Blocks until everything queued so far has been written (tools, tests, shutdown).
+  /// Blocks until everything queued so far has been written (tools, tests).
   void Flush();
+  /// For quitting: stops an upload in flight at once (its events stay in the log, unsent, for
+  /// the next run), sends no more, and waits for the queued writes.
+  void Shutdown();
   int64_t launch() const { return m_launch; }
 
   /// The last `count` events of a log, oldest first; an unreadable log gives an error.
@@ -58,6 +62,8 @@ class DesktopAnalyticsService final : public AnalyticsService {
 
  private:
   bool OpenDatabase();
+  /// Opens, checks and sets up the file; a SQLite result code.
+  int TryOpen(std::string& error);
   /// Sends one batch; returns how long to wait before the next try.
   std::chrono::milliseconds TryUpload();
 
@@ -66,6 +72,8 @@ class DesktopAnalyticsService final : public AnalyticsService {
   int64_t m_launch = 0;
   bool m_collectionEnabled = true;
   double m_retryDelay = 0;
+  // Shared with the uploader's transfer, which looks at it while it waits for the server.
+  std::shared_ptr<std::atomic<bool>> m_stopping = std::make_shared<std::atomic<bool>>(false);
   // Last member: its thread must stop before anything it touches goes away.
   std::unique_ptr<JobWorker> m_worker;
 };

@@ -1,15 +1,17 @@
 #include "game/platform/desktop_remote_config.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
 #include "engine/core/result.h"
+#include "engine/io/file_io.h"
+#include "engine/io/printable_text.h"
 #include "engine/net/web_request.h"
+#include "engine/net/web_url.h"
 
 namespace {
 std::string ToText(const nlohmann::json& v) {
@@ -32,10 +34,12 @@ std::string DefaultText(const RemoteDefault& d) {
 
 DesktopRemoteConfig::DesktopRemoteConfig(Options options) : m_options(std::move(options)) {
   if (!m_options.getter) {
-    m_options.getter = [max = m_options.maxDocumentBytes](const std::string& url, std::string& body, std::string& error) {
+    m_options.getter = [max = m_options.maxDocumentBytes, timeout = m_options.timeoutSeconds](
+                           const std::string& url, std::string& body, std::string& error) {
       fw::WebRequestOptions o;
       o.maxBodyBytes = max;
-      o.timeoutSeconds = 15;
+      o.timeoutSeconds = timeout;
+      o.connectTimeoutSeconds = std::min(10.0, timeout);
       fw::WebResponse r = fw::WebRequest::Perform("GET", url, {}, {}, o);
       if (r.failure != fw::WebFailure::None) {
         error = r.error;
@@ -55,10 +59,12 @@ void DesktopRemoteConfig::Flush() { m_worker->Flush(); }
 
 void DesktopRemoteConfig::LoadActivated() {
   if (m_options.activatedPath.empty() || !std::filesystem::exists(m_options.activatedPath)) return;
-  std::ifstream in(m_options.activatedPath);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  auto parsed = ParseDocument(ss.str());
+  auto text = fw::ReadFileLimited(m_options.activatedPath, m_options.maxDocumentBytes);
+  if (!text) {
+    fw::Log::Warning("remote config: activated values unreadable ({}); starting from the defaults", text.error());
+    return;
+  }
+  auto parsed = ParseDocument(text.value());
   if (!parsed) {
     fw::Log::Warning("remote config: activated values in {} are unreadable ({}); starting from the defaults",
                      m_options.activatedPath, parsed.error());
@@ -77,18 +83,9 @@ void DesktopRemoteConfig::SaveActivated() {
   }
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(m_options.activatedPath).parent_path(), ec);
-  // Write and rename, so a crash leaves either the old or the new file, never half of one.
-  std::string tmp = m_options.activatedPath + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    out << j.dump(2);
-    if (!out) {
-      fw::Log::Warning("remote config: cannot write {}", tmp);
-      return;
-    }
-  }
-  std::filesystem::rename(tmp, m_options.activatedPath, ec);
-  if (ec) fw::Log::Warning("remote config: cannot replace {}: {}", m_options.activatedPath, ec.message());
+  // A full disk or a crash leaves the last good values in place, never an empty file.
+  fw::Status written = fw::WriteFileAtomically(m_options.activatedPath, j.dump(2));
+  if (!written) fw::Log::Warning("remote config: {}; the values stay as they were saved before", written.error());
 }
 
 fw::Result<std::map<std::string, std::string>> DesktopRemoteConfig::ParseDocument(const std::string& text) {
@@ -126,15 +123,11 @@ void DesktopRemoteConfig::Fetch(double, std::function<void()> done) {
     if (url.empty()) {
       error = "no remote-config address is configured";
     } else if (url.rfind("file://", 0) == 0) {
-      std::ifstream in(url.substr(7), std::ios::binary);
-      if (in) {
-        std::stringstream ss;
-        ss << in.rdbuf();
-        body = ss.str();
-        ok = true;
-      } else {
-        error = "cannot open " + url.substr(7);
-      }
+      // The limit holds while reading: an endless file stops there.
+      auto text = fw::ReadFileLimited(url.substr(7), m_options.maxDocumentBytes);
+      ok = text.ok();
+      if (ok) body = std::move(text.value());
+      else error = text.error();
     } else if (url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0) {
       ok = m_options.getter ? m_options.getter(url, body, error) : (error = "no web client", false);
     } else {
@@ -158,7 +151,8 @@ void DesktopRemoteConfig::Fetch(double, std::function<void()> done) {
       m_fetchTimeMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
       m_status = FetchStatus::Success;
     } else {
-      fw::Log::Warning("remote config fetch from {} failed: {}", url.empty() ? "(none)" : url, error);
+      fw::Log::Warning("remote config fetch from {} failed: {}", url.empty() ? "(none)" : fw::PrintableUrl(url),
+                       fw::PrintableText(error));
       m_status = FetchStatus::Failure;
     }
     if (done) done();

@@ -24,6 +24,8 @@ class DesktopRemoteConfig final : public RemoteConfigService {
     std::string activatedPath;  ///< e.g. <data dir>/remote_config.json
     Getter getter;
     size_t maxDocumentBytes = 1 << 20;
+    /// Whole-transfer limit of an http(s) fetch by the built-in getter.
+    double timeoutSeconds = 15;
   };
 
   explicit DesktopRemoteConfig(Options options);

@@ -7,6 +7,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/net/web_request_system.h"
+#include "engine/net/web_url.h"
 #include "game/platform/desktop_analytics_service.h"
 #include "game/platform/desktop_remote_config.h"
 #include "game/platform/game_settings.h"
@@ -24,9 +25,10 @@ void SetUpGameServices(fw::Engine& engine, const GameServiceOptions& options) {
   if (!options.remoteConfigUrl.empty()) settings.remoteConfigUrl = options.remoteConfigUrl;
   if (!options.eventUploadUrl.empty()) settings.eventUploadUrl = options.eventUploadUrl;
   GameSettings::Current() = settings;
-  fw::Log::Debug("services: probe {} every {} s, remote config {}, event upload {}", settings.probeUrl,
-                 settings.probeIntervalSeconds, settings.remoteConfigUrl.empty() ? "(none)" : settings.remoteConfigUrl,
-                 settings.eventUploadUrl.empty() ? "(off)" : settings.eventUploadUrl);
+  fw::Log::Debug("services: probe {} every {} s, remote config {}, event upload {}", fw::PrintableUrl(settings.probeUrl),
+                 settings.probeIntervalSeconds,
+                 settings.remoteConfigUrl.empty() ? "(none)" : fw::PrintableUrl(settings.remoteConfigUrl),
+                 settings.eventUploadUrl.empty() ? "(off)" : fw::PrintableUrl(settings.eventUploadUrl));
 
   fw::AddWebRequests(engine);
 
@@ -43,7 +45,7 @@ void SetUpGameServices(fw::Engine& engine, const GameServiceOptions& options) {
 }
 
 void ShutDownGameServices() {
-  if (auto* a = dynamic_cast<DesktopAnalyticsService*>(Platform().analytics.get())) a->Flush();
+  if (auto* a = dynamic_cast<DesktopAnalyticsService*>(Platform().analytics.get())) a->Shutdown();
   Platform() = {};
 }
 

@@ -17,7 +17,8 @@ struct GameServiceOptions {
 /// engine, the analytics event log in the state folder, remote configuration with its activated
 /// values in the data folder.
 void SetUpGameServices(fw::Engine& engine, const GameServiceOptions& options);
-/// Ends the services cleanly (waits for the event log to be written).
+/// Ends the services cleanly: stops an event upload in flight (its events stay for the next
+/// run) and waits for the event log to be written.
 void ShutDownGameServices();
 
 /// Prints the last `count` events of the state folder's event log; the exit code for main.

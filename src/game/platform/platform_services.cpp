@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
+
+#include "engine/core/log.h"
+#include "engine/io/printable_text.h"
 
 #include "game/platform/analytics_service.h"
 #include "game/platform/remote_config_service.h"
@@ -35,6 +40,15 @@ int64_t RemoteValue::AsLong() const {
   auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
   if (ec == std::errc() && p == t.data() + t.size()) return v;
   double d = AsDouble();
+  if (std::isnan(d)) return 0;
+  // Converting a double beyond the 64-bit range is undefined: clamp to the nearest end. 2^63 is
+  // exactly representable, so every double below it converts.
+  constexpr double kTop = 9223372036854775808.0;
+  if (d >= kTop || d < -kTop) {
+    int64_t clamped = d > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    fw::Log::Warning("remote value \"{}\" is beyond the 64-bit integer range; read as {}", fw::PrintableText(t, 60), clamped);
+    return clamped;
+  }
   return static_cast<int64_t>(d);
 }
 

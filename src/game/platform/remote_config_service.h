@@ -15,7 +15,8 @@ struct RemoteValue {
 
   /// "true"/"1"/"yes"/"on" (any case) are true; everything else is false.
   bool AsBool() const;
-  /// A decimal integer (a decimal number is truncated); anything else is 0.
+  /// A decimal integer (a decimal number is truncated, one beyond the 64-bit range is clamped
+  /// to its nearest end with a warning); anything else is 0.
   int64_t AsLong() const;
   /// A decimal number; anything else is 0.
   double AsDouble() const;

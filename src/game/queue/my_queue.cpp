@@ -1,6 +1,30 @@
 #include "game/queue/my_queue.h"
 
+#include <utility>
+
 #include "engine/core/log.h"
+
+MyQueue::MyQueue(const MyQueue& other)
+    : conditions(other.conditions), m_queues(std::make_shared<std::deque<fw::ActionList>>(*other.m_queues)) {}
+
+MyQueue& MyQueue::operator=(const MyQueue& other) {
+  if (this != &other) {
+    conditions = other.conditions;
+    m_queues = std::make_shared<std::deque<fw::ActionList>>(*other.m_queues);
+  }
+  return *this;
+}
+
+MyQueue::MyQueue(MyQueue&& other) noexcept
+    : conditions(std::move(other.conditions)), m_queues(std::exchange(other.m_queues, std::make_shared<std::deque<fw::ActionList>>())) {}
+
+MyQueue& MyQueue::operator=(MyQueue&& other) noexcept {
+  if (this != &other) {
+    conditions = std::move(other.conditions);
+    m_queues = std::exchange(other.m_queues, std::make_shared<std::deque<fw::ActionList>>());
+  }
+  return *this;
+}
 
 void MyQueue::AddQueue() {
   m_queues->clear();

@@ -24,6 +24,17 @@ struct Condition {
 struct MyQueue {
   std::vector<Condition> conditions;
 
+  MyQueue() = default;
+  /// A copy has a pending list of its own, starting as a copy of the original's: showing or
+  /// rebuilding one never touches the other. Conditions still answering late belong to the
+  /// queue that asked them.
+  MyQueue(const MyQueue& other);
+  MyQueue& operator=(const MyQueue& other);
+  /// A move takes the pending list along (late answers follow it); the source is left empty.
+  MyQueue(MyQueue&& other) noexcept;
+  MyQueue& operator=(MyQueue&& other) noexcept;
+  ~MyQueue() = default;
+
   void AddQueue();
   void ShowNextQueue();
   size_t pending() const { return m_queues->size(); }

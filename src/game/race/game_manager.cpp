@@ -108,7 +108,7 @@ void GameManager::Start() {
 }
 
 int GameManager::Level() const { return engine().prefs().GetInt(PrefKeys::Level, PrefKeys::LevelDefault); }
-void GameManager::SetLevel(int level) { engine().prefs().SetInt(PrefKeys::Level, level); }
+void GameManager::SetLevel(int level) { (void)engine().prefs().SetInt(PrefKeys::Level, level); }
 
 int GameManager::ram() const {
   const fw::SystemInfo* info = fw::SystemInfo::Current();

@@ -55,7 +55,7 @@ void RaceSession::ReportFinish(double gameTime, int rank) {
 
 void RaceSession::Install(fw::Engine& engine, const RaceOptions& options) {
   State().options = options;
-  if (options.startLevel > 0) engine.prefs().SetInt(PrefKeys::Level, options.startLevel);
+  if (options.startLevel > 0) (void)engine.prefs().SetInt(PrefKeys::Level, options.startLevel);
   if (!options.autoplay) return;
   fw::Engine* e = &engine;
   engine.scenes().AddLoadedListener([e](int) {

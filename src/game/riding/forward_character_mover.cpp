@@ -84,9 +84,12 @@ void ForwardCharacterMover::Update() {
 }
 
 void ForwardCharacterMover::FixedUpdate() {
+  // Sampled every step, allowed or not: a press while control was withheld is not replayed
+  // as a fresh press when control begins.
+  FingerSample touch = m_finger.SampleStep(engine());
   GameManager* gm = GameManager::instance.Get();
   if (!gm || !gm->AllowPlayerControll) return;
-  Step(time().deltaTime, m_finger.SampleStep(engine()));
+  Step(time().deltaTime, touch);
 }
 
 float ForwardCharacterMover::NeedleAngle(float speed, float top) {

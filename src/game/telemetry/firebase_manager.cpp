@@ -13,6 +13,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/io/printable_text.h"
 #include "game/ads/connection_detector.h"
 #include "game/platform/analytics_service.h"
 #include "game/platform/platform_services.h"
@@ -96,7 +97,7 @@ fw::Status fw::FieldTraits<DefaultValue>::Read(const fw::Json& j, DefaultValue& 
   else if (type == "Bool") v.Type = DefaultValue::ValueType::Bool;
   else if (type == "Long") v.Type = DefaultValue::ValueType::Long;
   else if (type == "Double") v.Type = DefaultValue::ValueType::Double;
-  else return fw::MakeError(ctx.Where() + "\"Type\" is String, Bool, Long or Double, not \"" + type + "\"");
+  else return fw::MakeError(ctx.Where() + "\"Type\" is String, Bool, Long or Double, not \"" + fw::PrintableText(type, 40) + "\"");
   out = std::move(v);
   return {};
 }
@@ -188,13 +189,26 @@ void FirebaseManager::InstallDefaults() {
       fw::Log::Warning("remote config defaults: {}", doc.error());
     } else if (doc.value()->contains("defaults") && (*doc.value())["defaults"].is_array()) {
       struct Ctx : fw::FieldContext {
-        std::string file;
+        std::string where;
         fw::Object* Resolve(std::string_view) const override { return nullptr; }
-        std::string Where() const override { return file + ": "; }
+        std::string Where() const override { return where; }
       } ctx;
-      ctx.file = defaultsAsset;
-      fw::Status s = fw::FieldTraits<std::vector<DefaultValue>>::Read((*doc.value())["defaults"], _defaultValues, ctx);
-      if (!s) fw::Log::Warning("remote config defaults: {}", s.error());
+      // Entry by entry: one bad default must not cost the others (every switch would read
+      // false, which turns the ads off).
+      const auto& entries = (*doc.value())["defaults"];
+      for (size_t i = 0; i < entries.size(); ++i) {
+        ctx.where = fmt::format("{}: defaults[{}]: ", defaultsAsset, i);
+        DefaultValue entry;
+        fw::Status s = fw::FieldTraits<DefaultValue>::Read(entries[i], entry, ctx);
+        if (s) {
+          _defaultValues.push_back(std::move(entry));
+          continue;
+        }
+        const auto& e = entries[i];
+        std::string key = e.is_object() && e.contains("Key") && e["Key"].is_string() ? e["Key"].get<std::string>() : "";
+        fw::Log::Warning("remote config defaults: {}{}; skipped", s.error(),
+                         key.empty() ? std::string() : fmt::format(" (key {})", fw::PrintableText(key, 80)));
+      }
     }
   }
   std::map<std::string, RemoteDefault> map;
@@ -217,7 +231,8 @@ void FirebaseManager::InstallDefaults() {
     }
     if (!converted) {
       // Skipped like an empty text, so the key reads as the cleared value until fetched.
-      fw::Log::Warning("Remote Config Default Value for {} is not a valid {}: \"{}\"", d.Key, TypeName(d.Type), d.Value);
+      fw::Log::Warning("Remote Config Default Value for {} is not a valid {}: \"{}\"", d.Key, TypeName(d.Type),
+                       fw::PrintableText(d.Value, 80));
       continue;
     }
     map[d.Key] = *converted;
@@ -326,7 +341,9 @@ std::vector<T> ConvertPieces(std::string_view key, const std::vector<std::string
   out.reserve(pieces.size());
   for (size_t i = 0; i < pieces.size(); ++i) {
     auto v = parse(pieces[i]);
-    if (!v) fw::Log::Warning("Remote Config value {}: piece {} (\"{}\") is not a {}; read as {}", key, i, pieces[i], type, T{});
+    if (!v)
+      fw::Log::Warning("Remote Config value {}: piece {} (\"{}\") is not a {}; read as {}", key, i,
+                       fw::PrintableText(pieces[i], 80), type, T{});
     out.push_back(v ? static_cast<T>(*v) : T{});
   }
   return out;

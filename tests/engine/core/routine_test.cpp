@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -216,4 +218,117 @@ TEST(FrameOrder, RoutinesAndDelayedCallsResumeBetweenUpdateAndLateUpdate) {
   ctx.Frame();
   EXPECT_EQ(g_order, (std::vector<std::string>{"FixedUpdate", "FixedRoutine", "Update", "Invoke", "Routine", "LateUpdate",
                                                "EndOfFrame"}));
+}
+
+namespace {
+// Two calls due in the same frame; the first one cancels the second.
+class Canceller : public fw::Component {
+  FW_COMPONENT(Canceller)
+ public:
+  static void Describe(fw::TypeBuilder<Canceller>& t) {
+    t.Method("First", &Canceller::First).Method("Second", &Canceller::Second).Method("Throw", &Canceller::Throw);
+  }
+  void First() {
+    sawSecondPending = IsInvoking("Second");
+    CancelInvoke("Second");
+  }
+  void Second() { ++seconds; }
+  void Throw() { throw std::runtime_error("no fuel"); }
+  bool sawSecondPending = false;
+  int seconds = 0;
+};
+FW_REGISTER_COMPONENT(Canceller)
+}  // namespace
+
+TEST(DelayedCalls, CancelReachesACallDueInTheSameFrame) {
+  fw::testing::TestContext ctx;
+  auto* c = ctx.SpawnWith<Canceller>("c");
+  c->Invoke("First", 0.1f);
+  c->Invoke("Second", 0.1f);
+  ctx.Seconds(0.5);
+  EXPECT_TRUE(c->sawSecondPending);
+  EXPECT_EQ(c->seconds, 0);
+  EXPECT_FALSE(c->IsInvoking("Second"));
+}
+
+TEST(Routines, StoppingARoutineStopsTheChildItAwaitsButNotARoutineItWaitsFor) {
+  fw::testing::TestContext ctx;
+  auto& sched = ctx.engine().routines();
+  auto* w = ctx.SpawnWith<Waiter>("w");
+  fw::RoutineHandle parent = w->StartRoutine(w->Parent());
+  EXPECT_EQ(sched.Count(), 2u);
+  w->StopRoutine(parent);
+  ctx.Seconds(1.0);
+  EXPECT_EQ(w->order, (std::vector<std::string>{"parent-start"})) << "the child never finished";
+  EXPECT_EQ(sched.Count(), 0u);
+
+  fw::RoutineHandle counter = w->StartRoutine(w->Counter());
+  fw::RoutineHandle watcher = w->StartRoutine([](fw::RoutineHandle h) -> fw::Routine { co_await fw::WaitRoutine(h); }(counter));
+  w->StopRoutine(watcher);
+  ctx.Frames(2);
+  EXPECT_TRUE(sched.IsRunning(counter));
+}
+
+// Wait conditions, routine bodies and delayed calls follow the components' error model: the
+// frame goes on, the owner is switched off and named in one error line.
+TEST(Routines, AnExceptionInAWaitConditionARoutineOrADelayedCallSwitchesTheOwnerOff) {
+  struct Case {
+    const char* name;
+    std::function<void(Canceller&)> start;
+    const char* expected;
+  } cases[] = {
+      {"wait condition",
+       [](Canceller& c) {
+         c.StartRoutine([]() -> fw::Routine {
+           co_await fw::NextFrame();
+           int calls = 0;
+           co_await fw::WaitUntil([&calls]() -> bool {
+             if (++calls > 1) throw std::runtime_error("no fuel");
+             return false;
+           });
+         }());
+       },
+       "Canceller.routine wait failed: no fuel"},
+      {"routine body",
+       [](Canceller& c) {
+         c.StartRoutine([]() -> fw::Routine {
+           co_await fw::NextFrame();
+           throw std::runtime_error("no fuel");
+         }());
+       },
+       "Canceller.routine failed: no fuel"},
+      {"delayed call", [](Canceller& c) { c.Invoke("Throw", 0.05f); }, "Canceller.Invoke(\"Throw\") failed: no fuel"},
+  };
+  for (const Case& c : cases) {
+    fw::testing::TestContext ctx;
+    auto* owner = ctx.SpawnWith<Canceller>("Tank");
+    auto* other = ctx.SpawnWith<Waiter>("other");
+    other->StartRoutine(other->Counter());
+    c.start(*owner);
+    EXPECT_NO_THROW(ctx.Frames(10)) << c.name;
+    EXPECT_TRUE(ctx.log().Contains(c.expected)) << c.name;
+    EXPECT_FALSE(owner->enabled()) << c.name;
+    int before = other->count;
+    ctx.Frames(3);
+    EXPECT_EQ(other->count, before + 3) << c.name << ": the scheduler keeps running the others";
+  }
+}
+
+TEST(MainThreadQueue, AFailingItemIsLoggedAndTheRestRun) {
+  fw::testing::TestContext ctx;
+  int ran = 0;
+  ctx.engine().mainThread().Post([] { throw std::runtime_error("bad reply"); });
+  ctx.engine().mainThread().Post([&ran] { ++ran; });
+  EXPECT_NO_THROW(ctx.Frame());
+  EXPECT_EQ(ran, 1);
+  EXPECT_TRUE(ctx.log().Contains("work handed to the main thread failed: bad reply"));
+}
+
+// A wait whose condition already holds does not suspend: the routine goes on in the same call.
+TEST(Routines, SatisfiedWaitsDoNotSuspend) {
+  fw::testing::TestContext ctx;
+  auto* w = ctx.SpawnWith<Waiter>("w");
+  w->flag = true;
+  w->StartRoutine(w->UntilFlag());
+  EXPECT_EQ(w->order, (std::vector<std::string>{"flag"}));
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/input/input.h"
+#include "engine/input/input_replay.h"
 #include "engine/input/scripted_input.h"
 #include "support/test_context.h"
 
@@ -87,6 +88,94 @@ TEST(InputRecording, MissingReplayFileFallsBackToLiveInput) {
   input->Inject(e);
   ctx.Frame();
   EXPECT_TRUE(input->GetKey(SDL_SCANCODE_LEFT));
+}
+
+}  // namespace
+
+#include "engine/core/type_info.h"
+#include "engine/profiling/state_hash.h"
+
+namespace {
+
+// Rides along x: holding Right speeds up, and every frame a random gust pushes it. Both read
+// the frame's deltaTime, so the state depends on the frame times as well as on the input.
+class ReplayRider : public fw::Component {
+  FW_COMPONENT(ReplayRider)
+ public:
+  void Update() override {
+    float dt = engine().time().deltaTime;
+    fw::Input* input = engine().GetSystem<fw::Input>();
+    if (input && input->GetKey(SDL_SCANCODE_RIGHT)) speed += 4.0f * dt;
+    speed += engine().random().Range(-0.5f, 0.5f) * dt;
+    glm::vec3 p = transform().localPosition();
+    transform().SetLocalPosition(p + glm::vec3(speed * dt, 0, 0));
+  }
+  float speed = 1.0f;
+};
+FW_REGISTER_COMPONENT(ReplayRider)
+
+// A window's frames are uneven: the recorded run steps its clock by these, cycling.
+constexpr double kWindowFrames[] = {0.0167, 0.0213, 0.0091, 0.0339, 0.0162, 0.0417, 0.0143};
+
+struct RunResult {
+  uint64_t hash = 0;
+  double time = 0;
+};
+
+RunResult Ride(const fw::InputSettings& settings, double headlessStep, bool windowClock, uint64_t seed, int frames) {
+  fw::EngineSettings es = fw::testing::TestContext::Defaults();
+  es.seed = seed;
+  es.manualFrameSeconds = headlessStep;
+  fw::testing::TestContext ctx(es);
+  fw::Input* input = fw::AddInput(ctx.engine(), settings);
+  auto script = std::make_shared<fw::ScriptedInput>();
+  script->AtFrame(10).KeyDown(SDL_SCANCODE_RIGHT);
+  script->AtFrame(40).KeyUp(SDL_SCANCODE_RIGHT);
+  input->AddSource(script);
+  ctx.Spawn("rider")->AddComponent<ReplayRider>();
+  for (int i = 0; i < frames; ++i) {
+    if (windowClock) ctx.engine().manualClock()->SetStep(kWindowFrames[i % std::size(kWindowFrames)]);
+    ctx.Frame();
+  }
+  return {fw::StateHash(ctx.engine()), ctx.time().time};
+}
+
+// Recorded on an uneven clock (as in a window), replayed twice on other paces (the fixed
+// headless one and a slower one): both replays must end in the recorded state.
+TEST(InputRecording, ReplayOnTheRecordedClockReachesTheRecordedState) {
+  std::string path = TempPath("clock");
+  RunResult recorded = Ride({path, ""}, 1.0 / 60, /*windowClock=*/true, 77, 90);
+  RunResult headless = Ride({"", path}, 1.0 / 60, false, 77, 90);
+  RunResult slower = Ride({"", path}, 1.0 / 24, false, 77, 90);
+  EXPECT_DOUBLE_EQ(headless.time, recorded.time);
+  EXPECT_EQ(headless.hash, recorded.hash);
+  EXPECT_EQ(slower.hash, recorded.hash);
+  // Without the recorded clock the same input leads elsewhere: the hash does see the timing.
+  RunResult unpaced = Ride({"", ""}, 1.0 / 60, false, 77, 90);
+  EXPECT_NE(unpaced.hash, recorded.hash);
+
+  // Once the recording ends the clock goes back to the engine's own step.
+  {
+    fw::EngineSettings es = fw::testing::TestContext::Defaults();
+    es.manualFrameSeconds = 0.05;
+    fw::testing::TestContext ctx(es);
+    fw::Input* input = fw::AddInput(ctx.engine(), {"", path});
+    ctx.Frames(95);
+    EXPECT_FALSE(input->replaying());
+    EXPECT_DOUBLE_EQ(ctx.engine().manualClock()->step(), 0.05);
+  }
+  std::remove(path.c_str());
+}
+
+TEST(InputRecording, RecordingKeepsTheSeedAndEveryFramesClock) {
+  std::string path = TempPath("seed");
+  Ride({path, ""}, 1.0 / 60, true, 4242, 12);
+  auto replay = fw::InputReplay::Open(path, {1280, 720});
+  ASSERT_TRUE(replay);
+  EXPECT_EQ(replay.value()->seed(), std::optional<uint64_t>(4242));
+  for (uint64_t f = 1; f < 12; ++f) EXPECT_NEAR(replay.value()->FrameSeconds(f), kWindowFrames[f % 7], 1e-12) << f;
+  EXPECT_LT(replay.value()->FrameSeconds(12), 0.0);
+  std::remove(path.c_str());
 }
 
 }  // namespace

@@ -61,6 +61,10 @@ TEST(UrlOpenerHeadless, WithoutRecorderAHeadlessEngineOnlyLogs) {
   EXPECT_TRUE(fw::OpenUrl("https://example.com/privacy"));
   EXPECT_TRUE(ctx.log().Contains("not opened"));
   EXPECT_TRUE(ctx.log().Contains("https://example.com/privacy"));
+  // Credentials in an address stay out of the log.
+  EXPECT_TRUE(fw::OpenUrl("https://user:secret@example.com/account"));
+  EXPECT_TRUE(ctx.log().Contains("https://***@example.com/account"));
+  EXPECT_FALSE(ctx.log().Contains("secret"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -123,13 +124,17 @@ TEST_F(WebRequestTest, GetDeliversStatusBodyAndHeadersAtAFrameBoundary) {
 TEST_F(WebRequestTest, ErrorStatusesAreHttpErrorsWithTheirBody) {
   server.Route("/missing", HttpTestResponse::Status(404, "nothing here"));
   server.Route("/broken", HttpTestResponse::Status(500, "oops"));
+  HttpTestResponse hostile = HttpTestResponse::Status(503, "x");
+  hostile.reason = "\x1b[2JGone\x07";  // the server's text reaches log lines: no raw escapes
+  server.Route("/hostile", hostile);
   struct Case {
     const char* path;
     int status;
     const char* body;
     const char* error;
   } cases[] = {{"/missing", 404, "nothing here", "HTTP 404 Not Found"},
-               {"/broken", 500, "oops", "HTTP 500 Internal Server Error"}};
+               {"/broken", 500, "oops", "HTTP 500 Internal Server Error"},
+               {"/hostile", 503, "x", "HTTP 503 \\x1b[2JGone\\x07"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     auto req = WebRequest::Get(server.Url(c.path), Quick());
@@ -143,6 +148,7 @@ TEST_F(WebRequestTest, ErrorStatusesAreHttpErrorsWithTheirBody) {
     EXPECT_EQ(req->text(), c.body);
     EXPECT_NE(req->error().find(c.error), std::string::npos) << req->error();
     EXPECT_NE(req->error().find(server.Url(c.path)), std::string::npos) << req->error();
+    EXPECT_EQ(req->error().find('\x1b'), std::string::npos);
   }
 }
 
@@ -381,6 +387,28 @@ TEST_F(WebRequestTest, FileAddressesReadLocalDocuments) {
   EXPECT_EQ(missing->failure(), WebFailure::Connection);
   EXPECT_NE(missing->error().find(".missing"), std::string::npos) << missing->error();
   EXPECT_EQ(post->failure(), WebFailure::BadUrl);
+}
+
+// Both ways of fetching stop an endless file at the size limit instead of reading it all, and a
+// blocking transfer ends soon after its abort flag turns true.
+TEST(WebRequestPerform, EndlessFileStopsAtTheLimitAndAbortEndsAHungTransfer) {
+  fw::WebRequestOptions small;
+  small.maxBodyBytes = 4096;
+  fw::WebResponse zero = WebRequest::Perform("GET", "file:///dev/zero", {}, {}, small);
+  EXPECT_EQ(zero.failure, WebFailure::TooLarge) << zero.error;
+
+  HttpTestServer server;
+  server.Route("/hang", HttpTestResponse::Hang());
+  auto flag = std::make_shared<std::atomic<bool>>(false);
+  fw::WebRequestOptions o;
+  o.abort = flag;
+  auto answer = std::async(std::launch::async, [&] { return WebRequest::Perform("POST", server.Url("/hang"), "{}", "application/json", o); });
+  ASSERT_TRUE(server.WaitForRequests(1));
+  flag->store(true);
+  ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  fw::WebResponse r = answer.get();
+  EXPECT_EQ(r.failure, WebFailure::Aborted);
+  EXPECT_NE(r.error.find("aborted"), std::string::npos) << r.error;
 }
 
 TEST(WebRequestLifetime, ShutdownWithRequestsInFlightEndsThemWithoutCallbacks) {

@@ -46,3 +46,30 @@ TEST(FrameWatchdog, ReportsAStuckFrameOnceWithItsPhase) {
 }
 
 }  // namespace
+
+namespace {
+
+// Frame times of 1, 2, ... 1000 ms: the percentiles of the histogram stay within its 1 % bins,
+// the maximum and the count over 50 ms are exact, and the memory does not grow with the run.
+TEST(FrameProfiler, DistributionIsAccurateAndBounded) {
+  fw::testing::TestContext ctx;
+  fw::FrameProfiler prof(ctx.engine(), 0);
+  size_t before = prof.memoryBytes();
+  for (int ms = 1000; ms >= 1; --ms) prof.AddFrameTime(ms / 1000.0);
+  fw::FrameTimeReport r = prof.Report();
+  EXPECT_EQ(r.frames, 1000u);
+  struct Case {
+    double got, want;
+  } cases[] = {{r.medianMs, 500}, {r.p95Ms, 950}, {r.p99Ms, 990}};
+  for (const Case& c : cases) EXPECT_NEAR(c.got, c.want, c.want * 0.011);
+  EXPECT_DOUBLE_EQ(r.maxMs, 1000.0);
+  EXPECT_EQ(r.framesOver50Ms, 950u);
+  for (int i = 0; i < 2'000'000; ++i) prof.AddFrameTime(0.016);
+  EXPECT_EQ(prof.memoryBytes(), before);
+  EXPECT_NEAR(prof.Report().medianMs, 16.0, 16.0 * 0.011);
+  prof.Reset();
+  EXPECT_EQ(prof.Report().frames, 0u);
+  EXPECT_EQ(prof.Report().maxMs, 0.0);
+}
+
+}  // namespace

@@ -258,3 +258,49 @@ TEST_F(FollowerTest, ListenerCanRerouteAtANodeWithoutAJump) {
   EXPECT_NEAR(branch->CalculateLength(0.0, follower->GetUnclippedPercent()), 0.4, 1e-4);
   EXPECT_LT(glm::distance(follower->transform().position(), glm::vec3(0, 0, 500)), 0.41f);
 }
+
+// Opponents are paced by their follow speed, so a follower must cover the same distance every
+// frame wherever it is on the curve, between evenly or unevenly spaced points alike.
+TEST(FollowerSpeed, DistancePerFrameIsTheFollowSpeedAlongTheWholeCurve) {
+  struct Case {
+    const char* name;
+    std::vector<glm::vec3> points;
+  };
+  const Case cases[] = {
+      {"even, winding", {{0, 0, 0}, {20, 0, 20}, {0, 0, 40}, {-20, 2, 60}, {0, 0, 80}, {20, 0, 100}}},
+      {"uneven, winding", {{0, 0, 0}, {3, 0, 4}, {0, 0, 40}, {-25, 1, 48}, {-26, 0, 50}, {10, 0, 100}}},
+      {"uneven, straight", {{0, 0, 0}, {0, 0, 2}, {0, 0, 60}, {0, 0, 63}, {0, 0, 100}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fw::testing::TestContext ctx;
+    auto* s = ctx.SpawnWith<SplineComputer>("track");
+    s->SetPoints(c.points);
+    auto* f = ctx.SpawnWith<SplineFollower>("rider");
+    f->follow = false;
+    f->SetSpline(s);
+    f->followSpeed = 6.0;
+    const double dt = 1.0 / 60.0, step = f->followSpeed * dt;
+    double lo = 1e9, hi = 0;
+    glm::vec3 last = f->transform().position();
+    while (f->GetPercent() < 1.0) {
+      f->Follow(dt);
+      glm::vec3 now = f->transform().position();
+      // The chord of a 0.1-unit step is its arc length to well under 0.1 % on these bends.
+      if (f->GetPercent() < 1.0) {
+        double ratio = glm::distance(now, last) / step;
+        lo = std::min(lo, ratio);
+        hi = std::max(hi, ratio);
+      }
+      last = now;
+    }
+    EXPECT_GT(lo, 0.99);
+    EXPECT_LT(hi, 1.01);
+    // Distances at percents agree with the positions the follower was shown at.
+    for (double p : {0.13, 0.5, 0.77}) {
+      double d = s->DistanceAtPercent(p);
+      EXPECT_NEAR(s->PercentAtDistance(d), p, 1e-7);
+      EXPECT_NEAR(s->CalculateLength(p, s->Travel(p, 0.1)), 0.1, 1e-6);
+    }
+  }
+}

@@ -6,6 +6,7 @@
 #include "engine/device/device_setup.h"
 #include "engine/net/web_request_system.h"
 #include "game/ads/connection_detector.h"
+#include "game/platform/game_settings.h"
 #include "support/http_test_server.h"
 #include "support/test_context.h"
 
@@ -36,12 +37,15 @@ struct DetectorTest : ::testing::Test {
     server.Route("/probe", HttpTestResponse::Status(204));
     server.Route("/broken", HttpTestResponse::Status(503, "down"));
   }
+  // The wall clock runs with the game's frames unless a test holds it (a headless run far
+  // faster than real time) or moves it on by itself.
   ConnectionDetector* Spawn(const std::string& path, float delay = 5.0f) {
     fw::GameObject* go = ctx.world().CreateObject("Connectivity");
     go->SetActive(false);
     auto* d = go->AddComponent<ConnectionDetector>();
     d->probeUrl = server.Url(path);
     d->_networkCheckDelay = delay;
+    d->wallClock = [this] { return holdWall ? wall : ctx.time().unscaledTime + wall; };
     go->SetActive(true);
     return d;
   }
@@ -55,7 +59,12 @@ struct DetectorTest : ::testing::Test {
     }
     return cond();
   }
-  void TearDown() override { ConnectionDetector::Main.Reset(); }
+  void TearDown() override {
+    ConnectionDetector::Main.Reset();
+    GameSettings::Current() = {};
+  }
+  bool holdWall = false;
+  double wall = 0;
   fw::testing::HttpTestServer server;
   fw::testing::TestContext ctx;
   fw::SystemInfo* info = nullptr;
@@ -94,6 +103,7 @@ TEST_F(DetectorTest, FlightModeIsNoticedWithinAFrameAndEndsDisconnectionWaits) {
   EXPECT_FALSE(d->Available());
   EXPECT_EQ(w->offline, 1);
   int probes = d->probeCount();
+  wall += ConnectionDetector::kMinProbeSpacingSeconds;
   info->SetReachabilityOverride(fw::NetworkReachability::ReachableViaCarrierDataNetwork);
   ctx.Frames(2);
   EXPECT_EQ(d->probeCount(), probes + 1) << "a new probe starts at once";
@@ -111,8 +121,80 @@ TEST_F(DetectorTest, HttpErrorCountsAsOfflineAndProbesRepeatOnlyInGameTime) {
   info->SetReachabilityOverride(fw::NetworkReachability::NotReachable);
   ctx.Frame();
   info->SetReachabilityOverride(fw::NetworkReachability::ReachableViaLocalAreaNetwork);
+  wall += ConnectionDetector::kMinProbeSpacingSeconds;
   ctx.time().timeScale = 1;
   EXPECT_TRUE(FramesUntil([&] { return d->probeCount() == 2; })) << "the loss was noticed and a new probe followed";
+}
+
+TEST_F(DetectorTest, LossOfReachabilityIsNoticedWhileTheGamesTimeIsStopped) {
+  auto* d = Spawn("/probe", 1.0f);
+  ASSERT_TRUE(FramesUntil([&] { return d->Available(); }));
+  auto* w = ctx.SpawnWith<Waiter>("waiter");
+  w->StartRoutine(w->WaitOffline(d->WaitForDisconnection()));
+  ctx.time().timeScale = 0;
+  ctx.Frames(3);
+  info->SetReachabilityOverride(fw::NetworkReachability::NotReachable);
+  ctx.Frames(2);
+  EXPECT_FALSE(d->Available()) << "noticed with the game's time stopped";
+  EXPECT_EQ(w->offline, 1);
+}
+
+// A headless run goes hundreds of times faster than real time: game-time pacing alone would
+// send a request every few wall milliseconds.
+TEST_F(DetectorTest, ProbesArePacedInWallTimeAsWellAsGameTimeWithAFloor) {
+  struct Case {
+    const char* name;
+    float delay;             // game seconds between probes
+    double wallPerGameSecond;
+    int minProbes, maxProbes;  // over 100 s of game time, the first one included
+  };
+  const int floored = static_cast<int>(100.0 / ConnectionDetector::kMinProbeSpacingSeconds);
+  const Case cases[] = {
+      {"real time: once per delay", 20.0f, 1.0, 5, 6},
+      {"half real time: the wall clock holds it back", 20.0f, 0.5, 2, 3},
+      {"550x real time: the wall clock holds it back", 20.0f, 1.0 / 550.0, 1, 1},
+      {"the wall runs ahead: game time holds it back", 20.0f, 10.0, 5, 6},
+      {"a delay below the floor: the floor", 0.5f, 1.0, floored - 1, floored + 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    holdWall = true;
+    wall = 1000;
+    auto* d = Spawn("/probe", c.delay);
+    for (int f = 0; f < 100 * 60; ++f) {
+      if (f % 60 == 0) wall += c.wallPerGameSecond;
+      ctx.Frame();
+      // A loopback answer takes a millisecond or two of real time; keep it to a few frames.
+      for (int i = 0; i < 20 && d->probing(); ++i) std::this_thread::sleep_for(std::chrono::microseconds(250));
+    }
+    EXPECT_GE(d->probeCount(), c.minProbes);
+    EXPECT_LE(d->probeCount(), c.maxProbes);
+    ctx.world().DestroyImmediate(d->gameObject());
+    ConnectionDetector::Main.Reset();
+  }
+}
+
+TEST_F(DetectorTest, ProbeIntervalComesFromTheSettingsUnlessTheSceneSetsIt) {
+  GameSettings::Current().probeIntervalSeconds = 7.0f;
+  auto* fromSettings = Spawn("/probe", 0.0f);
+  ctx.Frame();
+  EXPECT_FLOAT_EQ(fromSettings->_networkCheckDelay, 7.0f);
+  ctx.world().DestroyImmediate(fromSettings->gameObject());
+  ConnectionDetector::Main.Reset();
+  auto* fromScene = Spawn("/probe", 3.0f);
+  ctx.Frame();
+  EXPECT_FLOAT_EQ(fromScene->_networkCheckDelay, 3.0f);
+}
+
+TEST_F(DetectorTest, AProbeToAServerThatNeverAnswersTimesOutAsOffline) {
+  server.Route("/hang", HttpTestResponse::Hang());
+  auto* d = Spawn("/hang", 1.0f);
+  d->probeTimeoutSeconds = 0.3f;
+  ASSERT_TRUE(FramesUntil([&] { return ctx.log().Contains("Web Request Failed : "); }));
+  EXPECT_FALSE(d->Available());
+  EXPECT_TRUE(ctx.log().Contains("timed out") || ctx.log().Contains("Timeout")) << "the reason is named";
+  wall += ConnectionDetector::kMinProbeSpacingSeconds;
+  EXPECT_TRUE(FramesUntil([&] { return d->probeCount() == 2; })) << "the monitor goes on after a time-out";
 }
 
 TEST_F(DetectorTest, ALaterDetectorDestroysItself) {

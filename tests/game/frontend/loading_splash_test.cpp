@@ -5,9 +5,13 @@
 #include <thread>
 
 #include "engine/device/device_setup.h"
+#include "engine/device/system_info.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/render/quality_settings.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
 #include "game/frontend/loading_splash.h"
 #include "game/performance/quality_killer.h"
 #include "game/platform/platform_services.h"
@@ -38,7 +42,9 @@ struct SplashTest : ::testing::Test {
     fs::remove_all(root);
   }
   // A fresh process on the same data folder: engine, device, facade and splash.
-  std::unique_ptr<fw::testing::TestContext> Launch(int graphicsMB = 2048, int systemMB = 4096) {
+  std::unique_ptr<fw::testing::TestContext> Launch(int graphicsMB = 2048, int systemMB = 4096,
+                                                   fw::NetworkReachability reachability =
+                                                       fw::NetworkReachability::ReachableViaLocalAreaNetwork) {
     auto s = fw::testing::TestContext::Defaults();
     s.assetsDir = root.string();
     s.dataDir = dataDir.string();
@@ -48,7 +54,7 @@ struct SplashTest : ::testing::Test {
     phone.name = "test phone";
     phone.values.graphicsMemoryMB = graphicsMB;
     phone.values.systemMemoryMB = systemMB;
-    fw::AddDeviceSystems(ctx->engine(), phone);
+    fw::AddDeviceSystems(ctx->engine(), phone).info->SetReachabilityOverride(reachability);
     ctx->world().CreateObject("Firebase")->AddComponent<FirebaseManager>()->defaultsAsset.clear();
     fw::GameObject* go = ctx->world().CreateObject("Splash");
     go->SetActive(false);
@@ -73,6 +79,28 @@ struct SplashTest : ::testing::Test {
     }
     return -1;
   }
+  // A 400-unit bar with its percent text and the bicycle icon riding it. They survive the
+  // switch to the game scene so that a test can read what the splash last wrote.
+  void AddBar(fw::testing::TestContext& ctx, float loadingTime) {
+    auto uiObject = [&](const char* name) {
+      fw::GameObject* go = ctx.world().CreateObject(name);
+      go->dontDestroyOnLoad = true;
+      return go;
+    };
+    fw::GameObject* bar = uiObject("Bar");
+    bar->AddComponent<fw::ui::RectTransform>()->SetSizeDelta({400, 20});
+    barFill = bar->AddComponent<fw::ui::Image>();
+    percentText = uiObject("Percent")->AddComponent<fw::ui::Text>();
+    iconRect = uiObject("Icon")->AddComponent<fw::ui::RectTransform>();
+    iconRect->SetLocalPosition({-200, 30});
+    splash->fill = barFill;
+    splash->percent = percentText;
+    splash->icon = iconRect;
+    splash->loadingTime = loadingTime;
+  }
+  fw::ui::Image* barFill = nullptr;
+  fw::ui::Text* percentText = nullptr;
+  fw::ui::RectTransform* iconRect = nullptr;
   fs::path root, dataDir;
   std::shared_ptr<fw::testing::ScriptedAnalytics> analytics;
   LoadingSplash* splash = nullptr;
@@ -149,4 +177,57 @@ TEST_F(SplashTest, BlacklistedDeviceWaitsFiveSecondsOfRealTimeMore) {
   ctx->world().CreateObject("Quality")->AddComponent<QualityKiller>()->IsTargetDevice = true;
   double at = RunUntilActivated(*ctx);
   EXPECT_NEAR(at, 15.0, 0.05);
+}
+
+TEST_F(SplashTest, SessionEventNamesTheConnectivityAtLaunch) {
+  struct Case {
+    fw::NetworkReachability reachability;
+    const char* logged;
+    const char* notLogged;
+  };
+  const Case cases[] = {
+      {fw::NetworkReachability::NotReachable, "Offline_Session", "Online_Session"},
+      {fw::NetworkReachability::ReachableViaLocalAreaNetwork, "Online_Session", "Offline_Session"},
+      {fw::NetworkReachability::ReachableViaCarrierDataNetwork, "Online_Session", "Offline_Session"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.logged);
+    const size_t before = analytics->events().size();
+    auto ctx = Launch(2048, 4096, c.reachability);
+    ctx->Frames(2);
+    auto all = analytics->events();
+    std::vector<std::string> events(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    EXPECT_EQ(std::count(events.begin(), events.end(), c.logged), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), c.notLogged), 0);
+  }
+}
+
+// The bar fills over loadingTime; whether the wait ends before the fill (10 s of 18) or after
+// it (10 s of 8), the bar stands full when the game scene replaces the splash.
+TEST_F(SplashTest, BarPercentAndIconFollowTheFillAndStandFullAtActivation) {
+  struct Moment {
+    double seconds;
+    float amount;
+    const char* text;
+  };
+  const Moment moments[] = {{0.0, 0.0f, "00%"}, {2.0, 0.25f, "25%"}, {4.0, 0.5f, "50%"}, {6.0, 0.75f, "75%"}};
+  for (float loadingTime : {8.0f, 18.0f}) {
+    SCOPED_TRACE(loadingTime);
+    auto ctx = Launch(4096);
+    AddBar(*ctx, loadingTime);
+    ctx->Frame();  // the splash's first frame starts the fill at 0
+    for (const Moment& m : moments) {
+      if (loadingTime != 8.0f) break;
+      SCOPED_TRACE(m.seconds);
+      while (ctx->time().time + 1e-6 < m.seconds + 1.0 / 60.0) ctx->Frame();
+      EXPECT_NEAR(barFill->fillAmount, m.amount, 0.003f);
+      EXPECT_EQ(percentText->text, m.text);
+      EXPECT_NEAR(iconRect->localPosition().x, -200.0f + m.amount * 400.0f, 1.5f);
+      EXPECT_NEAR(iconRect->localPosition().y, 30.0f, 1e-3f) << "the fill moves the icon along the bar only";
+    }
+    ASSERT_GT(RunUntilActivated(*ctx), 0);
+    EXPECT_FLOAT_EQ(barFill->fillAmount, 1.0f);
+    EXPECT_EQ(percentText->text, "100%");
+    EXPECT_NEAR(iconRect->localPosition().x, 200.0f, 1e-3f);
+  }
 }

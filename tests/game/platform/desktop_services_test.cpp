@@ -5,9 +5,12 @@
 #include <future>
 
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
+#include "engine/core/log.h"
 #include "game/platform/desktop_analytics_service.h"
 #include "game/platform/desktop_remote_config.h"
+#include "support/file_size_limit.h"
 #include "support/http_test_server.h"
 
 namespace fs = std::filesystem;
@@ -145,4 +148,162 @@ TEST_F(TempDir, RemoteConfigRefusesBadDocumentsAndAddresses) {
   Await([&](auto done) { rc.Activate([done](bool) { done(); }); });
   EXPECT_EQ(rc.GetValue("LevelWinAdExclude").text, "1,2");
   EXPECT_EQ(rc.GetValue("Unknown").text, "");
+}
+
+namespace {
+void SetMeta(const std::string& db, const std::string& sql) {
+  sqlite3* c = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &c), SQLITE_OK);
+  char* err = nullptr;
+  EXPECT_EQ(sqlite3_exec(c, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+  sqlite3_free(err);
+  sqlite3_close(c);
+}
+size_t MovedAside(const fs::path& dir) {
+  size_t n = 0;
+  for (auto& e : fs::directory_iterator(dir)) n += e.path().filename().string().find(".corrupt-") != std::string::npos;
+  return n;
+}
+}  // namespace
+
+// A damaged log is set aside once; this run's events and every later run's are kept.
+TEST_F(TempDir, DamagedEventLogIsMovedAsideAndTheRunKeepsItsEvents) {
+  std::string db = (dir / "events.db").string();
+  std::ofstream(db, std::ios::binary) << std::string(8192, '\x5a');
+  {
+    fw::LogCapture log;
+    DesktopAnalyticsService service(LogAt(db));
+    service.LogEvent("kept", {});
+    service.Flush();
+    EXPECT_TRUE(log.Contains("is damaged")) << (log.Messages().empty() ? "" : log.Messages().front());
+    EXPECT_FALSE(log.Contains("events of this run are not kept"));
+    EXPECT_EQ(service.launch(), 1);
+  }
+  EXPECT_EQ(MovedAside(dir), 1u);
+  fw::LogCapture log;
+  DesktopAnalyticsService next(LogAt(db));
+  next.LogEvent("next", {});
+  next.Flush();
+  EXPECT_FALSE(log.Contains("damaged"));
+  EXPECT_EQ(next.launch(), 2);
+  auto events = DesktopAnalyticsService::ReadRecent(db, 10);
+  ASSERT_TRUE(events.ok()) << events.error();
+  ASSERT_EQ(events.value().size(), 2u);
+  EXPECT_EQ(events.value()[0].name, "kept");
+}
+
+// A stored launch counter that is no count must not stop the game: the numbering goes on from
+// the highest launch the events carry.
+TEST_F(TempDir, BadLaunchCounterIsRecoveredFromTheEvents) {
+  const char* stored[] = {"abc", "", "-5", "12x", "99999999999999999999", "9223372036854775807", " 3"};
+  for (const char* value : stored) {
+    SCOPED_TRACE(value);
+    std::string db = (dir / "events.db").string();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (int run = 0; run < 2; ++run) {
+      DesktopAnalyticsService service(LogAt(db));
+      service.LogEvent("start", {});
+      service.Flush();
+    }
+    SetMeta(db, std::string("UPDATE meta SET value = '") + value + "' WHERE key = 'launch'");
+    fw::LogCapture log;
+    DesktopAnalyticsService service(LogAt(db));
+    service.Flush();
+    EXPECT_EQ(service.launch(), 3);
+    EXPECT_TRUE(log.Contains("the stored launch counter")) << (log.Messages().empty() ? "" : log.Messages().back());
+    DesktopAnalyticsService after(LogAt(db));
+    after.Flush();
+    EXPECT_EQ(after.launch(), 4) << "the repaired counter is stored";
+  }
+}
+
+// Quitting does not wait for a server that never answers; the events it was sending stay in
+// the log, unsent, for the next run.
+TEST_F(TempDir, ShutdownStopsAHungUploadAndKeepsItsEvents) {
+  HttpTestServer server;
+  server.Route("/events", HttpTestResponse::Hang());
+  std::string db = (dir / "events.db").string();
+  {
+    DesktopAnalyticsService::Options o = LogAt(db);
+    o.uploadUrl = server.Url("/events");
+    DesktopAnalyticsService service(o);
+    service.LogEvent("pending_one", {});
+    service.LogEvent("pending_two", {});
+    ASSERT_TRUE(server.WaitForRequests(1));
+    auto stopped = std::async(std::launch::async, [&service] { service.Shutdown(); });
+    ASSERT_EQ(stopped.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "shutdown waits for the hung upload";
+  }
+  auto rows = DesktopAnalyticsService::ReadRecent(db, 10);
+  ASSERT_TRUE(rows.ok()) << rows.error();
+  ASSERT_EQ(rows.value().size(), 2u);
+  for (auto& r : rows.value()) EXPECT_FALSE(r.uploaded) << r.name;
+}
+
+TEST_F(TempDir, RemoteFetchFromAHangingServerTimesOutAndFails) {
+  HttpTestServer server;
+  server.Route("/config", HttpTestResponse::Hang());
+  DesktopRemoteConfig::Options o = ConfigFrom(server.Url("/config"), "");
+  o.timeoutSeconds = 0.3;
+  DesktopRemoteConfig rc(o);
+  fw::LogCapture log;
+  Await([&](auto done) { rc.Fetch(0, done); });
+  EXPECT_EQ(rc.lastFetchStatus(), RemoteConfigService::FetchStatus::Failure);
+  EXPECT_TRUE(log.Contains("remote config fetch from " + server.Url("/config") + " failed"));
+}
+
+// The size limit holds while reading, so an endless file stops at it.
+TEST_F(TempDir, RemoteDocumentLimitHoldsWhileReading) {
+  std::ofstream(dir / "big.json") << "{\"values\": {\"k\": \"" << std::string(3000, 'x') << "\"}}";
+  for (std::string path : {std::string("/dev/zero"), (dir / "big.json").string()}) {
+    SCOPED_TRACE(path);
+    DesktopRemoteConfig::Options o = ConfigFrom("file://" + path, "");
+    o.maxDocumentBytes = 2048;
+    DesktopRemoteConfig rc(o);
+    fw::LogCapture log;
+    Await([&](auto done) { rc.Fetch(0, done); });
+    EXPECT_EQ(rc.lastFetchStatus(), RemoteConfigService::FetchStatus::Failure);
+    EXPECT_TRUE(log.Contains("is larger than 2048 bytes"));
+  }
+}
+
+// A disk that cannot take the new values leaves the last saved ones whole.
+TEST_F(TempDir, ActivatedValuesSurviveAFailedSave) {
+  std::string saved = (dir / "remote_config.json").string();
+  std::ofstream(dir / "small.json") << R"({"AllAds": false})";
+  std::ofstream(dir / "large.json") << "{\"AllAds\": true, \"Filler\": \"" << std::string(20000, 'x') << "\"}";
+  auto activate = [&](const std::string& doc) {
+    DesktopRemoteConfig rc(ConfigFrom("file://" + (dir / doc).string(), saved));
+    Await([&](auto done) { rc.Fetch(0, done); });
+    Await([&](auto done) { rc.Activate([done](bool) { done(); }); });
+    rc.Flush();
+  };
+  activate("small.json");
+  {
+    fw::testing::FileSizeLimit limit(4096);  // writes past 4 KB fail as on a full disk
+    fw::LogCapture log;
+    activate("large.json");
+    EXPECT_TRUE(log.Contains("the values stay as they were saved before"));
+  }
+  DesktopRemoteConfig rc(ConfigFrom("", saved));
+  EXPECT_FALSE(rc.GetValue("AllAds").AsBool()) << "the earlier values are still there";
+  for (auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+TEST(RemoteValue, NumbersBeyondTheRangeSaturate) {
+  struct Case {
+    const char* text;
+    int64_t expected;
+  } cases[] = {
+      {"1e30", INT64_MAX},  {"-1e30", INT64_MIN}, {"99999999999999999999", INT64_MAX}, {"9223372036854775807", INT64_MAX},
+      {"inf", INT64_MAX},   {"nan", 0},           {"12.9", 12},                        {"-12.9", -12},
+      {"abc", 0},
+  };
+  for (const Case& c : cases) {
+    RemoteValue v{c.text, RemoteValue::Source::Remote};
+    EXPECT_EQ(v.AsLong(), c.expected) << c.text;
+  }
+  fw::LogCapture log;
+  (void)RemoteValue{"1e30", RemoteValue::Source::Remote}.AsLong();
+  EXPECT_TRUE(log.Contains("\"1e30\" is beyond the 64-bit integer range"));
 }

@@ -71,3 +71,27 @@ TEST(PopupQueue, EmptyOrInactiveQueueShowsNothingAndRebuildDiscards) {
   q.AddQueue();
   EXPECT_EQ(q.pending(), 1u) << "a rebuild starts from an empty queue";
 }
+
+// A copied queue keeps its own pending popups: showing from one or rebuilding it leaves the
+// other as it was, whether the copy is made by construction or by assignment.
+TEST(PopupQueue, CopiesKeepTheirOwnPendingPopups) {
+  for (bool assign : {false, true}) {
+    SCOPED_TRACE(assign ? "assigned" : "constructed");
+    MyQueue original;
+    Condition c;
+    c.Unconditional = true;
+    original.conditions = {c, c};
+    original.AddQueue();
+    MyQueue copy;
+    if (assign) copy = original;
+    else copy = MyQueue(original);
+    ASSERT_EQ(copy.pending(), 2u);
+    copy.ShowNextQueue();
+    EXPECT_EQ(copy.pending(), 1u);
+    EXPECT_EQ(original.pending(), 2u);
+    original.conditions.clear();
+    original.AddQueue();
+    EXPECT_EQ(original.pending(), 0u);
+    EXPECT_EQ(copy.pending(), 1u);
+  }
+}

@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <thread>
 
+#include "engine/device/device_setup.h"
+#include "engine/net/web_request_system.h"
+#include "game/ads/connection_detector.h"
 #include "game/platform/platform_services.h"
 #include "game/telemetry/firebase_manager.h"
+#include "support/http_test_server.h"
 #include "support/scripted_services.h"
 #include "support/test_context.h"
 
@@ -25,10 +32,16 @@ struct FirebaseTest : ::testing::Test {
     s.developmentBuild = development;
     return std::make_unique<fw::testing::TestContext>(s);
   }
+  // Defaults given here replace the shipped file; they are in place before the facade wakes.
   FirebaseManager* Spawn(fw::testing::TestContext& ctx, std::vector<DefaultValue> defaults = {}) {
     fw::GameObject* go = ctx.world().CreateObject("Firebase");
+    go->SetActive(false);
     auto* m = go->AddComponent<FirebaseManager>();
-    (void)defaults;
+    if (!defaults.empty()) {
+      m->_defaultValues = std::move(defaults);
+      m->defaultsAsset.clear();
+    }
+    go->SetActive(true);
     return m;
   }
   // The service answers on its own thread; the facade takes the answer on a later frame.
@@ -107,17 +120,13 @@ TEST_F(FirebaseTest, ScreenViewCarriesTheScreenName) {
 TEST_F(FirebaseTest, DefaultsAreConvertedAndFetchedValuesWinAfterActivation) {
   remote->remoteValues = {{"LevelWinAd", "false"}, {"Pieces", "1;;x;4"}};
   auto ctx = Make();
-  fw::GameObject* go = ctx->world().CreateObject("Firebase");
-  go->SetActive(false);
-  auto* fb = go->AddComponent<FirebaseManager>();
-  fb->defaultsAsset.clear();
-  fb->_defaultValues = {{"Name", "", DefaultValue::ValueType::String},
-                        {"LevelWinAd", "TRUE", DefaultValue::ValueType::Bool},
-                        {"InterstitialTimer", "  ", DefaultValue::ValueType::Long},
-                        {"Ratio", "abc", DefaultValue::ValueType::Double},
-                        {"Timer", "45", DefaultValue::ValueType::Long}};
-  go->SetActive(true);
+  auto* fb = Spawn(*ctx, {{"Name", "", DefaultValue::ValueType::String},
+                          {"LevelWinAd", "TRUE", DefaultValue::ValueType::Bool},
+                          {"InterstitialTimer", "  ", DefaultValue::ValueType::Long},
+                          {"Ratio", "abc", DefaultValue::ValueType::Double},
+                          {"Timer", "45", DefaultValue::ValueType::Long}});
   Settle(*ctx);
+  EXPECT_EQ(remote->defaults().count("AllAds"), 0u) << "the given defaults replace the shipped file";
   EXPECT_TRUE(ctx->log().Contains("Remote Config Default Value for InterstitialTimer is Empty"));
   EXPECT_TRUE(ctx->log().Contains("Remote Config Default Value for Ratio is not a valid Double"));
   EXPECT_EQ(remote->defaults().count("Name"), 1u) << "an empty String default is installed";
@@ -171,4 +180,61 @@ TEST_F(FirebaseTest, LateHandlerAfterTheFacadeIsGoneDoesNothing) {
   Settle(*ctx);
   EXPECT_FALSE(FirebaseManager::Main.IsValid());
   EXPECT_FALSE(ctx->log().Contains("Firebase Initialized"));
+}
+
+// The twin of every event says what the connectivity monitor knows at that moment.
+TEST_F(FirebaseTest, TwinEventFollowsTheConnectivityMonitor) {
+  fw::testing::HttpTestServer server;
+  server.Route("/probe", fw::testing::HttpTestResponse::Status(204));
+  auto ctx = Make();
+  fw::AddWebRequests(ctx->engine());
+  fw::SystemInfo* info = fw::AddDeviceSystems(ctx->engine(), std::nullopt).info;
+  info->SetReachabilityOverride(fw::NetworkReachability::ReachableViaLocalAreaNetwork);
+  fw::GameObject* go = ctx->world().CreateObject("Connectivity");
+  go->SetActive(false);
+  auto* detector = go->AddComponent<ConnectionDetector>();
+  detector->probeUrl = server.Url("/probe");
+  go->SetActive(true);
+  auto* fb = Spawn(*ctx);
+  Settle(*ctx);
+  for (int i = 0; i < 3000 && !detector->Available(); ++i) {
+    ctx->Frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(detector->Available());
+  fb->LogEvent("while_online", fb);
+  info->SetReachabilityOverride(fw::NetworkReachability::NotReachable);
+  ctx->Frames(2);
+  ASSERT_FALSE(detector->Available());
+  fb->LogEvent("while_offline", fb);
+  auto events = analytics->events();
+  ASSERT_GE(events.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(events.end() - 4, events.end()),
+            (std::vector<std::string>{"while_online", "while_online_on", "while_offline", "while_offline_off"}));
+  EXPECT_TRUE(ctx->log().Contains("Logging Firebase event while_online_on  by Firebase (FirebaseManager)"));
+  ConnectionDetector::Main.Reset();
+}
+
+// One bad entry in the shipped defaults costs only that entry, with its key in the warning.
+TEST_F(FirebaseTest, DefaultsFileWithOneBadEntryKeepsTheOthers) {
+  auto dir = std::filesystem::temp_directory_path() / ("fw_defaults_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "config");
+  std::ofstream(dir / "config" / "remote_defaults.json") << R"({"defaults": [
+    {"Key": "AllAds", "Value": "True", "Type": "Bool"},
+    {"Key": "Broken", "Value": "1", "Type": "Integer"},
+    "not an entry",
+    {"Key": "InterstitialTimer", "Value": "45", "Type": "Long"}
+  ]})";
+  remote->fetchSucceeds = false;
+  auto settings = fw::testing::TestContext::Defaults();
+  settings.assetsDir = dir.string();
+  auto ctx = std::make_unique<fw::testing::TestContext>(settings);
+  auto* fb = Spawn(*ctx);
+  Settle(*ctx);
+  EXPECT_TRUE(ctx->log().Contains("config/remote_defaults: defaults[1]: \"Type\" is String, Bool, Long or Double, not \"Integer\" (key Broken); skipped"));
+  EXPECT_TRUE(ctx->log().Contains("config/remote_defaults: defaults[2]: a default needs a \"Key\" text; skipped"));
+  EXPECT_EQ(remote->defaults().count("Broken"), 0u);
+  EXPECT_TRUE(fb->GetBool("AllAds")) << "the good entries are installed";
+  EXPECT_EQ(fb->GetLong("InterstitialTimer"), 45);
+  std::filesystem::remove_all(dir);
 }

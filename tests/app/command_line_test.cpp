@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "app/app_runner.h"
+
+namespace {
+
+using fw::testing::AppRun;
+using fw::testing::RunApp;
+using fw::testing::ScratchFolder;
+
+size_t Lines(const std::string& s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')); }
+
+// Every way the command line can be wrong or ask for what cannot be done: usage errors exit 2,
+// failures exit 1, each with one line on standard error that names the option. A run that
+// reports success on any of these would exit 0 (or, for a run without an end, be killed: 124).
+TEST(CommandLine, ExitCodesOfUsageErrorsAndFailures) {
+  std::string dir = ScratchFolder();
+  struct Case {
+    std::string args;
+    int exitCode;
+    std::string mentions;
+  } cases[] = {
+      {"--seconds 0 --headless", 2, "--seconds"},
+      {"--seconds -1 --headless", 2, "--seconds"},
+      {"--profile-time 0 --headless", 2, "--profile-time"},
+      {"--width 0", 2, "--width"},
+      {"--height -720", 2, "--height"},
+      {"--seed -1", 2, "--seed"},
+      {"--quality 3", 2, "--quality"},
+      {"--print-events 0", 2, "--print-events"},
+      {"--print-events -4", 2, "--print-events"},
+      {"--no-such-option", 2, "--no-such-option"},
+      {"--fullscreen --windowed", 2, "--windowed"},
+      {"--log-level loud", 2, "--log-level"},
+      {"--headless --screenshot shot.png", 2, "--screenshot"},
+      {"--seconds 2 --screenshot shot.png --screenshot-at 3", 2, "--screenshot-at"},
+      {"--exit-after-screenshot --headless", 2, "--screenshot"},
+      {"--headless --seconds 1 --device-profile no_such_phone", 2, "phone_3gb"},
+      {"--headless --seconds 1 --replay-input absent.jsonl", 1, "absent.jsonl"},
+      {"--headless --seconds 1 --record-input no/such/folder/run.jsonl", 1, "no/such/folder"},
+      {"--headless --seconds 1 --settings absent.json", 1, "absent.json"},
+      {"--headless --seconds 1 --device-profile broken_profile.json", 1, "broken_profile.json"},
+  };
+  { std::ofstream(dir + "/broken_profile.json") << "{\"systemMemoryMB\": \"lots\""; }
+  for (const Case& c : cases) {
+    AppRun run = RunApp(c.args, dir, "", 20);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.args << "\n" << run.err;
+    EXPECT_EQ(Lines(run.err), 1u) << c.args << "\n" << run.err;
+    EXPECT_NE(run.err.find(c.mentions), std::string::npos) << c.args << "\n" << run.err;
+    EXPECT_EQ(run.out, "") << c.args;
+  }
+}
+
+TEST(CommandLine, VersionAndAGoodRunExitZero) {
+  std::string dir = ScratchFolder();
+  AppRun version = RunApp("--version", dir);
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, fmt::format("freewheel {}\n", FW_VERSION));
+  AppRun run = RunApp("--headless --seconds 0.5 --log-level error", dir);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("frames 30 |"), std::string::npos) << run.out;
+  EXPECT_EQ(run.err, "") << "--log-level error lets no debug line through";
+}
+
+// A headless run without --seconds runs until it is told to stop; Ctrl-C (and a polite kill)
+// end it as closing a window does: the summary line, exit 0.
+TEST(CommandLine, InterruptEndsAHeadlessRunCleanly) {
+  std::string dir = ScratchFolder();
+  for (const char* signal : {"INT", "TERM"}) {
+    AppRun run = RunApp("--headless --log-level error", dir, fmt::format("timeout --preserve-status -s {} 1", signal));
+    EXPECT_EQ(run.exitCode, 0) << signal << "\n" << run.err;
+    EXPECT_NE(run.out.find("frames "), std::string::npos) << signal;
+    EXPECT_NE(run.out.find("| state "), std::string::npos) << signal;
+  }
+}
+
+std::string StateOf(const std::string& out) {
+  std::smatch m;
+  return std::regex_search(out, m, std::regex("\\| state ([0-9a-f]{16})")) ? m[1].str() : std::string("none");
+}
+
+// A replay of a headless recording, twice, without --seed: the recording's seed and clock
+// bring both to the recorded state.
+TEST(CommandLine, HeadlessReplayReachesTheRecordedState) {
+  std::string dir = ScratchFolder();
+  AppRun recorded = RunApp("--headless --seconds 2 --scene Demo --log-level error --record-input run.jsonl", dir);
+  ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
+  for (int i = 0; i < 2; ++i) {
+    AppRun replay = RunApp("--headless --seconds 2 --scene Demo --log-level error --replay-input run.jsonl", dir);
+    ASSERT_EQ(replay.exitCode, 0) << replay.err;
+    EXPECT_EQ(StateOf(replay.out), StateOf(recorded.out)) << replay.out;
+  }
+}
+
+bool HaveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
+const char* kXvfb = "xvfb-run -a -s \"-screen 0 1280x720x24\"";
+
+// A window runs on the real clock, so its frames differ from run to run; replays in a window
+// and headless must still reach the state the recorded window run ended in.
+TEST(CommandLine, WindowRecordingReplaysToTheSameStateInAWindowAndHeadless) {
+  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  std::string dir = ScratchFolder();
+  std::string common = "--seconds 1.5 --scene Demo --log-level error --no-sound";
+  AppRun recorded = RunApp(common + " --record-input run.jsonl", dir, kXvfb, 120);
+  ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
+  AppRun inWindow = RunApp(common + " --replay-input run.jsonl", dir, kXvfb, 120);
+  AppRun headless = RunApp(common + " --headless --replay-input run.jsonl", dir, "", 60);
+  ASSERT_EQ(inWindow.exitCode, 0) << inWindow.err;
+  ASSERT_EQ(headless.exitCode, 0) << headless.err;
+  EXPECT_EQ(StateOf(inWindow.out), StateOf(recorded.out)) << inWindow.out << recorded.out;
+  EXPECT_EQ(StateOf(headless.out), StateOf(recorded.out)) << headless.out << recorded.out;
+}
+
+TEST(CommandLine, AScreenshotThatCannotBeWrittenFailsTheRun) {
+  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  std::string dir = ScratchFolder();
+  // A file where the folder should be: the PNG cannot be written.
+  { std::ofstream(dir + "/blocker") << "x"; }
+  AppRun run = RunApp("--scene Demo --no-sound --screenshot blocker/shot.png --screenshot-at 0.2 --exit-after-screenshot",
+                      dir, kXvfb, 120);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.err.find("blocker/shot.png: the screenshot was not written"), std::string::npos) << run.err;
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+#include "race_test_support.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/device/device_setup.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics.h"
+#include "engine/prefs/preference_store.h"
+#include "engine/scene/scene_manager.h"
+#include "game/platform/platform_services.h"
+#include "game/race/game_manager.h"
+#include "game/race/level_session_manager.h"
+#include "game/race/race_session.h"
+#include "game/riding/autoplay_rider.h"
+#include "game/riding/cycle_loader.h"
+#include "game/telemetry/firebase_manager.h"
+
+namespace race_test {
+
+fs::path FixtureDir() { return fs::path(__FILE__).parent_path() / "fixtures"; }
+fs::path AssetsDir() { return fs::path(FW_ASSETS_DIR); }
+
+TempAssets::TempAssets() {
+  static int counter = 0;
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = info ? info->name() : "race";
+  std::replace(name.begin(), name.end(), '/', '_');
+  m_root = fs::temp_directory_path() / ("fw_race_" + std::to_string(::getpid()) + "_" + std::to_string(++counter) + "_" + name);
+  fs::remove_all(m_root);
+  fs::create_directories(m_root / "Levels");
+  fs::create_directories(m_root / "Cycles");
+  for (const char* folder : {"Scenes", "Materials", "Textures", "UI", "Fonts", "Sounds", "config", "devices", "Effects"})
+    if (fs::exists(AssetsDir() / folder)) fs::create_directory_symlink(AssetsDir() / folder, m_root / folder);
+}
+
+TempAssets::~TempAssets() {
+  std::error_code ec;
+  fs::remove_all(m_root, ec);
+}
+
+namespace {
+
+void CopyRenamed(const fs::path& from, const fs::path& to, const std::string& name) {
+  std::ifstream in(from);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string text = ss.str();
+  // Broken fixtures are copied byte for byte; good ones get the name their path gives them.
+  auto doc = nlohmann::json::parse(text, nullptr, false);
+  if (!doc.is_discarded() && doc.is_object() && doc.contains("name")) {
+    doc["name"] = name;
+    text = doc.dump(1);
+  }
+  std::ofstream(to) << text;
+}
+
+}  // namespace
+
+void TempAssets::Level(int n, const std::string& fixture) {
+  CopyRenamed(FixtureDir() / fixture, m_root / "Levels" / ("lvl" + std::to_string(n) + ".json"), "lvl" + std::to_string(n));
+}
+
+void TempAssets::Cycle(int n, const std::string& fixture) {
+  CopyRenamed(FixtureDir() / fixture, m_root / "Cycles" / ("Bmx" + std::to_string(n) + ".json"), "Bmx" + std::to_string(n));
+}
+
+void TempAssets::LinkReal(const std::string& folder) {
+  fs::remove_all(m_root / folder);
+  fs::create_directory_symlink(AssetsDir() / folder, m_root / folder);
+}
+
+void TempAssets::Write(const std::string& relative, const std::string& text) {
+  fs::create_directories((m_root / relative).parent_path());
+  std::ofstream(m_root / relative) << text;
+}
+
+GameRun::GameRun(const fs::path& assets, GameOptions options) {
+  LevelSessionManager::hasLevelStarted = false;
+  GameManager::SetShowunlockdata(false);
+  m_analytics = std::make_shared<fw::testing::ScriptedAnalytics>();
+  m_analytics->inlineCallbacks = true;
+  Platform().analytics = m_analytics;
+  Platform().remoteConfig = std::make_shared<fw::testing::ScriptedRemoteConfig>();
+  auto s = fw::testing::TestContext::Defaults();
+  s.assetsDir = assets.string();
+  s.buildScenes = {"Scenes/Game"};
+  s.seed = options.seed;
+  m_ctx = std::make_unique<fw::testing::TestContext>(fw::testing::TestContextOptions{.physics = true}, s);
+  fw::Engine& e = m_ctx->engine();
+  fw::DeviceProfile phone;
+  phone.name = "test phone";
+  phone.values.systemMemoryMB = options.systemMemoryMB;
+  phone.values.graphicsMemoryMB = 2048;
+  phone.screenWidth = options.screenWidth;
+  phone.screenHeight = options.screenHeight;
+  fw::AddDeviceSystems(e, phone);
+  fw::AddInput(e);
+  for (auto& [key, value] : options.prefs) e.prefs().SetInt(key, value);
+  auto* fb = e.world().CreateObject("Firebase")->AddComponent<FirebaseManager>();
+  fb->defaultsAsset.clear();
+  fb->gameObject()->dontDestroyOnLoad = true;
+  m_ctx->Frames(2);  // the facade initialises before the race logs its first events
+  fw::Status st = e.scenes().LoadSceneNow(0);
+  EXPECT_TRUE(st.ok()) << (st.ok() ? "" : st.error());
+}
+
+GameRun::~GameRun() {
+  m_ctx.reset();
+  Platform() = {};
+  RaceSession::SetFinishListener(nullptr);
+}
+
+GameManager* GameRun::gm() { return GameManager::instance.Get(); }
+Dunmere::ForwardCharacterMover* GameRun::mover() { return GameManager::PlayerMover(); }
+std::vector<std::string> GameRun::events() const { return m_analytics->events(); }
+int GameRun::Count(const std::string& event) const {
+  auto all = events();
+  return static_cast<int>(std::count(all.begin(), all.end(), event));
+}
+int GameRun::Pref(const std::string& key, int def) { return engine().prefs().GetInt(key, def); }
+void GameRun::SetPref(const std::string& key, int value) { engine().prefs().SetInt(key, value); }
+
+bool GameRun::RideToWin(double limit, float skill) {
+  bool won = false;
+  RaceSession::SetFinishListener([&won](const RaceResult&) { won = true; });
+  auto* bot = engine().world().CreateObject("Autoplay")->AddComponent<AutoplayRider>();
+  bot->skill = skill;
+  double end = engine().time().time + limit;
+  while (!won && engine().time().time < end) m_ctx->Frame();
+  RaceSession::SetFinishListener(nullptr);
+  return won;
+}
+
+}  // namespace race_test

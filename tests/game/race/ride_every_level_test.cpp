@@ -1,0 +1,59 @@
+// Every authored level, ridden headless by the bot from the tap to the win.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+
+#include <fmt/format.h>
+
+#include "game/race/game_manager.h"
+#include "game/race/pref_keys.h"
+#include "game/race/race_session.h"
+#include "race_test_support.h"
+
+using race_test::GameOptions;
+using race_test::GameRun;
+using race_test::TempAssets;
+
+namespace {
+
+std::vector<int> AuthoredLevels() {
+  std::vector<int> levels;
+  std::regex name(R"(lvl(\d+)\.json)");
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(race_test::AssetsDir() / "Levels", ec)) {
+    std::smatch m;
+    std::string file = entry.path().filename().string();
+    if (std::regex_match(file, m, name)) levels.push_back(std::stoi(m[1]));
+  }
+  std::sort(levels.begin(), levels.end());
+  return levels;
+}
+
+TEST(RideEveryLevel, TheBotWinsEachAuthoredLevelAndTheLevelRisesByOne) {
+  std::vector<int> levels = AuthoredLevels();
+  if (levels.empty()) GTEST_SKIP() << "no levels under assets/Levels";
+  TempAssets assets;
+  assets.LinkReal("Levels");
+  assets.LinkReal("Cycles");
+  for (int level : levels) {
+    SCOPED_TRACE(fmt::format("level {}", level));
+    GameOptions o;
+    o.prefs = {{std::string(PrefKeys::Level), level}};
+    GameRun run(assets.root(), o);
+    run.ctx().Frames(1);
+    ASSERT_EQ(run.gm()->loadedLevelNumber(), level) << "the level did not load";
+    ASSERT_TRUE(run.RideToWin(240)) << "not finished in 240 s";
+    const RaceResult& r = RaceSession::Current();
+    EXPECT_EQ(r.level, level);
+    EXPECT_GT(r.finishTime, 10.0);
+    EXPECT_EQ(run.Pref(std::string(PrefKeys::Level)), level + 1);
+    EXPECT_EQ(run.Count("Level Increase"), 1);
+    EXPECT_GE(run.Count("Finish Line Hit"), 1);
+    EXPECT_EQ(run.Count(fmt::format("level_{}_win", level)), 1);
+    EXPECT_EQ(run.Count(fmt::format("level_{}_winpanel_visit", level)), 1);
+    RecordProperty(fmt::format("lvl{}_seconds", level), fmt::format("{:.1f}", r.finishTime));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/camera/virtual_camera.h"
+#include "engine/core/game_object.h"
+#include "engine/input/input.h"
+#include "engine/physics/box_collider.h"
+#include "engine/render/camera.h"
+#include "engine/tween/tweens.h"
+#include "game/race/game_manager.h"
+#include "game/race/level_visit_camera.h"
+#include "game/riding/autoplay_rider.h"
+#include "game/riding/forward_character_mover.h"
+#include "game/riding/virtual_finger.h"
+#include "../race/race_test_support.h"
+
+using Dunmere::ForwardCharacterMover;
+using race_test::GameRun;
+using race_test::TempAssets;
+
+namespace {
+
+// The game scene on the fixture level with control given at once; the mover stands on open,
+// flat ground away from the track's ramp and triggers.
+struct MoverTest : ::testing::Test {
+  TempAssets assets;
+  std::unique_ptr<GameRun> run;
+  ForwardCharacterMover* m = nullptr;
+  fw::Input* input = nullptr;
+
+  void SetUp() override {
+    assets.Level(1);
+    assets.Cycle(1);
+    run = std::make_unique<GameRun>(assets.root());
+    run->ctx().Seconds(0.6);  // the mover's start routine picks up the bicycle after 0.5 s
+    m = run->mover();
+    ASSERT_NE(m, nullptr);
+    input = run->engine().GetSystem<fw::Input>();
+    // What the screen flow does when it opens: the fly-over camera goes, the menu camera is live.
+    LevelVisitCamera::instance->ShowMenuOrLevelVisit();
+    Place(glm::vec3(-40, 0.06f, -40));
+    run->gm()->AllowPlayerControll = true;
+  }
+  void Place(glm::vec3 p) {
+    m->transform().SetPosition(p);
+    m->transform().SetRotation(glm::quat(1, 0, 0, 0));
+  }
+  void Down(glm::vec2 p) { input->Inject(fw::InputEvent::Touch(fw::InputEventType::TouchDown, 1, p)); }
+  void Move(glm::vec2 p) { input->Inject(fw::InputEvent::Touch(fw::InputEventType::TouchMove, 1, p)); }
+  void Up() { input->Inject(fw::InputEvent::Touch(fw::InputEventType::TouchUp, 1, glm::vec2(640, 200))); }
+  // Runs frames until exactly n more physics steps have run.
+  void Steps(int n) {
+    uint64_t until = run->engine().time().fixedStepCount + n;
+    while (run->engine().time().fixedStepCount < until) run->ctx().Frame();
+  }
+  float Yaw() const { return m->transform().eulerAngles().y; }
+};
+
+float YawDelta(float from, float to) { return std::remainder(to - from, 360.0f); }
+
+TEST_F(MoverTest, TheFingerAsideFromWhereItLandedSetsTheTurnRate) {
+  const std::pair<float, float> cases[] = {{0.1f, 0.2f}, {-0.1f, -0.2f}, {0.5f, 1.0f}, {0.75f, 1.0f}};
+  for (auto [fraction, expected] : cases) {
+    SCOPED_TRACE(fraction);
+    Place(glm::vec3(-40, 0.06f, -40));
+    Down({640, 200});
+    Steps(2);
+    Move({640 + fraction * 1280, 200});
+    Steps(2);
+    EXPECT_TRUE(m->isDragging);
+    EXPECT_NEAR(m->rotationInput, expected, 1e-4f);
+    float before = Yaw();
+    Steps(50);  // one second of physics
+    EXPECT_NEAR(YawDelta(before, Yaw()), 90.0f * expected, 0.05f);
+    Up();
+    Steps(2);
+    EXPECT_FALSE(m->isDragging);
+    EXPECT_EQ(m->rotationInput, 0.0f);
+  }
+}
+
+TEST_F(MoverTest, AShortDragAcceleratesButNeitherSteersNorLeans) {
+  Down({640, 200});
+  Steps(1);
+  Move({640 + 45, 200});
+  float yaw = Yaw();
+  Steps(50);
+  EXPECT_FALSE(m->isDragging);
+  EXPECT_EQ(m->rotationInput, 0.0f);
+  EXPECT_NEAR(YawDelta(yaw, Yaw()), 0.0f, 1e-3f);
+  EXPECT_NEAR(m->CurrentSpeed(), 8.0f * 51 * 0.02f, 1e-3f);
+  EXPECT_NEAR(m->tiltTarget->transform().localPosition().x, 0.0f, 1e-5f);
+}
+
+TEST_F(MoverTest, FromRestToTopSpeedIn6Point25sAndBackToRestIn2Point5s) {
+  Down({640, 200});
+  Steps(312);
+  EXPECT_LT(m->CurrentSpeed(), 50.0f);
+  Steps(1);
+  EXPECT_FLOAT_EQ(m->CurrentSpeed(), 50.0f);
+  Steps(20);
+  EXPECT_FLOAT_EQ(m->CurrentSpeed(), 50.0f);
+  Up();
+  Steps(124);
+  EXPECT_GT(m->CurrentSpeed(), 0.0f);
+  Steps(1);
+  EXPECT_NEAR(m->CurrentSpeed(), 0.0f, 1e-3f);
+}
+
+TEST_F(MoverTest, ARampThrowsTheMoverUpWithTwoUnitsOfExtraSpeed) {
+  for (bool touching : {true, false}) {
+    SCOPED_TRACE(touching);
+    Place(glm::vec3(-40, 0.06f, -40));
+    fw::GameObject* ramp = run->engine().world().CreateObject("Test Ramp");
+    ramp->SetLayer(8);
+    // Sunk into the ground: only the jump ray reaches it, the capsule never touches it.
+    ramp->transform().SetPosition(glm::vec3(-40, -0.5f, -40));
+    ramp->AddComponent<fw::BoxCollider>()->size = glm::vec3(4, 0.1f, 40);
+    Down({640, 200});
+    run->ctx().Frame();
+    m->currentSpeed = 50;
+    m->verticalVelocity = 0;
+    uint64_t step = run->engine().time().fixedStepCount;
+    while (run->engine().time().fixedStepCount == step) run->ctx().Frame();
+    EXPECT_FLOAT_EQ(m->verticalVelocity, 8.0f);
+    EXPECT_FLOAT_EQ(m->CurrentSpeed(), 52.0f);
+    ramp->SetActive(false);
+    if (!touching) Up();
+    Steps(1);
+    EXPECT_FLOAT_EQ(m->CurrentSpeed(), touching ? 50.0f : 52.0f - 20.0f * 0.02f);
+    if (touching) Up();
+    Steps(200);
+  }
+}
+
+TEST_F(MoverTest, ShakeTweensPlayFromSpeedFortyAndPauseBelow) {
+  const std::tuple<bool, float, bool> cases[] = {
+      {true, 39.7f, false}, {true, 39.9f, true}, {false, 41.0f, true}, {false, 40.3f, false}};
+  for (auto [hold, speed, playing] : cases) {
+    SCOPED_TRACE(speed);
+    if (hold) Down({640, 200});
+    run->ctx().Frame();
+    m->currentSpeed = speed;
+    Steps(1);
+    EXPECT_EQ(fw::Tweens::IsPlaying("Shake"), playing);
+    if (hold) Up();
+    Steps(1);
+  }
+}
+
+TEST_F(MoverTest, TheNeedleGoesFromFortyDegreesAtRestToMinusNinetyFiveAtTopSpeed) {
+  EXPECT_FLOAT_EQ(ForwardCharacterMover::NeedleAngle(0, 50), 40.0f);
+  EXPECT_FLOAT_EQ(ForwardCharacterMover::NeedleAngle(25, 50), -27.5f);
+  EXPECT_FLOAT_EQ(ForwardCharacterMover::NeedleAngle(50, 50), -95.0f);
+  EXPECT_FLOAT_EQ(ForwardCharacterMover::NeedleAngle(52, 50), -95.0f);
+  m->currentSpeed = 25.4f;  // coasting takes 0.4 off in one step
+  Steps(1);
+  EXPECT_FLOAT_EQ(m->angle, -27.5f);
+}
+
+TEST_F(MoverTest, WithoutHandleRotationNeitherTheHandlebarNorTheRigRolls) {
+  for (bool rotateHandle : {false, true}) {
+    SCOPED_TRACE(rotateHandle);
+    m->allowRotateHandle = rotateHandle;
+    m->allowTilt = true;
+    m->allowLeanMovement = false;
+    fw::GameObject* pivot = m->handlePivot.Get();
+    ASSERT_NE(pivot, nullptr);
+    glm::quat pivotBefore = pivot->transform().localRotation();
+    glm::quat rigBefore = m->tiltTarget->transform().localRotation();
+    Down({640, 200});
+    Steps(1);
+    Move({640 + 0.25f * 1280, 200});
+    Steps(30);
+    EXPECT_NEAR(m->currentTilt, -7.5f, 1e-3f);
+    glm::vec3 rig = m->tiltTarget->transform().localEulerAngles();
+    if (rotateHandle) {
+      EXPECT_NEAR(std::remainder(rig.z, 360.0f), 7.5f, 1e-2f);
+      EXPECT_NEAR(std::remainder(pivot->transform().localEulerAngles().y, 360.0f), 7.5f, 1e-2f);
+    } else {
+      EXPECT_EQ(pivot->transform().localRotation(), pivotBefore);
+      EXPECT_EQ(m->tiltTarget->transform().localRotation(), rigBefore);
+    }
+    Up();
+    Steps(50);
+  }
+}
+
+TEST_F(MoverTest, WithoutControlTheMoverDoesNothingAtAll) {
+  run->gm()->AllowPlayerControll = false;
+  Place(glm::vec3(-40, 5, -40));
+  Down({640, 200});
+  Steps(50);
+  EXPECT_EQ(m->CurrentSpeed(), 0.0f);
+  EXPECT_EQ(m->verticalVelocity, 0.0f);
+  EXPECT_NEAR(m->transform().position().y, 5.0f, 1e-5f);
+}
+
+TEST_F(MoverTest, AFingerAlreadyDownWhenControlBeginsLandsThereAndDrags) {
+  run->gm()->AllowPlayerControll = false;
+  m->dragStartPos = glm::vec2(0);
+  Down({900, 200});
+  Steps(5);
+  run->gm()->AllowPlayerControll = true;
+  Steps(1);
+  EXPECT_TRUE(m->isDragging);
+  EXPECT_EQ(m->dragStartPos, glm::vec2(900, 200));
+}
+
+TEST_F(MoverTest, KeysAreAFingerPlacedSidewaysFromWhereItLanded) {
+  input->Inject(fw::InputEvent::Key(fw::InputEventType::KeyDown, SDL_SCANCODE_SPACE));
+  Steps(3);
+  EXPECT_GT(m->CurrentSpeed(), 0.0f);
+  EXPECT_FALSE(m->isDragging);
+  input->Inject(fw::InputEvent::Key(fw::InputEventType::KeyDown, SDL_SCANCODE_RIGHT));
+  Steps(2);
+  EXPECT_TRUE(m->isDragging);
+  EXPECT_NEAR(m->rotationInput, 0.5f, 1e-4f);  // a quarter of the width aside
+  input->Inject(fw::InputEvent::Key(fw::InputEventType::KeyUp, SDL_SCANCODE_SPACE));
+  Steps(2);
+  EXPECT_FALSE(m->isDragging);
+  EXPECT_EQ(m->rotationInput, 0.0f);
+}
+
+TEST_F(MoverTest, TheCameraBacksOffUntilTheMarkersSpanItsView) {
+  float d = ForwardCharacterMover::FitDistance(1.24f, 60.0f, 16.0f / 9.0f);
+  EXPECT_NEAR(d, 0.62f / (16.0f / 9.0f * std::tan(glm::radians(30.0f))), 1e-5f);
+  fw::Camera* cam = fw::Camera::main();
+  ASSERT_NE(cam, nullptr);
+  run->gm()->menuCam->gameObject()->SetActive(false);  // as at the race start: no camera steers it
+  run->ctx().Frame();
+  glm::vec3 before = cam->transform().localPosition();
+  m->FitCameraZBetweenLeftRight();
+  run->ctx().Seconds(0.6);
+  glm::vec3 after = cam->transform().localPosition();
+  // The live cameras left their lens on the real one: the fit uses what the camera has now.
+  float fit = ForwardCharacterMover::FitDistance(1.24f, cam->fieldOfView, cam->ActualAspect());
+  EXPECT_NEAR(after.z, 0.55f - fit, 1e-4f);
+  EXPECT_NEAR(after.x, before.x, 1e-4f) << before.x;
+  EXPECT_NEAR(after.y, before.y, 1e-4f) << before.y;
+}
+
+// Edges of frames that run no physics step (one frame in six at 50 steps under 60 frames)
+// must still reach a step, and only one.
+TEST(VirtualFingerTest, EachPressAndReleaseReachesExactlyOneStep) {
+  fw::testing::TestContext ctx;
+  fw::Input* input = fw::AddInput(ctx.engine());
+  VirtualFinger finger;
+  input->Inject(fw::InputEvent::Touch(fw::InputEventType::TouchDown, 1, {100, 100}));
+  ctx.Frame();
+  finger.ObserveFrame(ctx.engine());  // a frame without a step
+  input->Inject(fw::InputEvent::Touch(fw::InputEventType::TouchUp, 1, {100, 100}));
+  ctx.Frame();
+  FingerSample s = finger.SampleStep(ctx.engine());
+  EXPECT_TRUE(s.pressed);
+  EXPECT_TRUE(s.released);
+  EXPECT_FALSE(s.held);
+  FingerSample again = finger.SampleStep(ctx.engine());  // a second step in the same frame
+  EXPECT_FALSE(again.pressed);
+  EXPECT_FALSE(again.released);
+  finger.ObserveFrame(ctx.engine());
+  ctx.Frame();
+  EXPECT_FALSE(finger.SampleStep(ctx.engine()).pressed);
+}
+
+}  // namespace
