@@ -36,8 +36,12 @@ TempAssets::TempAssets() {
   fs::remove_all(m_root);
   fs::create_directories(m_root / "Levels");
   fs::create_directories(m_root / "Cycles");
-  for (const char* folder : {"Scenes", "Materials", "Textures", "UI", "Fonts", "Sounds", "config", "devices", "Effects"})
-    if (fs::exists(AssetsDir() / folder)) fs::create_directory_symlink(AssetsDir() / folder, m_root / folder);
+  // Everything but the levels and bicycles, which each test picks for itself.
+  for (const auto& entry : fs::directory_iterator(AssetsDir())) {
+    std::string name = entry.path().filename().string();
+    if (name == "Levels" || name == "Cycles") continue;
+    fs::create_symlink(entry.path(), m_root / name);
+  }
 }
 
 TempAssets::~TempAssets() {
@@ -92,6 +96,7 @@ GameRun::GameRun(const fs::path& assets, GameOptions options) {
   s.assetsDir = assets.string();
   s.buildScenes = {"Scenes/Game"};
   s.seed = options.seed;
+  s.manualFrameSeconds = options.frameSeconds;
   m_ctx = std::make_unique<fw::testing::TestContext>(fw::testing::TestContextOptions{.physics = true}, s);
   fw::Engine& e = m_ctx->engine();
   fw::DeviceProfile phone;
@@ -102,7 +107,7 @@ GameRun::GameRun(const fs::path& assets, GameOptions options) {
   phone.screenHeight = options.screenHeight;
   fw::AddDeviceSystems(e, phone);
   fw::AddInput(e);
-  for (auto& [key, value] : options.prefs) e.prefs().SetInt(key, value);
+  for (auto& [key, value] : options.prefs) (void)e.prefs().SetInt(key, value);
   auto* fb = e.world().CreateObject("Firebase")->AddComponent<FirebaseManager>();
   fb->defaultsAsset.clear();
   fb->gameObject()->dontDestroyOnLoad = true;
@@ -125,7 +130,7 @@ int GameRun::Count(const std::string& event) const {
   return static_cast<int>(std::count(all.begin(), all.end(), event));
 }
 int GameRun::Pref(const std::string& key, int def) { return engine().prefs().GetInt(key, def); }
-void GameRun::SetPref(const std::string& key, int value) { engine().prefs().SetInt(key, value); }
+void GameRun::SetPref(const std::string& key, int value) { (void)engine().prefs().SetInt(key, value); }
 
 bool GameRun::RideToWin(double limit, float skill) {
   bool won = false;
