@@ -168,7 +168,8 @@ class Builder:
     def build(self):
         rec = self.recipe
         rng = self.rng
-        theme = props.THEMES[self.theme]
+        theme = props.sky_of(self.theme, rec.get("sky"))
+        sky_name = f"Sky_{self.theme}" + (f"_{rec['sky']}" if rec.get("sky") else "")
         pts2 = build_centerline(rng, rec)
         forks = plan_forks(rng, pts2, rec)
         main3 = [(x, ROAD_Y, z) for x, z in pts2]
@@ -177,7 +178,7 @@ class Builder:
         children = []
 
         lighting = {
-            "type": "SceneLighting", "skybox": f"Materials/Sky_{self.theme}", "fog": True,
+            "type": "SceneLighting", "skybox": f"Materials/{sky_name}", "fog": True,
             "fogColor": list(props.hexc(theme["fog"])) and [r2(c / 255) for c in props.hexc(theme["fog"])] + [1],
             "fogStartDistance": theme["fog_range"][0], "fogEndDistance": theme["fog_range"][1],
             "ambientLight": [r2(c) for c in theme["ambient"]] + [1],
@@ -219,7 +220,7 @@ class Builder:
             children.append(self.lamps(L))
 
         level = {"type": "LevelData", "splineComputer": "main", "parts": parts,
-                 "directionalLight": bool(theme["sun"]), "skyBox": f"Materials/Sky_{self.theme}",
+                 "directionalLight": bool(theme["sun"]), "skyBox": f"Materials/{sky_name}",
                  "FinishLine": "finishLine"}
         if rec.get("weather"):
             level["weatherPartcles"] = f"Weather/{rec['weather']}"

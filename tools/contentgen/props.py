@@ -56,6 +56,21 @@ THEMES = {
 }
 
 
+# Sky variants a recipe may pick ("sky": "dusk"): the theme's props and palette under another
+# sky, fog and ambient light.
+SKIES = {
+    "dusk": dict(sky=("3b4a8a", "f7a86a", "8a6a5a"), fog="e8a07a", fog_range=(70, 380), ambient=(0.5, 0.4, 0.42)),
+    "overcast": dict(sky=("7a8796", "c9d0d6", "7a8070"), fog="b9c1c8", fog_range=(45, 280), ambient=(0.52, 0.54, 0.56)),
+}
+
+
+def sky_of(theme, variant):
+    t = dict(THEMES[theme])
+    if variant:
+        t.update(SKIES[variant])
+    return t
+
+
 def palette_pixels(theme):
     from gltf import PALETTE_GRID, SWATCH_PX
     cols = THEMES[theme]["palette"]

@@ -89,6 +89,13 @@ def write(w):
             "shader": "Skybox/Gradient",
             "colors": {"topColor": colour(top), "horizonColor": colour(horizon), "bottomColor": colour(bottom)},
             "floats": {"exponent": 0.5 if t["sun"] else 0.8}}, compact=False)
+    for theme in props.THEMES:
+        for variant in props.SKIES:
+            top, horizon, bottom = props.sky_of(theme, variant)["sky"]
+            w.json(f"Materials/Sky_{theme}_{variant}.json", {
+                "shader": "Skybox/Gradient",
+                "colors": {"topColor": colour(top), "horizonColor": colour(horizon), "bottomColor": colour(bottom)},
+                "floats": {"exponent": 0.6}}, compact=False)
     for kind, (base, edge, centre, _) in ROADS.items():
         w.json(f"Materials/Road_{kind}.json", {"shader": "Standard", "color": colour(base),
                                                 "floats": {"smoothness": 0.3 if kind == "Asphalt" else 0.05}},

@@ -25,6 +25,7 @@
 #include "game/race/player_other_data.h"
 #include "game/race/pref_keys.h"
 #include "game/race/race_session.h"
+#include "game/race/scene_calls.h"
 #include "game/riding/cycle_loader.h"
 #include "game/riding/forward_character_mover.h"
 #include "game/telemetry/firebase_manager.h"
@@ -108,7 +109,10 @@ void GameManager::Start() {
 }
 
 int GameManager::Level() const { return engine().prefs().GetInt(PrefKeys::Level, PrefKeys::LevelDefault); }
-void GameManager::SetLevel(int level) { (void)engine().prefs().SetInt(PrefKeys::Level, level); }
+void GameManager::SetLevel(int level) {
+  if (fw::Status s = engine().prefs().SetInt(PrefKeys::Level, level); !s)
+    fw::Log::Error("the level {} could not be saved: {}", level, s.error());
+}
 
 int GameManager::ram() const {
   const fw::SystemInfo* info = fw::SystemInfo::Current();
@@ -297,6 +301,7 @@ void GameManager::BoosterCamera() {
 void GameManager::SetCamera() {
   SetComponentObjectActive(menuCam, false);
   SetComponentObjectActive(virtualCamera, true);
+  SceneCalls::Call("AudioManager", "TapAndGoSfx");
   RaceSession::MarkStart(time().time);
   StartRoutine(GameplayCamera());
 }
@@ -317,6 +322,7 @@ fw::Routine GameManager::GameplayCamera() {
   co_await fw::WaitForSeconds(1.0f);
   SetObjectActive(ArrowPointer, true);
   AllowPlayerControll = true;
+  SceneCalls::Call("AudioManager", "ChangeToGameplayMusic");
 }
 
 void GameManager::SetPlayerForGamePlay() {
@@ -358,6 +364,7 @@ void GameManager::ActivateWinParticles() {
 }
 
 void GameManager::FinishLine() {
+  SceneCalls::Call("AudioManager", "FinishLineSFX");
   fw::Log::Debug("Finish Line Hit");
   LogEvent("Finish Line Hit");
   if (levelWin) return;
@@ -375,6 +382,8 @@ void GameManager::Finish() {
   LogEvent(fmt::format("level_{}_win", won));
   LogEvent(fmt::format("s_{}_level_{}_win", session, won));
   LogEvent(fmt::format("level_{}_winpanel_visit", won));
+  SceneCalls::Call("ShopManager", "WinCoins");
+  SceneCalls::Call("AudioManager", "FinishSound");
   ActivateWinParticles();
   AllowPlayerControll = false;
   gameStart = false;

@@ -17,6 +17,7 @@
 #include "game/race/level_data.h"
 #include "game/race/level_visit_camera.h"
 #include "game/race/pref_keys.h"
+#include "game/race/scene_calls.h"
 #include "game/riding/forward_character_mover.h"
 #include "game/telemetry/firebase_manager.h"
 
@@ -25,9 +26,24 @@ void AutoplayRider::Describe(fw::TypeBuilder<AutoplayRider>& t) {
 }
 FW_REGISTER_COMPONENT(AutoplayRider)
 
+namespace {
+
+fw::GameObject* FindInactive(fw::World& world, std::string_view name) {
+  for (fw::GameObject* go : world.AllObjects())
+    if (go->name == name) return go;
+  return nullptr;
+}
+
+}  // namespace
+
 void AutoplayRider::TapToStart() {
+  // The tap-to-start control calls the screen flow's gameplay step; without a screen flow in the
+  // scene its race-start steps are taken here, and the menu gives way to the gameplay panel.
+  if (SceneCalls::Call("UIManager", "Gameplay")) return;
   GameManager* gm = GameManager::instance.Get();
   if (!gm) return;
+  if (fw::GameObject* menu = gm->engine().world().Find("Main Menu")) menu->SetActive(false);
+  if (fw::GameObject* hud = FindInactive(gm->engine().world(), "Gameplay")) hud->SetActive(true);
   gm->gameStart = true;
   int level = gm->Level();
   int session = gm->engine().prefs().GetInt(PrefKeys::Session, PrefKeys::SessionDefaultAtBoot);
@@ -110,9 +126,7 @@ void AutoplayRider::Drive() {
   glm::vec3 pos = mover->transform().position();
   glm::vec3 forward = mover->transform().forward();
 
-  // Ground speed as the mover really covers it (its distances use the smoothed frame time).
-  float stepsPerSecond = t.fixedDeltaTime > 0 ? 1.0f / t.fixedDeltaTime : 50.0f;
-  float groundSpeed = mover->CurrentSpeed() * t.smoothDeltaTime * stepsPerSecond;
+  float groundSpeed = mover->CurrentSpeed();
 
   bool hold = true;
   float deflection = 0;

@@ -140,8 +140,10 @@ void ForwardCharacterMover::Step(float dt, const FingerSample& touch) {
   if (currentSpeed >= 40.0f) fw::Tweens::Play("Shake");
   else fw::Tweens::Pause("Shake");
 
-  // Movement. Distances use the smoothed frame time, as the ride was tuned with.
-  float s = time().smoothDeltaTime;
+  // Movement. The displacement of a physics step is integrated over that step: taken over the
+  // frame time instead, the bicycle would ride faster the lower the frame rate (seven times
+  // top speed at 7 frames per second) and slower than its speed at 60 frames under 50 steps.
+  float s = dt;
   if (isGround) {
     m_audio.Call("PlayFreeWheelSound", fw::Json(false));
     if (verticalVelocity < 0) verticalVelocity = -5;  // keeps the capsule pressed to the ground

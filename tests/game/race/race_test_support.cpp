@@ -96,6 +96,7 @@ GameRun::GameRun(const fs::path& assets, GameOptions options) {
   s.assetsDir = assets.string();
   s.buildScenes = {"Scenes/Game"};
   s.seed = options.seed;
+  s.manualFrameSeconds = options.frameSeconds;
   m_ctx = std::make_unique<fw::testing::TestContext>(fw::testing::TestContextOptions{.physics = true}, s);
   fw::Engine& e = m_ctx->engine();
   fw::DeviceProfile phone;

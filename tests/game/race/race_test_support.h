@@ -47,6 +47,7 @@ struct GameOptions {
   int systemMemoryMB = 4096;
   int screenWidth = 1280, screenHeight = 720;
   uint64_t seed = 7;
+  double frameSeconds = 1.0 / 60.0;
   /// Prefs written before the scene loads.
   std::vector<std::pair<std::string, int>> prefs;
 };

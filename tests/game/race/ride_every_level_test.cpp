@@ -57,3 +57,26 @@ TEST(RideEveryLevel, TheBotWinsEachAuthoredLevelAndTheLevelRisesByOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// Skill changes how the bot rides, not whether it can: a clumsy bot is slower on a forked level.
+TEST(RideEveryLevel, SkillSetsThePaceOnAForkedLevel) {
+  if (AuthoredLevels().size() < 3) GTEST_SKIP() << "needs the generated levels";
+  TempAssets assets;
+  assets.LinkReal("Levels");
+  assets.LinkReal("Cycles");
+  double times[2] = {0, 0};
+  const float skills[2] = {0.15f, 1.0f};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(skills[i]);
+    GameOptions o;
+    o.prefs = {{std::string(PrefKeys::Level), 3}};
+    GameRun run(assets.root(), o);
+    ASSERT_TRUE(run.RideToWin(240, skills[i]));
+    times[i] = RaceSession::Current().finishTime;
+  }
+  EXPECT_GT(times[0], times[1]);
+}
+
+}  // namespace

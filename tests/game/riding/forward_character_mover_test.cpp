@@ -241,6 +241,30 @@ TEST_F(MoverTest, TheCameraBacksOffUntilTheMarkersSpanItsView) {
   EXPECT_NEAR(after.y, before.y, 1e-4f) << before.y;
 }
 
+TEST(MoverFrameRate, TheDistanceRiddenDoesNotDependOnTheFrameRate) {
+  TempAssets assets;
+  assets.Level(1);
+  assets.Cycle(1);
+  for (double frame : {1.0 / 60.0, 1.0 / 20.0, 1.0 / 7.0}) {
+    SCOPED_TRACE(frame);
+    race_test::GameOptions o;
+    o.frameSeconds = frame;
+    GameRun run(assets.root(), o);
+    run.ctx().Seconds(0.8);
+    ForwardCharacterMover* m = run.mover();
+    m->transform().SetPosition(glm::vec3(-40, 0.06f, -40));
+    m->transform().SetRotation(glm::quat(1, 0, 0, 0));
+    run.ctx().Frame();
+    run.gm()->AllowPlayerControll = true;
+    m->currentSpeed = 40;  // coasting: 40 units/s less 20 units/s every second
+    uint64_t first = run.engine().time().fixedStepCount;
+    float z0 = m->transform().position().z;
+    while (run.engine().time().fixedStepCount < first + 50) run.ctx().Frame();
+    float n = static_cast<float>(run.engine().time().fixedStepCount - first);
+    EXPECT_NEAR(m->transform().position().z - z0, 0.02f * (40 * n - 0.4f * n * (n + 1) / 2), 0.02f);
+  }
+}
+
 // Edges of frames that run no physics step (one frame in six at 50 steps under 60 frames)
 // must still reach a step, and only one.
 TEST(VirtualFingerTest, EachPressAndReleaseReachesExactlyOneStep) {
