@@ -143,7 +143,7 @@ def ring_x(m, r_in, r_out, half_w, slot, segs, side_slot=None, tread_slot=None):
 def wheel(style):
     m = Mesh()
     R = WHEEL_R
-    ring_x(m, R - 0.075, R, 0.07, TYRE, 24, WALL, TREAD)
+    ring_x(m, R - 0.08, R, 0.085, TYRE, 24, WALL, TREAD)
     ring_x(m, R - 0.1, R - 0.075, 0.032, RIM, 24)
     tube(m, (-0.05, 0, 0), (0.05, 0, 0), 0.035, HUB, 8)
     if style == "spoke":
@@ -253,12 +253,12 @@ def cockpit():
     tube(m, (-0.13, 0.155, 0.025), (0.13, 0.155, 0.025), 0.009, BAR)
     # fork crown and legs down the steering axis to the axle
     axle = front_axle_local()
-    m.box((0, -0.25, 0.03), (0.19, 0.02, 0.05), FRAME)
+    m.box((0, -0.25, 0.03), (0.23, 0.02, 0.05), FRAME)
     for s in (-1, 1):
-        tube(m, (s * 0.085, -0.25, 0.03), (s * 0.08, axle[1], axle[2]), 0.016, FRAME)
+        tube(m, (s * 0.105, -0.25, 0.03), (s * 0.1, axle[1], axle[2]), 0.016, FRAME)
     # front pegs
     for s in (-1, 1):
-        tube(m, (s * 0.08, axle[1], axle[2]), (s * 0.16, axle[1], axle[2]), 0.022, PEG, 8)
+        tube(m, (s * 0.1, axle[1], axle[2]), (s * 0.18, axle[1], axle[2]), 0.022, PEG, 8)
     return m, axle
 
 
