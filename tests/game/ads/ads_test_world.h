@@ -33,6 +33,7 @@ struct WorldOptions {
   int memoryMB = 8192;
   bool online = true;
   bool waitForStart = true;
+  bool fetchSucceeds = true;
   nlohmann::json primaryInit = nlohmann::json::object();  ///< extra fields of AdMobInitialization
   std::string interstitialMain = "ADMOB", interstitialFallback = "APPLOVIN";
   std::string rewardedMain = "ADMOB", rewardedFallback = "APPLOVIN";
@@ -57,6 +58,7 @@ class AdsWorld {
     analytics->inlineCallbacks = true;
     remote = std::make_shared<fw::testing::ScriptedRemoteConfig>();
     remote->remoteValues = options.remote;
+    remote->fetchSucceeds = options.fetchSucceeds;
     primary = std::make_shared<ScriptedPrimarySdk>();
     secondary = std::make_shared<ScriptedSecondarySdk>();
     Platform().analytics = analytics;
@@ -70,7 +72,7 @@ class AdsWorld {
     auto loaded = ctx.Load(Scene());
     if (!loaded) throw std::runtime_error(loaded.error());
     if (options.waitForStart) {
-      FramesUntil([&] { return FirebaseManager::Main.IsValid() && FirebaseManager::Main->dataLoaded(); });
+      FramesUntil([&] { return FirebaseManager::Main.IsValid() && (FirebaseManager::Main->dataLoaded() || !options.fetchSucceeds); });
       if (options.online) {
         FramesUntil([&] { return ConnectionDetector::Main->Available(); });
         FramesUntil([&] { return AdManager::Main->_initialized && (options.memoryMB < 1100 || ApplovinManager::Main->_initialized); }, 600);

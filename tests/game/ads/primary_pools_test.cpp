@@ -49,18 +49,30 @@ TEST(PrimaryPoolsTest, ABannerUnitIsRetriedFromTwoSeconds) {
 }
 
 TEST(PrimaryPoolsTest, AutomaticLoadsGoRoundTheUnitsSkippingExcludedOnes) {
-  WorldOptions o;
-  o.primaryInterstitialUnits = nlohmann::json::array(
-      {{{"AdUnitID", "ca-app-pub-1/1"}}, {{"AdUnitID", "ca-app-pub-1/2"}, {"ExcludeFromAutoplay", true}}, {{"AdUnitID", "ca-app-pub-1/3"}}});
-  AdsWorld w(o);
-  w.primary->autoAnswer = false;
-  w.primary->loads.clear();
-  w.admob().LoadInterstitialAd(-1);
-  w.ctx.Seconds(8 + 16 + 32 + 1);
-  std::vector<std::string> ids;
-  for (auto& [f, id] : w.primary->loads) ids.push_back(id);
-  std::vector<std::string> expected{"ca-app-pub-1/1", "ca-app-pub-1/3", "ca-app-pub-1/1", "ca-app-pub-1/3"};
-  EXPECT_EQ(ids, expected);
+  struct Case {
+    std::vector<bool> excluded;
+    std::vector<int> expected;
+  };
+  const Case cases[] = {
+      {{false, true, false}, {0, 2, 0, 2}},
+      {{true, false, false}, {1, 2, 1, 2}},
+      {{false, false, true}, {0, 1, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    WorldOptions o;
+    o.primaryInterstitialUnits = nlohmann::json::array();
+    for (size_t i = 0; i < c.excluded.size(); ++i)
+      o.primaryInterstitialUnits.push_back({{"AdUnitID", "ca-app-pub-1/" + std::to_string(i)}, {"ExcludeFromAutoplay", c.excluded[i]}});
+    AdsWorld w(o);
+    w.primary->autoAnswer = false;
+    w.primary->loads.clear();
+    w.admob().LoadInterstitialAd(-1);
+    w.ctx.Seconds(8 + 16 + 32 + 1);
+    std::vector<int> units;
+    for (auto& [f, id] : w.primary->loads)
+      if (f == AdFormat::Interstitial) units.push_back(std::stoi(id.substr(id.find('/') + 1)));
+    EXPECT_EQ(units, c.expected);
+  }
 }
 
 TEST(PrimaryPoolsTest, AnAutomaticLoadFindingItsUnitLoadedLoadsNothing) {
