@@ -26,6 +26,8 @@
 #include "engine/scene/scene_manager.h"
 #include "engine/tween/tween_manager.h"
 #include "engine/ui/ui_system.h"
+#include "game/ads/ad_session_script.h"
+#include "game/platform/ad_services_setup.h"
 #include "game/platform/game_services_setup.h"
 
 namespace {
@@ -96,8 +98,18 @@ int main(int argc, char** argv) {
   auto* printEventsOption =
       app.add_option("--print-events", printEvents, "Print the last N events of the event log (default 20), then exit")
           ->expected(0, 1);
+  // Advertising: which simulated network profile, what the simulated viewer does, the decision records.
+  AdServiceOptions adOptions;
+  int printAds = 0;
+  app.add_option("--ad-profile", adOptions.profile, "Ad network profile under <assets>/ads/ (healthy, low_fill, offline, slow, unruly)");
+  app.add_option("--ad-viewer", adOptions.viewer, "What the simulated viewer does with an ad: watch, close-early, never or player");
+  int adSessionRaces = 0;
+  app.add_option("--ad-session", adSessionRaces, "Play this many scripted races of ad placements (headless runs of the ad layer)");
+  auto* printAdsOption =
+      app.add_option("--print-ads", printAds, "Print the last N ad decision records (default 20), then exit")->expected(0, 1);
   CLI11_PARSE(app, argc, argv);
   if (printEventsOption->count() > 0) return PrintEvents(stateDir, printEvents > 0 ? printEvents : 20);
+  if (printAdsOption->count() > 0) return PrintAdDecisions(stateDir, printAds > 0 ? printAds : 20);
 
   std::error_code ec;
   std::filesystem::create_directories(stateDir, ec);
@@ -154,6 +166,7 @@ int main(int argc, char** argv) {
   audioSettings.nullDevice = headless || noSound;
   fw::AddAudio(engine, audioSettings);
   SetUpGameServices(engine, serviceOptions);
+  SetUpAdServices(engine, adOptions);
 
   int startIndex = engine.scenes().BuildIndexOf(startScene);
   if (startIndex < 0) {  // a scene outside the build list (tools, experiments)
@@ -164,8 +177,13 @@ int main(int argc, char** argv) {
   }
   if (fw::Status s = engine.scenes().LoadSceneNow(startIndex); !s) {
     fw::Log::Error("the first scene could not be loaded: {}", s.error());
+    ShutDownAdServices();
     ShutDownGameServices();
     return 1;
+  }
+  if (adSessionRaces > 0) {
+    auto* script = engine.world().CreateObject("Ad Session")->AddComponent<AdSessionScript>();
+    script->races = adSessionRaces;
   }
   if (openConsole)
     if (auto console = fw::LogConsole::Open(engine); !console) fw::Log::Warning("log console: {}", console.error());
@@ -181,6 +199,7 @@ int main(int argc, char** argv) {
   const fw::Time& t = engine.time();
   fmt::print("frames {} | fixed steps {} | scenes loaded {} | wall {:.3f} s | game {:.2f} s | game/wall {:.1f}x\n",
              t.frameCount, t.fixedStepCount, engine.scenes().scenesLoaded(), wall, t.time, wall > 0 ? t.time / wall : 0.0);
+  ShutDownAdServices();
   ShutDownGameServices();
   fw::Log::Flush();
   return 0;

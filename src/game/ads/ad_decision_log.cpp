@@ -113,6 +113,12 @@ void AdDecisionLog::Expire(double now) {
   for (uint64_t id : stale) Finish(id, "no answer", "the network never reported the ad closed or failed");
 }
 
+void AdDecisionLog::FinishAll(const std::string& reason) {
+  std::vector<uint64_t> ids;
+  for (auto& o : m_open) ids.push_back(o.record.id);
+  for (uint64_t id : ids) Finish(id, "no answer", reason);
+}
+
 void AdDecisionLog::Persist(const AdDecisionRecord& r) {
   if (m_store) m_store->Append("ad_decision", r.ToJson());
 }

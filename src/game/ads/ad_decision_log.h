@@ -58,6 +58,8 @@ class AdDecisionLog {
   void Finish(uint64_t id, std::string outcome, std::string reason);
   /// Finishes records left open longer than openTimeoutSeconds (real time `now`).
   void Expire(double now);
+  /// Finishes every open record (the game is closing).
+  void FinishAll(const std::string& reason);
 
   const std::deque<AdDecisionRecord>& recent() const { return m_recent; }
   /// The record being built by the innermost open scope, or 0.

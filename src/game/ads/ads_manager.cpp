@@ -54,7 +54,8 @@ void AdsManager::Describe(fw::TypeBuilder<AdsManager>& t) {
       .Field("RVD_Type", &AdsManager::RVD_Type)
       .Field("EventTimerVal", &AdsManager::EventTimerVal)
       .Field("runSplashSequence", &AdsManager::runSplashSequence)
-      .Method("Show_AppOpen", static_cast<void (AdsManager::*)()>(&AdsManager::Show_AppOpen));
+      .Method("Show_AppOpen", static_cast<void (AdsManager::*)()>(&AdsManager::Show_AppOpen))
+      .Method("ShowAllBanners", &AdsManager::ShowAllBanners);
 }
 FW_REGISTER_COMPONENT(AdsManager)
 
@@ -399,6 +400,11 @@ void AdsManager::ToggleBanner(AD_TYPE adType, int adIndex, bool show) {
   }
 }
 
+void AdsManager::ShowAllBanners(bool show) {
+  ToggleBanner(AD_TYPE::ADMOB, -1, show);
+  ToggleBanner(AD_TYPE::APPLOVIN, -1, show);
+}
+
 fw::Routine AdsManager::TimeOutCheck() {
   float wait = AdsDevice::SystemMemoryMB() <= 3500 ? 15.0f : 8.0f;
   co_await fw::WaitForSecondsRealtime(wait);
@@ -426,8 +432,12 @@ fw::Routine AdsManager::WaitForAdLoading() {
       AdDecisionScope d("splash app-open");
       d.Gate("SplashAppOpen gate", "true", true);
       d.Gate("splash time-out not reached", "true", true);
+      bool mainLoaded = IsAppOpenAvailable(Appopen_Type.Main_Ad), fallbackLoaded = IsAppOpenAvailable(Appopen_Type.Fallback_Ad);
+      d.Gate("app-open loaded on main", YesNo(mainLoaded), mainLoaded);
+      d.Gate("app-open loaded on fallback", YesNo(fallbackLoaded), fallbackLoaded || mainLoaded);
       Show_AppOpen();
-      d.Finish("app-open asked for", "shown if a network had one loaded");
+      if (mainLoaded || fallbackLoaded) d.Finish("app-open shown", mainLoaded ? "from the main network" : "from the fallback network");
+      else d.Finish("not shown", "no app-open ad loaded on either network yet");
     }
     co_await fw::WaitForSeconds(1.0f);
   }

@@ -63,6 +63,8 @@ class AdsManager : public fw::Component {
   bool CanShowAppOpen() const;
   void Show_AppOpen();
   void ToggleBanner(AD_TYPE adType, int adIndex, bool show);
+  /// Shows or hides every banner of both networks (scene wiring: menus, start-up).
+  void ShowAllBanners(bool show);
   fw::Routine WaitForAdLoading();
 
   bool CanShow_Main_Ads(AD_TYPE t) const { return CheckCanShowAd(t); }

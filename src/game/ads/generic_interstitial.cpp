@@ -170,11 +170,28 @@ fw::Routine GenericInterstitial::SpacingTimer(float seconds) {
   InterstialAdRoutine = {};
 }
 
-void GenericInterstitial::Placement(const char* placement, bool gate, const std::string& gateText, bool rewardedSkip) {
+void GenericInterstitial::Placement(const char* placement, const char* switchKey, const char* listKey, ListKind kind, bool rewardedSkip,
+                                    bool request) {
   AdDecisionScope d(placement);
-  d.Gate(gateText, YesNo(gate), gate);
+  bool on = RemoteBool(switchKey);
+  d.Gate(std::string("remote switch ") + switchKey, YesNo(on), on);
+  bool excluded = false;
+  if (on && kind != ListKind::None) {
+    switch (kind) {
+      case ListKind::Level: excluded = ExcludeLevel(listKey, "Level", false); break;
+      case ListKind::LevelJustWon: excluded = ExcludeLevel(listKey, "Level", true); break;
+      case ListKind::Launch: excluded = SessionsExclude(listKey); break;
+      case ListKind::None: break;
+    }
+    int value = kind == ListKind::Launch ? Sessions() : kind == ListKind::LevelJustWon ? Pref("Level") - 1 : Pref("Level");
+    d.Gate(std::string("exclusion list ") + listKey,
+           fmt::format("\"{}\" against {} {}", Trim(RemoteString(listKey)), kind == ListKind::Launch ? "launch" : "level", value), !excluded);
+  }
+  bool gate = on && !excluded;
   if (!gate) {
-    d.Finish("not shown", gateText + " is off for this level or launch");
+    if (kind == ListKind::Level && std::string(placement) == "LevelPause_Interstitial") fw::Log::Debug("Pause Level Excluded");
+    d.Finish("not shown", on ? std::string("this ") + (kind == ListKind::Launch ? "launch" : "level") + " is on the exclusion list"
+                             : std::string("the remote switch ") + switchKey + " is off");
     return;
   }
   if (rewardedSkip) {
@@ -186,33 +203,24 @@ void GenericInterstitial::Placement(const char* placement, bool gate, const std:
       return;
     }
   }
-  ShowInterstitial();
+  if (request) ShowInterstitial();
+  else d.Finish("not shown", "the pause placement only logs");
   fw::Log::Debug("{} by {}", placement, LogName());
 }
 
 void GenericInterstitial::Setting_Interstitial() {
-  Placement("Setting_Interstitial", HomeSettingsAd(), "HomeSettingsAd and HomeSettingsAdSessionExclude", false);
+  Placement("Setting_Interstitial", "HomeSettingsAd", "HomeSettingsAdSessionExclude", ListKind::Launch, false, true);
 }
 void GenericInterstitial::Home_Interstitial() {
-  Placement("Home_Interstitial", HomeSettingsAd(), "HomeSettingsAd and HomeSettingsAdSessionExclude", false);
+  Placement("Home_Interstitial", "HomeSettingsAd", "HomeSettingsAdSessionExclude", ListKind::Launch, false, true);
 }
-void GenericInterstitial::ShopBack_Interstitial() { Placement("ShopBack_Interstitial", ShopBackAd(), "ShopBackAd", true); }
+void GenericInterstitial::ShopBack_Interstitial() { Placement("ShopBack_Interstitial", "ShopBackAd", "", ListKind::None, true, true); }
 void GenericInterstitial::LevelWin_Interstitial() {
-  Placement("LevelWin_Interstitial", LevelWinAd(), "LevelWinAd and LevelWinAdExclude", true);
+  Placement("LevelWin_Interstitial", "LevelWinAd", "LevelWinAdExclude", ListKind::LevelJustWon, true, true);
 }
 void GenericInterstitial::LevelFail_Interstitial() {
-  Placement("LevelFail_Interstitial", LevelFailAd(), "LevelFailAd and LeveFailAdExclude", false);
+  Placement("LevelFail_Interstitial", "LevelFailAd", "LeveFailAdExclude", ListKind::Level, false, true);
 }
-
 void GenericInterstitial::LevelPause_Interstitial() {
-  AdDecisionScope d("LevelPause_Interstitial");
-  bool gate = PauseAd();
-  d.Gate("PauseAd and PausedAdLevelExclude", YesNo(gate), gate);
-  if (!gate) {
-    fw::Log::Debug("Pause Level Excluded");
-    d.Finish("not shown", "PauseAd is off or the level is excluded");
-    return;
-  }
-  if (pauseShowsInterstitial) ShowInterstitial();
-  fw::Log::Debug("LevelPause_Interstitial by {}", LogName());
+  Placement("LevelPause_Interstitial", "PauseAd", "PausedAdLevelExclude", ListKind::Level, false, pauseShowsInterstitial);
 }

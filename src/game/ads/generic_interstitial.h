@@ -58,6 +58,8 @@ class GenericInterstitial : public fw::Component {
 
  private:
   fw::Routine SpacingTimer(float seconds);
-  void Placement(const char* placement, bool gate, const std::string& gateText, bool rewardedSkip);
+  enum class ListKind { None, Level, LevelJustWon, Launch };
+  /// Runs a placement: its switch, its exclusion list, the rewarded-watched skip, the request.
+  void Placement(const char* placement, const char* switchKey, const char* listKey, ListKind kind, bool rewardedSkip, bool request);
   std::string LogName() const;
 };

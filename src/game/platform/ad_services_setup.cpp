@@ -1,11 +1,15 @@
 #include "game/platform/ad_services_setup.h"
 
+#include <ctime>
+
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/asset_store.h"
 #include "engine/core/engine.h"
 #include "engine/core/engine_system.h"
 #include "engine/core/log.h"
+#include "game/ads/ad_decision_log.h"
 #include "game/platform/desktop_attribution_service.h"
 #include "game/platform/desktop_primary_ad_sdk.h"
 #include "game/platform/desktop_second_analytics_service.h"
@@ -32,6 +36,7 @@ class AdNetworkSystem final : public fw::EngineSystem {
       }
     }
     if (auto s = m_secondary.lock()) s->Tick(now);
+    AdDecisionLog::Get().Expire(now);
   }
 
  private:
@@ -75,6 +80,10 @@ AdSettings LoadSettings(const std::string& path) {
 }
 
 std::weak_ptr<DesktopAttributionService> g_attribution;
+std::weak_ptr<DesktopPrimaryAdSdk> g_primary;
+std::weak_ptr<DesktopSecondaryAdSdk> g_secondary;
+std::shared_ptr<DesktopRecordLog> g_decisions;
+std::string DecisionLogPath(const std::string& stateDir) { return stateDir + "/ad_decisions.db"; }
 std::weak_ptr<DesktopSecondAnalyticsService> g_secondAnalytics;
 
 }  // namespace
@@ -125,11 +134,62 @@ void SetUpAdServices(fw::Engine& engine, const AdServiceOptions& options) {
   Platform().attribution = attributionService;
   Platform().secondAnalytics = secondService;
   g_attribution = attributionService;
+  g_primary = primarySdk;
+  g_secondary = secondarySdk;
   g_secondAnalytics = secondService;
   engine.AddSystem(std::make_unique<AdNetworkSystem>(engine, primarySdk, secondarySdk));
+
+  DesktopRecordLog::Options decisions;
+  decisions.databasePath = DecisionLogPath(stateDir);
+  decisions.label = "ad decision log";
+  g_decisions = std::make_shared<DesktopRecordLog>(decisions);
+  AdDecisionLog::Get().SetStore(g_decisions);
 }
 
 void ShutDownAdServices() {
+  AdDecisionLog::Get().FinishAll("the game closed before the network answered");
+  if (g_decisions) g_decisions->Flush();
+  AdDecisionLog::Get().SetStore(nullptr);
+  g_decisions.reset();
   if (auto a = g_attribution.lock()) a->Flush();
   if (auto s = g_secondAnalytics.lock()) s->Flush();
+  if (auto p = g_primary.lock()) p->network()->Shutdown();
+  if (auto s = g_secondary.lock()) s->network()->Shutdown();
+}
+
+int PrintAdDecisions(const std::string& stateDir, int count) {
+  auto records = DesktopRecordLog::ReadRecent(DecisionLogPath(stateDir), count);
+  if (!records) {
+    fmt::print(stderr, "{}\n", records.error());
+    return 1;
+  }
+  for (const auto& r : records.value()) {
+    auto j = nlohmann::json::parse(r.body, nullptr, false);
+    if (!j.is_object()) {
+      fmt::print("(unreadable record {})\n", r.id);
+      continue;
+    }
+    AdDecisionRecord d;
+    d.id = j.value("id", uint64_t{0});
+    d.placement = j.value("placement", std::string());
+    d.level = j.value("level", 0);
+    d.launch = j.value("launch", 0);
+    d.gameTime = j.value("game_time", 0.0);
+    d.network = j.value("network", std::string());
+    d.outcome = j.value("outcome", std::string());
+    d.reason = j.value("reason", std::string());
+    if (j.contains("gates") && j["gates"].is_array())
+      for (const auto& g : j["gates"])
+        if (g.is_object()) d.gates.push_back({g.value("gate", std::string()), g.value("input", std::string()), g.value("passed", false)});
+    if (j.contains("events") && j["events"].is_array())
+      for (const auto& e : j["events"])
+        if (e.is_string()) d.events.push_back(e.get<std::string>());
+    std::time_t seconds = static_cast<std::time_t>(r.timeMs / 1000);
+    std::tm tm{};
+    localtime_r(&seconds, &tm);
+    char when[32];
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &tm);
+    fmt::print("{} {}\n", when, d.Describe());
+  }
+  return 0;
 }

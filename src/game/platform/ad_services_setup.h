@@ -15,5 +15,7 @@ struct AdServiceOptions {
 /// Puts the simulated ad networks, the attribution service and the second analytics service in
 /// place, with an engine system that ticks the networks every frame.
 void SetUpAdServices(fw::Engine& engine, const AdServiceOptions& options);
-/// Writes what the revenue logs hold and stops their workers.
+/// Writes what the revenue logs and the ad decision records hold.
 void ShutDownAdServices();
+/// Prints the last `count` ad decision records of the state folder; the exit code for main.
+int PrintAdDecisions(const std::string& stateDir, int count);

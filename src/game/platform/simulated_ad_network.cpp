@@ -78,6 +78,16 @@ void SimulatedAdNetwork::After(double delay, std::function<void()> job) {
 
 void SimulatedAdNetwork::Flush() { m_worker->Flush(); }
 
+void SimulatedAdNetwork::Shutdown() {
+  std::multimap<std::pair<double, uint64_t>, std::function<void()>> dropped;
+  {
+    std::lock_guard lock(m_mutex);
+    dropped.swap(m_timers);
+    m_showCallbacks = {};
+  }
+  m_worker->Flush();
+}
+
 void SimulatedAdNetwork::Tick(double now) {
   m_now.store(now);
   std::vector<std::function<void()>> due;

@@ -111,6 +111,8 @@ class SimulatedAdNetwork {
   void After(double delay, std::function<void()> job);
   /// Blocks until the work due so far has run (tests, shutdown).
   void Flush();
+  /// Drops the work not yet due (the game is closing): pending answers hold their SDK alive.
+  void Shutdown();
 
   double LoadLatency(AdFormat format);
   LoadOutcome DecideLoad(AdFormat format, const std::string& unitId, bool unitIdValid);

@@ -177,7 +177,7 @@ TEST(GenericInterstitialTest, ADecisionRecordNamesEveryGateOfTheWinPath) {
   EXPECT_EQ(r.network, "ADMOB");
   std::vector<std::string> gates;
   for (auto& g : r.gates) gates.push_back(g.gate);
-  std::vector<std::string> expected{"LevelWinAd and LevelWinAdExclude", "no reward just granted", "spacing since the last close",
+  std::vector<std::string> expected{"remote switch LevelWinAd", "exclusion list LevelWinAdExclude", "no reward just granted", "spacing since the last close",
                                     "remote AllAds", "main network ready (ADMOB)", "fallback network ready (APPLOVIN)",
                                     "interstitial loaded on main"};
   EXPECT_EQ(gates, expected);

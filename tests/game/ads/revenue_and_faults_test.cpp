@@ -163,7 +163,10 @@ TEST(UnrulyCallbacksTest, ARewardIsGrantedOncePerRewardEventWhateverTheOrderOrRe
 }
 
 TEST(UnrulyCallbacksTest, TheSecondaryRewardRunsOncePerShowingAndOnlyOnAReward) {
-  AdsWorld w(WorldOptions{{}, 8192, true, true, nlohmann::json::object(), "ADMOB", "APPLOVIN", "APPLOVIN", "ADMOB"});
+  WorldOptions o;
+  o.rewardedMain = "APPLOVIN";
+  o.rewardedFallback = "ADMOB";
+  AdsWorld w(o);
   w.applovin().LoadRewardedAd(-1);
   int rewards = 0;
   w.ads().ShowRewarded(-1, true, {}, {}, {}, [&] { ++rewards; });
