@@ -26,6 +26,7 @@
 #include "engine/scene/scene_manager.h"
 #include "engine/tween/tween_manager.h"
 #include "engine/ui/ui_system.h"
+#include "game/ads/ad_screenshots.h"
 #include "game/ads/ad_session_script.h"
 #include "game/platform/ad_services_setup.h"
 #include "game/platform/game_services_setup.h"
@@ -105,6 +106,8 @@ int main(int argc, char** argv) {
   app.add_option("--ad-viewer", adOptions.viewer, "What the simulated viewer does with an ad: watch, close-early, never or player");
   int adSessionRaces = 0;
   app.add_option("--ad-session", adSessionRaces, "Play this many scripted races of ad placements (headless runs of the ad layer)");
+  std::string adScreenshots;
+  app.add_option("--ad-screenshots", adScreenshots, "Window screenshots at seconds of real time, \"33:a.png,59:b.png\", then quit");
   auto* printAdsOption =
       app.add_option("--print-ads", printAds, "Print the last N ad decision records (default 20), then exit")->expected(0, 1);
   CLI11_PARSE(app, argc, argv);
@@ -185,6 +188,7 @@ int main(int argc, char** argv) {
     auto* script = engine.world().CreateObject("Ad Session")->AddComponent<AdSessionScript>();
     script->races = adSessionRaces;
   }
+  if (!adScreenshots.empty()) engine.world().CreateObject("Ad Screenshots")->AddComponent<AdScreenshots>()->shots = AdScreenshots::Parse(adScreenshots);
   if (openConsole)
     if (auto console = fw::LogConsole::Open(engine); !console) fw::Log::Warning("log console: {}", console.error());
   if (profileSeconds > 0)

@@ -126,7 +126,7 @@ void AdOverlay::Build() {
   m_cta = Label(Fill(world, cta, "Label"), "", 32, {0.1f, 0.12f, 0.2f, 1}, TextAnchor::MiddleCenter, true);
   m_countdown = Label(Rect(world, full, {0, 1}, {0, 1}, {0, 1}, {28, -20}, {520, 50}, "Countdown"), "", 30, {1, 1, 1, 1},
                       TextAnchor::MiddleLeft, true);
-  fw::GameObject* close = Rect(world, full, {1, 1}, {1, 1}, {1, 1}, {-24, -18}, {230, 62}, "Close");
+  fw::GameObject* close = Rect(world, full, {1, 1}, {1, 1}, {1, 1}, {-24, -18}, {300, 62}, "Close");
   Panel(close, {0.95f, 0.95f, 0.97f, 1}, true, true);
   m_close = close->AddComponent<fw::ui::Button>();
   m_closeLabel = Label(Fill(world, close, "Label"), "Close  X", 28, {0.1f, 0.1f, 0.15f, 1}, TextAnchor::MiddleCenter, true);
@@ -213,7 +213,7 @@ void AdOverlay::UpdateFullScreen() {
   int secs = static_cast<int>(std::ceil(left));
   if (s->rewarded) {
     m_countdown->text = s->rewardGiven ? std::string("Reward earned!") : fmt::format("Reward in {} s", secs);
-    m_closeLabel->text = s->rewardGiven ? "Close  X" : "Skip (no reward)";
+    m_closeLabel->text = s->rewardGiven ? "Close  X" : "Skip, no reward";
     m_close->SetInteractable(true);
   } else {
     m_countdown->text = left > 0 ? fmt::format("Close in {} s", secs) : std::string("Thanks for watching");
@@ -251,7 +251,7 @@ void AdOverlay::UpdateSlots() {
         glm::vec4 bg = native ? slot.templateBackground : glm::vec4(slot.creative.color.r, slot.creative.color.g, slot.creative.color.b, 1);
         Panel(root, bg, native || slot.format == AdFormat::MRec, true);
         glm::vec4 ink = native ? glm::vec4(0.12f, 0.12f, 0.18f, 1) : glm::vec4(1, 1, 1, 1);
-        int headSize = std::clamp(static_cast<int>(size.y * 0.32f), 16, 36);
+        int headSize = native ? std::clamp(static_cast<int>(size.y * 0.2f), 14, 26) : std::clamp(static_cast<int>(size.y * 0.32f), 16, 36);
         Label(Rect(world, root, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {16, size.y > 120 ? size.y * 0.25f : 8}, {size.x * 0.68f, size.y * 0.45f},
                    "Headline"),
               slot.creative.headline, headSize, ink, TextAnchor::MiddleLeft, true);

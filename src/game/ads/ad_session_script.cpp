@@ -6,9 +6,10 @@
 #include "engine/prefs/preference_store.h"
 #include "game/ads/ads_manager.h"
 #include "game/ads/generic_interstitial.h"
+#include "game/ads/primary/ad_manager.h"
 
 void AdSessionScript::Describe(fw::TypeBuilder<AdSessionScript>& t) {
-  t.Field("races", &AdSessionScript::races).Field("raceSeconds", &AdSessionScript::raceSeconds);
+  t.Field("races", &AdSessionScript::races).Field("raceSeconds", &AdSessionScript::raceSeconds).Field("bootSeconds", &AdSessionScript::bootSeconds);
 }
 FW_REGISTER_COMPONENT(AdSessionScript)
 
@@ -19,10 +20,11 @@ void AdSessionScript::Start() {
 
 fw::Routine AdSessionScript::Session() {
   // The boot splash takes its time before the first race.
-  co_await fw::WaitForSecondsRealtime(25.0f);
+  co_await fw::WaitForSecondsRealtime(bootSeconds);
   fw::Ref<AdSessionScript> self(this);
   for (int race = 1; race <= races; ++race) {
     fw::Log::Debug("ad session: race {} starts on level {}", race, engine().prefs().GetInt("Level", 1));
+    if (AdManager* admob = AdManager::Main.Get()) admob->ToggleNativeAd(-1, false);
     co_await fw::WaitForSeconds(raceSeconds * 0.5f);
     if (AdsManager* ads = AdsManager::Instance.Get())
       ads->ShowRewarded(-1, true, {}, {}, {}, [self] {
@@ -32,7 +34,12 @@ fw::Routine AdSessionScript::Session() {
     co_await fw::WaitForSeconds(raceSeconds * 0.5f);
     engine().prefs().SetInt("Level", engine().prefs().GetInt("Level", 1) + 1);
     if (GenericInterstitial* gates = GenericInterstitial::instance.Get()) gates->LevelWin_Interstitial();
-    co_await fw::WaitForSecondsRealtime(8.0f);
+    // The win screen carries a native ad while the player looks at the result.
+    if (AdManager* admob = AdManager::Main.Get()) {
+      admob->ShowNativeAd(-1, 0);
+      admob->ToggleNativeAd(-1, true);
+    }
+    co_await fw::WaitForSecondsRealtime(12.0f);
   }
   fw::Log::Warning("ad session: {} races, {} rewards granted", races, m_rewards);
   engine().Quit();

@@ -9,7 +9,9 @@ class AdSessionScript : public fw::Component {
   FW_COMPONENT(AdSessionScript)
  public:
   int races = 3;
-  float raceSeconds = 40;
+  float raceSeconds = 30;
+  /// Real seconds before the first race (the boot splash).
+  float bootSeconds = 12;
   static void Describe(fw::TypeBuilder<AdSessionScript>& t);
   void Start() override;
   int rewardsGranted() const { return m_rewards; }
