@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "engine/audio/audio_listener.h"
+#include "engine/debug/log_console.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -15,6 +16,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "game/ads/ads_console_view.h"
 #include "game/platform/desktop_primary_ad_sdk.h"
 #include "game/platform/platform_services.h"
 #include "game/platform/simulated_ad_network.h"
@@ -182,6 +184,9 @@ void AdOverlay::Freeze(bool on) {
 }
 
 void AdOverlay::LateUpdate() {
+  // Every log console gets the "Ads" view beside it.
+  for (fw::LogConsole* console : gameObject()->world().FindObjectsOfType<fw::LogConsole>())
+    if (!console->gameObject()->GetComponent<AdsConsoleView>()) console->gameObject()->AddComponent<AdsConsoleView>();
   UpdateFullScreen();
   UpdateConsent();
   UpdateSlots();

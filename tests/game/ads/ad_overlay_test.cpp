@@ -3,7 +3,10 @@
 #include "engine/audio/audio_listener.h"
 #include "engine/audio/audio_system.h"
 #include "engine/ui/button.h"
+#include "engine/debug/log_console.h"
+#include "game/ads/ad_decision_log.h"
 #include "game/ads/ad_overlay.h"
+#include "game/ads/ads_console_view.h"
 #include "game/platform/desktop_primary_ad_sdk.h"
 #include "game/platform/platform_services.h"
 #include "support/test_context.h"
@@ -142,4 +145,34 @@ TEST(AdOverlayTest, TheConsentDialogAnswersTheForm) {
   EXPECT_TRUE(dismissed);
   EXPECT_FALSE(w.overlay->consentVisible());
   EXPECT_EQ(w.sdk->storedChoice(), "granted");
+}
+
+TEST(AdOverlayTest, EveryLogConsoleGetsTheAdsViewListingTheDecisions) {
+  OverlayWorld w;
+  AdDecisionLog::Get().Reset();
+  auto* console = w.ctx.Spawn("Console")->AddComponent<fw::LogConsole>();
+  w.Frames(2);
+  auto* view = console->gameObject()->GetComponent<AdsConsoleView>();
+  ASSERT_NE(view, nullptr);
+  {
+    AdDecisionScope d("LevelWin_Interstitial");
+    d.Gate("remote switch LevelWinAd", "false", false);
+    d.Finish("not shown", "the remote switch LevelWinAd is off");
+  }
+  {
+    AdDecisionScope d("rewarded");
+    d.Gate("remote AllAds", "true", true);
+    d.Network("ADMOB");
+    d.Finish("closed", "shown on ADMOB and closed");
+  }
+  auto rows = view->Rows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_NE(rows[0].find("rewarded"), std::string::npos);  // newest first
+  EXPECT_NE(rows[1].find("STOP remote switch LevelWinAd = false"), std::string::npos);
+  view->onlyNotShown = true;
+  EXPECT_EQ(view->Rows().size(), 1u);
+  view->onlyNotShown = false;
+  view->filter = "levelwin";
+  EXPECT_EQ(view->Rows().size(), 1u);
+  AdDecisionLog::Get().Reset();
 }
