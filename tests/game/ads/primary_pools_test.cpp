@@ -6,7 +6,9 @@
 #include "game/ads/primary/banner_ad.h"
 #include "game/ads/primary/interstitiall_ad.h"
 #include "game/ads/primary/native_ad.h"
+#include "game/ads/primary/rewarded_ad_button.h"
 #include "game/ads/primary/rewardedd_ad.h"
+#include "engine/ui/button.h"
 
 using adtest::AdsWorld;
 using adtest::WorldOptions;
@@ -285,4 +287,33 @@ TEST(PrimaryPoolsTest, NativeTemplatesRenderAtTheirAnchorOrOffset) {
   ASSERT_TRUE(ad->offset.has_value());
   EXPECT_EQ(*ad->offset, glm::ivec2(10, 20));
   EXPECT_FALSE(ad->size.has_value());
+}
+
+TEST(PrimaryPoolsTest, AnAdButtonIsPressableOnlyWhileTheNetworkCanShowAndGrantsOnlyOnAReward) {
+  WorldOptions o;
+  o.online = false;
+  AdsWorld w(o);
+  fw::GameObject* go = w.ctx.Spawn("Rewarded Button");
+  go->SetActive(false);
+  auto* button = go->AddComponent<fw::ui::Button>();
+  auto* adButton = go->AddComponent<RewardedAdButton>();
+  adButton->_loadingType = LoadingTypes::Awake;
+  int rewards = 0;
+  adButton->_onRewardGranted.AddListener(fw::Ref<fw::Object>(adButton), [&] { ++rewards; });
+  go->SetActive(true);
+  w.ctx.Frames(2);
+  EXPECT_FALSE(button->interactable);
+  EXPECT_EQ(w.admob()._adLoadRequests.size(), 1u);  // the load waits for the network
+  w.SetOnline(true);
+  ASSERT_TRUE(w.FramesUntil([&] { return button->interactable && w.admob().IsRewardedAvailable(-1); }, 2000));
+  button->Press();
+  auto ad = w.primary->LastShown();
+  ASSERT_TRUE(ad);
+  ad->Close();
+  w.ctx.Frames(2);
+  EXPECT_EQ(rewards, 0);
+  ad->Reward();
+  ad->Reward();
+  w.ctx.Frames(2);
+  EXPECT_EQ(rewards, 1);
 }
