@@ -34,6 +34,9 @@
 #include "engine/scene/scene_manager.h"
 #include "engine/tween/tween_manager.h"
 #include "engine/ui/ui_system.h"
+#include "game/ads/ad_screenshots.h"
+#include "game/ads/ad_session_script.h"
+#include "game/platform/ad_services_setup.h"
 #include "game/platform/game_services_setup.h"
 #include "game/race/race_session.h"
 
@@ -196,6 +199,17 @@ int main(int argc, char** argv) {
   app.add_option("--level", raceOptions.startLevel, "Start on this level (saved as the player's level)")
       ->check(CLI::PositiveNumber);
   app.add_flag("--exit-after-race", raceOptions.exitAfterRace, "Quit once the race is won");
+  // Advertising: which simulated network profile, what the simulated viewer does, the decision records.
+  AdServiceOptions adOptions;
+  int printAds = 20;
+  app.add_option("--ad-profile", adOptions.profile, "Ad network profile under <assets>/ads/ (healthy, low_fill, offline, slow, unruly)");
+  app.add_option("--ad-viewer", adOptions.viewer, "What the simulated viewer does with an ad: watch, close-early, never or player");
+  int adSessionRaces = 0;
+  app.add_option("--ad-session", adSessionRaces, "Play this many scripted races of ad placements (headless runs of the ad layer)");
+  std::string adScreenshots;
+  app.add_option("--ad-screenshots", adScreenshots, "Window screenshots at seconds of real time, \"33:a.png,59:b.png\", then quit");
+  auto* printAdsOption =
+      app.add_option("--print-ads", printAds, "Print the last N ad decision records (default 20), then exit")->expected(0, 1)->check(Positive());
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -214,6 +228,7 @@ int main(int argc, char** argv) {
     return UsageError(fmt::format("--screenshot-at {} is after the end of the run ({} s)", present.screenshotAtSeconds,
                                   runSeconds));
   if (printEventsOption->count() > 0) return PrintEvents(stateDir, printEvents);
+  if (printAdsOption->count() > 0) return PrintAdDecisions(stateDir, printAds);
 
   // Files named on the command line: a missing one is a failure, not a silent fallback.
   std::error_code ec;
@@ -341,6 +356,7 @@ int main(int argc, char** argv) {
     fw::Log::Debug("{}", r.ToLine());
     if (exitAfter) engine.Quit();
   });
+  SetUpAdServices(engine, adOptions);
 
   int startIndex = engine.scenes().BuildIndexOf(startScene);
   if (startIndex < 0) {  // a scene outside the build list (tools, experiments)
@@ -351,9 +367,15 @@ int main(int argc, char** argv) {
   }
   if (fw::Status s = engine.scenes().LoadSceneNow(startIndex); !s) {
     fw::Log::Error("the first scene could not be loaded: {}", s.error());
+    ShutDownAdServices();
     ShutDownGameServices();
     return 1;
   }
+  if (adSessionRaces > 0) {
+    auto* script = engine.world().CreateObject("Ad Session")->AddComponent<AdSessionScript>();
+    script->races = adSessionRaces;
+  }
+  if (!adScreenshots.empty()) engine.world().CreateObject("Ad Screenshots")->AddComponent<AdScreenshots>()->shots = AdScreenshots::Parse(adScreenshots);
   if (openConsole)
     if (auto console = fw::LogConsole::Open(engine); !console) fw::Log::Warning("log console: {}", console.error());
 
@@ -378,6 +400,7 @@ int main(int argc, char** argv) {
     if (fw::Status s = PlayerSettings::RememberWindow(playerSettingsPath, w, h, window->fullscreen()); !s)
       fw::Log::Warning("player settings: {}", s.error());
   }
+  ShutDownAdServices();
   ShutDownGameServices();
   fw::Log::Flush();
   if (present.exitAfterScreenshot && !g_interrupted) {

@@ -1,0 +1,195 @@
+#include "game/platform/ad_services_setup.h"
+
+#include <ctime>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/assets/asset_store.h"
+#include "engine/core/engine.h"
+#include "engine/core/engine_system.h"
+#include "engine/core/log.h"
+#include "game/ads/ad_decision_log.h"
+#include "game/platform/desktop_attribution_service.h"
+#include "game/platform/desktop_primary_ad_sdk.h"
+#include "game/platform/desktop_second_analytics_service.h"
+#include "game/platform/desktop_secondary_ad_sdk.h"
+#include "game/platform/platform_services.h"
+
+namespace {
+
+// Ticks both networks at the start of every frame, so their answers reach the game at the
+// next frame update, and tells the primary SDK when the application changes foreground.
+class AdNetworkSystem final : public fw::EngineSystem {
+ public:
+  AdNetworkSystem(fw::Engine& engine, std::weak_ptr<DesktopPrimaryAdSdk> primary, std::weak_ptr<DesktopSecondaryAdSdk> secondary)
+      : m_engine(engine), m_primary(std::move(primary)), m_secondary(std::move(secondary)) {}
+  const char* name() const override { return "AdNetworks"; }
+  void BeginFrame() override {
+    double now = m_engine.time().unscaledTime;
+    if (auto p = m_primary.lock()) {
+      p->Tick(now);
+      bool paused = m_engine.applicationPaused();
+      if (paused != m_paused) {
+        m_paused = paused;
+        p->SetForeground(!paused);
+      }
+    }
+    if (auto s = m_secondary.lock()) s->Tick(now);
+    AdDecisionLog::Get().Expire(now);
+  }
+
+ private:
+  fw::Engine& m_engine;
+  std::weak_ptr<DesktopPrimaryAdSdk> m_primary;
+  std::weak_ptr<DesktopSecondaryAdSdk> m_secondary;
+  bool m_paused = false;
+};
+
+struct AdSettings {
+  std::string profile = "healthy";
+  bool consentRequired = true;
+  std::string revenueUploadUrl;
+};
+
+AdSettings LoadSettings(const std::string& path) {
+  AdSettings s;
+  auto doc = fw::AssetStore::ReadJsonFile(path);
+  if (!doc) {
+    fw::Log::Warning("ad settings: {}; using built-in values", doc.error());
+    return s;
+  }
+  const auto& j = doc.value();
+  if (!j.is_object()) {
+    fw::Log::Warning("ad settings {}: expected an object; using built-in values", path);
+    return s;
+  }
+  if (j.contains("profile")) {
+    if (j["profile"].is_string()) s.profile = j["profile"].get<std::string>();
+    else fw::Log::Warning("ad settings {}: \"profile\" must be a text; keeping \"{}\"", path, s.profile);
+  }
+  if (j.contains("consentRequired")) {
+    if (j["consentRequired"].is_boolean()) s.consentRequired = j["consentRequired"].get<bool>();
+    else fw::Log::Warning("ad settings {}: \"consentRequired\" must be true or false", path);
+  }
+  if (j.contains("revenueUploadUrl")) {
+    if (j["revenueUploadUrl"].is_string()) s.revenueUploadUrl = j["revenueUploadUrl"].get<std::string>();
+    else fw::Log::Warning("ad settings {}: \"revenueUploadUrl\" must be a text", path);
+  }
+  return s;
+}
+
+std::weak_ptr<DesktopAttributionService> g_attribution;
+std::weak_ptr<DesktopPrimaryAdSdk> g_primary;
+std::weak_ptr<DesktopSecondaryAdSdk> g_secondary;
+std::shared_ptr<DesktopRecordLog> g_decisions;
+std::string DecisionLogPath(const std::string& stateDir) { return stateDir + "/ad_decisions.db"; }
+std::weak_ptr<DesktopSecondAnalyticsService> g_secondAnalytics;
+
+}  // namespace
+
+void SetUpAdServices(fw::Engine& engine, const AdServiceOptions& options) {
+  const auto& es = engine.settings();
+  AdSettings settings = LoadSettings(options.settingsPath.empty() ? es.assetsDir + "/ads/ads_settings.json" : options.settingsPath);
+  std::string profileName = options.profile.empty() ? settings.profile : options.profile;
+  AdNetworkProfile profile = AdNetworkProfile::LoadOrDefault(es.assetsDir, profileName);
+
+  AdViewerScript viewer = es.headless ? AdViewerScript::Watch : AdViewerScript::Player;
+  if (!options.viewer.empty() && !AdViewerScriptFromName(options.viewer, viewer))
+    fw::Log::Warning("--ad-viewer \"{}\" is not watch, close-early, never or player; the viewer {}", options.viewer,
+                     es.headless ? "watches every ad" : "is the player");
+  fw::Log::Debug("ads: network profile {}, viewer {}", profile.name, static_cast<int>(viewer));
+
+  std::string stateDir = es.stateDir.empty() ? std::string("/tmp/freewheel") : es.stateDir;
+  DesktopPrimaryAdSdk::Options primary;
+  primary.network.name = "primary";
+  primary.network.profile = profile;
+  primary.network.seed = es.seed * 2654435761u + 1;
+  primary.network.viewer = viewer;
+  primary.consentRequired = settings.consentRequired;
+  primary.consentPath = es.dataDir.empty() ? std::string() : es.dataDir + "/ad_consent.json";
+  auto primarySdk = std::make_shared<DesktopPrimaryAdSdk>(primary);
+
+  SimulatedAdNetwork::Options secondary;
+  secondary.name = "secondary";
+  secondary.profile = profile;
+  secondary.seed = es.seed * 40503u + 7;
+  secondary.viewer = viewer;
+  auto secondarySdk = std::make_shared<DesktopSecondaryAdSdk>(secondary);
+
+  DesktopRecordLog::Options attribution;
+  attribution.databasePath = stateDir + "/attribution.db";
+  attribution.uploadUrl = settings.revenueUploadUrl.empty() ? std::string() : settings.revenueUploadUrl + "/attribution";
+  attribution.label = "attribution log";
+  auto attributionService = std::make_shared<DesktopAttributionService>(attribution);
+
+  DesktopRecordLog::Options second;
+  second.databasePath = stateDir + "/second_analytics.db";
+  second.uploadUrl = settings.revenueUploadUrl.empty() ? std::string() : settings.revenueUploadUrl + "/revenue";
+  second.label = "second analytics log";
+  auto secondService = std::make_shared<DesktopSecondAnalyticsService>(second);
+
+  Platform().primaryAds = primarySdk;
+  Platform().secondaryAds = secondarySdk;
+  Platform().attribution = attributionService;
+  Platform().secondAnalytics = secondService;
+  g_attribution = attributionService;
+  g_primary = primarySdk;
+  g_secondary = secondarySdk;
+  g_secondAnalytics = secondService;
+  engine.AddSystem(std::make_unique<AdNetworkSystem>(engine, primarySdk, secondarySdk));
+
+  DesktopRecordLog::Options decisions;
+  decisions.databasePath = DecisionLogPath(stateDir);
+  decisions.label = "ad decision log";
+  g_decisions = std::make_shared<DesktopRecordLog>(decisions);
+  AdDecisionLog::Get().SetStore(g_decisions);
+}
+
+void ShutDownAdServices() {
+  AdDecisionLog::Get().FinishAll("the game closed before the network answered");
+  if (g_decisions) g_decisions->Flush();
+  AdDecisionLog::Get().SetStore(nullptr);
+  g_decisions.reset();
+  if (auto a = g_attribution.lock()) a->Flush();
+  if (auto s = g_secondAnalytics.lock()) s->Flush();
+  if (auto p = g_primary.lock()) p->network()->Shutdown();
+  if (auto s = g_secondary.lock()) s->network()->Shutdown();
+}
+
+int PrintAdDecisions(const std::string& stateDir, int count) {
+  auto records = DesktopRecordLog::ReadRecent(DecisionLogPath(stateDir), count);
+  if (!records) {
+    fmt::print(stderr, "{}\n", records.error());
+    return 1;
+  }
+  for (const auto& r : records.value()) {
+    auto j = nlohmann::json::parse(r.body, nullptr, false);
+    if (!j.is_object()) {
+      fmt::print("(unreadable record {})\n", r.id);
+      continue;
+    }
+    AdDecisionRecord d;
+    d.id = j.value("id", uint64_t{0});
+    d.placement = j.value("placement", std::string());
+    d.level = j.value("level", 0);
+    d.launch = j.value("launch", 0);
+    d.gameTime = j.value("game_time", 0.0);
+    d.network = j.value("network", std::string());
+    d.outcome = j.value("outcome", std::string());
+    d.reason = j.value("reason", std::string());
+    if (j.contains("gates") && j["gates"].is_array())
+      for (const auto& g : j["gates"])
+        if (g.is_object()) d.gates.push_back({g.value("gate", std::string()), g.value("input", std::string()), g.value("passed", false)});
+    if (j.contains("events") && j["events"].is_array())
+      for (const auto& e : j["events"])
+        if (e.is_string()) d.events.push_back(e.get<std::string>());
+    std::time_t seconds = static_cast<std::time_t>(r.timeMs / 1000);
+    std::tm tm{};
+    localtime_r(&seconds, &tm);
+    char when[32];
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &tm);
+    fmt::print("{} {}\n", when, d.Describe());
+  }
+  return 0;
+}

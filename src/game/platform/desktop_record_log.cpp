@@ -1,0 +1,151 @@
+#include "game/platform/desktop_record_log.h"
+
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+#include "engine/core/log.h"
+#include "engine/net/web_request.h"
+
+namespace {
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+LoggedRecord ReadRow(sqlite3_stmt* st) {
+  LoggedRecord r;
+  r.id = sqlite3_column_int64(st, 0);
+  r.timeMs = sqlite3_column_int64(st, 1);
+  r.kind = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
+  r.body = reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+  r.uploaded = sqlite3_column_int(st, 4) != 0;
+  return r;
+}
+}  // namespace
+
+DesktopRecordLog::DesktopRecordLog(Options options) : m_options(std::move(options)) {
+  if (!m_options.uploader) {
+    m_options.uploader = [](const std::string& url, const std::string& body, std::string& error) {
+      fw::WebRequestOptions o;
+      o.timeoutSeconds = 20;
+      fw::WebResponse r = fw::WebRequest::Perform("POST", url, body, "application/json", o);
+      if (r.failure != fw::WebFailure::None) error = r.error;
+      return r.failure == fw::WebFailure::None;
+    };
+  }
+  bool uploads = !m_options.uploadUrl.empty();
+  m_worker = std::make_unique<JobWorker>(uploads ? JobWorker::IdleTask([this] { return TryUpload(); }) : JobWorker::IdleTask());
+  m_worker->Post([this] { Open(); });
+}
+
+DesktopRecordLog::~DesktopRecordLog() {
+  m_worker.reset();
+  if (m_db) sqlite3_close(m_db);
+}
+
+bool DesktopRecordLog::Open() {
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(m_options.databasePath).parent_path(), ec);
+  if (sqlite3_open(m_options.databasePath.c_str(), &m_db) != SQLITE_OK) {
+    fw::Log::Error("{} {} cannot be opened: {}; records of this run are not kept", m_options.label, m_options.databasePath,
+                   m_db ? sqlite3_errmsg(m_db) : "out of memory");
+    if (m_db) sqlite3_close(m_db);
+    m_db = nullptr;
+    return false;
+  }
+  sqlite3_busy_timeout(m_db, 2000);
+  char* err = nullptr;
+  if (sqlite3_exec(m_db,
+                   "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                   "CREATE TABLE IF NOT EXISTS records (id INTEGER PRIMARY KEY AUTOINCREMENT, time_ms INTEGER NOT NULL,"
+                   " kind TEXT NOT NULL, body TEXT NOT NULL, uploaded INTEGER NOT NULL DEFAULT 0);",
+                   nullptr, nullptr, &err) != SQLITE_OK) {
+    fw::Log::Error("{} {} is damaged ({}); records of this run are not kept", m_options.label, m_options.databasePath,
+                   err ? err : "unknown error");
+    sqlite3_free(err);
+    sqlite3_close(m_db);
+    m_db = nullptr;
+    return false;
+  }
+  return true;
+}
+
+void DesktopRecordLog::Append(std::string kind, std::string jsonBody) {
+  m_worker->Post([this, kind = std::move(kind), body = std::move(jsonBody), at = NowMs()] {
+    if (!m_db) return;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(m_db, "INSERT INTO records (time_ms, kind, body) VALUES (?1, ?2, ?3)", -1, &st, nullptr) != SQLITE_OK) {
+      fw::Log::Error("{}: cannot record {}: {}", m_options.label, kind, sqlite3_errmsg(m_db));
+      return;
+    }
+    sqlite3_bind_int64(st, 1, at);
+    sqlite3_bind_text(st, 2, kind.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 3, body.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(st) != SQLITE_DONE) fw::Log::Error("{}: cannot record {}: {}", m_options.label, kind, sqlite3_errmsg(m_db));
+    sqlite3_finalize(st);
+  });
+}
+
+void DesktopRecordLog::Flush() { m_worker->Flush(); }
+
+std::chrono::milliseconds DesktopRecordLog::TryUpload() {
+  using std::chrono::milliseconds;
+  if (!m_db) return milliseconds(200);
+  std::vector<LoggedRecord> batch;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(m_db, "SELECT id, time_ms, kind, body, uploaded FROM records WHERE uploaded = 0 ORDER BY id LIMIT ?1", -1,
+                         &st, nullptr) != SQLITE_OK)
+    return milliseconds(60000);
+  sqlite3_bind_int(st, 1, m_options.batchSize);
+  while (sqlite3_step(st) == SQLITE_ROW) batch.push_back(ReadRow(st));
+  sqlite3_finalize(st);
+  if (batch.empty()) return milliseconds(500);
+  nlohmann::json body = nlohmann::json::array();
+  for (const auto& r : batch) {
+    auto parsed = nlohmann::json::parse(r.body, nullptr, false);
+    body.push_back({{"kind", r.kind}, {"time_ms", r.timeMs}, {"record", parsed.is_discarded() ? nlohmann::json::object() : parsed}});
+  }
+  std::string error;
+  if (!m_options.uploader(m_options.uploadUrl, nlohmann::json{{"records", body}}.dump(), error)) {
+    m_retryDelay = m_retryDelay <= 0 ? m_options.firstRetrySeconds : std::min(m_retryDelay * 2, m_options.maxRetrySeconds);
+    fw::Log::Warning("{} upload to {} failed ({}); {} records kept, next try in {:.0f} s", m_options.label, m_options.uploadUrl, error,
+                     batch.size(), m_retryDelay);
+    return milliseconds(static_cast<int64_t>(m_retryDelay * 1000));
+  }
+  m_retryDelay = 0;
+  sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
+  if (sqlite3_prepare_v2(m_db, "UPDATE records SET uploaded = 1 WHERE id = ?1", -1, &st, nullptr) == SQLITE_OK) {
+    for (const auto& r : batch) {
+      sqlite3_bind_int64(st, 1, r.id);
+      sqlite3_step(st);
+      sqlite3_reset(st);
+    }
+  }
+  sqlite3_finalize(st);
+  sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+  return milliseconds(0);
+}
+
+fw::Result<std::vector<LoggedRecord>> DesktopRecordLog::ReadRecent(const std::string& databasePath, int count) {
+  if (!std::filesystem::exists(databasePath)) return fw::MakeError(databasePath + ": no log yet");
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(databasePath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    std::string err = db ? sqlite3_errmsg(db) : "out of memory";
+    if (db) sqlite3_close(db);
+    return fw::MakeError(databasePath + ": " + err);
+  }
+  std::vector<LoggedRecord> out;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db,
+                         "SELECT id, time_ms, kind, body, uploaded FROM (SELECT * FROM records ORDER BY id DESC LIMIT ?1) ORDER BY id",
+                         -1, &st, nullptr) != SQLITE_OK) {
+    std::string err = sqlite3_errmsg(db);
+    sqlite3_close(db);
+    return fw::MakeError(databasePath + ": " + err);
+  }
+  sqlite3_bind_int(st, 1, count);
+  while (sqlite3_step(st) == SQLITE_ROW) out.push_back(ReadRow(st));
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return out;
+}
