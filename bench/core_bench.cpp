@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "allocation_counter.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -25,29 +26,6 @@
 #include "engine/tween/tween_manager.h"
 #include "engine/ui/ui_system.h"
 
-// The replaced operators pair malloc with free; GCC cannot see that through inlining.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-// Every heap allocation of the bench binary goes through here, so a benchmark can count the
-// allocations one frame makes.
-namespace {
-std::atomic<uint64_t> g_allocations{0};
-}
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept { return operator new(size, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -232,12 +210,12 @@ static void BM_DemoAllocationsPerFrame(benchmark::State& state) {
   }
   engine.RunFrames(120);  // bodies settle, caches and buffers reach their size
   uint64_t frames = 0;
-  uint64_t before = g_allocations.load();
+  uint64_t before = fw::bench::AllocationCount();
   for (auto _ : state) {
     engine.Frame();
     ++frames;
   }
-  uint64_t allocations = g_allocations.load() - before;
+  uint64_t allocations = fw::bench::AllocationCount() - before;
   state.counters["allocs_per_frame"] = frames ? static_cast<double>(allocations) / static_cast<double>(frames) : 0.0;
 }
 BENCHMARK(BM_DemoAllocationsPerFrame)->Iterations(600)->Unit(benchmark::kMicrosecond);

@@ -15,6 +15,7 @@
 #include <new>
 #include <vector>
 
+#include "allocation_counter.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -29,29 +30,6 @@
 #include "engine/render/renderer.h"
 #include "engine/render/scene_lighting.h"
 
-// The replacement operators below pair malloc with free; GCC cannot see that they are the
-// replacements and takes the inlined pairs for a mismatch.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<uint64_t> g_allocations{0};
-}
-
-// Counts every heap allocation of the benchmark binary, so that a frame's can be reported.
-void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -168,11 +146,11 @@ void Run(benchmark::State& state, fw::Engine& engine) {
   int frame = 0;
   for (auto _ : state) {
     Ride(frame++);
-    uint64_t a0 = g_allocations.load();
+    uint64_t a0 = fw::bench::AllocationCount();
     auto t0 = std::chrono::steady_clock::now();
     engine.Frame();
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    allocations += g_allocations.load() - a0;
+    allocations += fw::bench::AllocationCount() - a0;
   }
   std::sort(ms.begin(), ms.end());
   const fw::Renderer& r = *fw::GetRenderer(engine);

@@ -32,7 +32,7 @@ fw::Routine AdSessionScript::Session() {
         ++self->m_rewards;
       });
     co_await fw::WaitForSeconds(raceSeconds * 0.5f);
-    engine().prefs().SetInt("Level", engine().prefs().GetInt("Level", 1) + 1);
+    (void)engine().prefs().SetInt("Level", engine().prefs().GetInt("Level", 1) + 1);
     if (GenericInterstitial* gates = GenericInterstitial::instance.Get()) gates->LevelWin_Interstitial();
     // The win screen carries a native ad while the player looks at the result.
     if (AdManager* admob = AdManager::Main.Get()) {

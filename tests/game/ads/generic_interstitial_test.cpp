@@ -67,8 +67,8 @@ TEST(GenericInterstitialTest, EveryPlacementFollowsItsSwitchAndExclusionList) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     AdsWorld w(WorldOptions{c.remote});
-    w.ctx.engine().prefs().SetInt("Level", c.level);
-    w.ctx.engine().prefs().SetInt("Session", c.session);
+    (void)w.ctx.engine().prefs().SetInt("Level", c.level);
+    (void)w.ctx.engine().prefs().SetInt("Session", c.session);
     Reload(w);
     (w.gates().*c.placement)();
     EXPECT_EQ(Shows(w), c.expectRequest ? 1 : 0);
@@ -85,7 +85,7 @@ TEST(GenericInterstitialTest, EveryPlacementFollowsItsSwitchAndExclusionList) {
 
 TEST(GenericInterstitialTest, PauseExcludedLogsItsOwnLine) {
   AdsWorld w(WorldOptions{{{"PausedAdLevelExclude", "3,6"}}});
-  w.ctx.engine().prefs().SetInt("Level", 6);
+  (void)w.ctx.engine().prefs().SetInt("Level", 6);
   w.gates().LevelPause_Interstitial();
   EXPECT_TRUE(w.ctx.log().Contains("Pause Level Excluded"));
   EXPECT_FALSE(w.ctx.log().Contains("LevelPause_Interstitial by"));
@@ -139,7 +139,7 @@ TEST(GenericInterstitialTest, AnInterstitialThatNeverShowsStartsNoSpacing) {
 
 TEST(GenericInterstitialTest, AGrantedRewardSkipsTheNextShopOrWinPlacementOnce) {
   AdsWorld w;
-  w.ctx.engine().prefs().SetInt("Level", 9);
+  (void)w.ctx.engine().prefs().SetInt("Level", 9);
   Reload(w);
   AdRewardFlags::rewardedWatched = true;
   w.gates().ShopBack_Interstitial();
@@ -152,7 +152,7 @@ TEST(GenericInterstitialTest, AGrantedRewardSkipsTheNextShopOrWinPlacementOnce) 
 
 TEST(GenericInterstitialTest, ASwitchedOffShopKeepsTheRewardFlagForTheWin) {
   AdsWorld w(WorldOptions{{{"ShopBackAd", "false"}}});
-  w.ctx.engine().prefs().SetInt("Level", 9);
+  (void)w.ctx.engine().prefs().SetInt("Level", 9);
   Reload(w);
   AdRewardFlags::rewardedWatched = true;
   w.gates().ShopBack_Interstitial();
@@ -164,7 +164,7 @@ TEST(GenericInterstitialTest, ASwitchedOffShopKeepsTheRewardFlagForTheWin) {
 
 TEST(GenericInterstitialTest, ADecisionRecordNamesEveryGateOfTheWinPath) {
   AdsWorld w;
-  w.ctx.engine().prefs().SetInt("Level", 5);
+  (void)w.ctx.engine().prefs().SetInt("Level", 5);
   Reload(w);
   w.gates().LevelWin_Interstitial();
   w.primary->LastShown()->Open();

@@ -27,7 +27,7 @@ TEST(SplashSequenceTest, ShowsWhatItsGatesAllowUnlessTheWaitTimedOut) {
     o.remote = c.remote;
     o.fetchSucceeds = c.fetchSucceeds;
     AdsWorld w(o);
-    w.ctx.engine().prefs().SetInt("Session", c.session);
+    (void)w.ctx.engine().prefs().SetInt("Session", c.session);
     w.admob().LoadInterstitialAd(-1);
     w.admob().LoadAppOpenAd(-1, true);
     w.ctx.Frames(2);
@@ -52,7 +52,7 @@ TEST(SplashSequenceTest, OfflineTheSequenceTimesOutAtOnceAndLogsItsEvent) {
   o.online = false;
   o.remote = {{"SplashAppOpen", "true"}};
   AdsWorld w(o);
-  w.ctx.engine().prefs().SetInt("Session", 3);
+  (void)w.ctx.engine().prefs().SetInt("Session", 3);
   w.TakeEvents();
   w.ads().StartRoutine(w.ads().WaitForAdLoading());
   EXPECT_TRUE(w.ads().timeFinished);
