@@ -20,6 +20,7 @@
 #include "game/race/race_session.h"
 #include "game/riding/autoplay_rider.h"
 #include "game/riding/cycle_loader.h"
+#include "game/riding/forward_character_mover.h"
 #include "game/telemetry/firebase_manager.h"
 
 namespace race_test {
@@ -138,7 +139,15 @@ bool GameRun::RideToWin(double limit, float skill) {
   auto* bot = engine().world().CreateObject("Autoplay")->AddComponent<AutoplayRider>();
   bot->skill = skill;
   double end = engine().time().time + limit;
-  while (!won && engine().time().time < end) m_ctx->Frame();
+  m_jumps = 0;
+  bool up = false;
+  while (!won && engine().time().time < end) {
+    m_ctx->Frame();
+    // A ramp sets the vertical speed to exactly 8 (gravity then takes it down).
+    bool thrown = mover() && mover()->verticalVelocity == 8.0f;
+    if (thrown && !up) ++m_jumps;
+    up = thrown;
+  }
   RaceSession::SetFinishListener(nullptr);
   return won;
 }

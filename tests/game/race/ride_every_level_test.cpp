@@ -47,6 +47,7 @@ TEST(RideEveryLevel, TheBotWinsEachAuthoredLevelAndTheLevelRisesByOne) {
     const RaceResult& r = RaceSession::Current();
     EXPECT_EQ(r.level, level);
     EXPECT_GT(r.finishTime, 10.0);
+    EXPECT_GE(run.jumps(), 1) << "the bot took no ramp";
     EXPECT_EQ(run.Pref(std::string(PrefKeys::Level)), level + 1);
     EXPECT_EQ(run.Count("Level Increase"), 1);
     EXPECT_GE(run.Count("Finish Line Hit"), 1);
