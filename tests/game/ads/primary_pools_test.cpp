@@ -242,12 +242,19 @@ TEST(PrimaryPoolsTest, AppOpenShowsUnitZeroWhenLoadedAndTheAlreadyShownFlagClear
 }
 
 TEST(PrimaryPoolsTest, ReturningToTheForegroundShowsAnAppOpenUnlessRestricted) {
-  WorldOptions o;
-  o.appOpenFallback = "ADMOB";  // the facade restricts its fallback network: here the primary one
-  AdsWorld restricted(o);
-  restricted.admob()._appOpenedAd->LoadAppOpenAd(0, false);
-  restricted.primary->Foreground();
-  EXPECT_EQ(restricted.primary->LastShown(), nullptr);
+  {
+    WorldOptions o;
+    o.appOpenFallback = "ADMOB";  // the facade restricts its fallback network: here the primary one
+    AdsWorld restricted(o);
+    restricted.admob()._appOpenedAd->LoadAppOpenAd(0, false);
+    restricted.primary->Foreground();
+    EXPECT_EQ(restricted.primary->LastShown(), nullptr);
+  }
+  AdsWorld open;  // the secondary network is the fallback: the primary one shows on return
+  open.admob()._appOpenedAd->LoadAppOpenAd(0, false);
+  open.primary->Foreground();
+  ASSERT_NE(open.primary->LastShown(), nullptr);
+  EXPECT_EQ(open.primary->LastShown()->format(), AdFormat::AppOpen);
 }
 
 TEST(PrimaryPoolsTest, ALoadedBannerStaysHiddenUntilToggledAndCollapsibleFailuresAreNotRetried) {
