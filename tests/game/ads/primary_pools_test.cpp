@@ -324,3 +324,27 @@ TEST(PrimaryPoolsTest, AnAdButtonIsPressableOnlyWhileTheNetworkCanShowAndGrantsO
   w.ctx.Frames(2);
   EXPECT_EQ(rewards, 1);
 }
+
+TEST(PrimaryPoolsTest, AnEmptyOrFullyExcludedUnitListLoadsNothingAndSaysSo) {
+  struct Case {
+    nlohmann::json units;
+    const char* line;
+  };
+  const Case cases[] = {
+      {nlohmann::json::array(), "has no ad units; nothing is loaded"},
+      {nlohmann::json::array({{{"AdUnitID", "ca-app-pub-1/1"}, {"ExcludeFromAutoplay", true}}}), "is excluded from automatic loads"},
+  };
+  for (const Case& c : cases) {
+    WorldOptions o;
+    o.primaryInterstitialUnits = c.units;
+    AdsWorld w(o);
+    size_t loads = w.primary->loads.size();
+    w.admob().LoadInterstitialAd(-1);
+    w.admob().DisplayInterstitialAd(-1, true);
+    w.ads().ShowInterstitial(-1, true);
+    w.ctx.Frames(3);
+    EXPECT_EQ(w.primary->loads.size(), loads);
+    EXPECT_TRUE(w.ctx.log().Contains(c.line));
+    EXPECT_EQ(w.primary->LastShown(), nullptr);
+  }
+}
