@@ -242,12 +242,19 @@ TEST(PrimaryPoolsTest, AppOpenShowsUnitZeroWhenLoadedAndTheAlreadyShownFlagClear
 }
 
 TEST(PrimaryPoolsTest, ReturningToTheForegroundShowsAnAppOpenUnlessRestricted) {
-  WorldOptions o;
-  o.appOpenFallback = "ADMOB";  // the facade restricts its fallback network: here the primary one
-  AdsWorld restricted(o);
-  restricted.admob()._appOpenedAd->LoadAppOpenAd(0, false);
-  restricted.primary->Foreground();
-  EXPECT_EQ(restricted.primary->LastShown(), nullptr);
+  {
+    WorldOptions o;
+    o.appOpenFallback = "ADMOB";  // the facade restricts its fallback network: here the primary one
+    AdsWorld restricted(o);
+    restricted.admob()._appOpenedAd->LoadAppOpenAd(0, false);
+    restricted.primary->Foreground();
+    EXPECT_EQ(restricted.primary->LastShown(), nullptr);
+  }
+  AdsWorld open;  // the secondary network is the fallback: the primary one shows on return
+  open.admob()._appOpenedAd->LoadAppOpenAd(0, false);
+  open.primary->Foreground();
+  ASSERT_NE(open.primary->LastShown(), nullptr);
+  EXPECT_EQ(open.primary->LastShown()->format(), AdFormat::AppOpen);
 }
 
 TEST(PrimaryPoolsTest, ALoadedBannerStaysHiddenUntilToggledAndCollapsibleFailuresAreNotRetried) {
@@ -316,4 +323,28 @@ TEST(PrimaryPoolsTest, AnAdButtonIsPressableOnlyWhileTheNetworkCanShowAndGrantsO
   ad->Reward();
   w.ctx.Frames(2);
   EXPECT_EQ(rewards, 1);
+}
+
+TEST(PrimaryPoolsTest, AnEmptyOrFullyExcludedUnitListLoadsNothingAndSaysSo) {
+  struct Case {
+    nlohmann::json units;
+    const char* line;
+  };
+  const Case cases[] = {
+      {nlohmann::json::array(), "has no ad units; nothing is loaded"},
+      {nlohmann::json::array({{{"AdUnitID", "ca-app-pub-1/1"}, {"ExcludeFromAutoplay", true}}}), "is excluded from automatic loads"},
+  };
+  for (const Case& c : cases) {
+    WorldOptions o;
+    o.primaryInterstitialUnits = c.units;
+    AdsWorld w(o);
+    size_t loads = w.primary->loads.size();
+    w.admob().LoadInterstitialAd(-1);
+    w.admob().DisplayInterstitialAd(-1, true);
+    w.ads().ShowInterstitial(-1, true);
+    w.ctx.Frames(3);
+    EXPECT_EQ(w.primary->loads.size(), loads);
+    EXPECT_TRUE(w.ctx.log().Contains(c.line));
+    EXPECT_EQ(w.primary->LastShown(), nullptr);
+  }
 }
