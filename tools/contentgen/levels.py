@@ -209,6 +209,7 @@ class Builder:
 
         L = self.main.length
         fork_zones = [(self.main.dist[i * 12] - 40, self.main.dist[j * 12] + 40) for i, j, _ in forks]
+        children.append(self.fork_signs(forks, branch_paths))
         children.append(self.start_area())
         children.append(self.ramps(L, fork_zones, branch_paths))
         children.append(self.obstacles(L, fork_zones))
@@ -299,6 +300,27 @@ class Builder:
             kids.append(self.prop("Crowd", p, y - 90, static=False))
             self.obstacle_points.append((p[0], p[2], 4))
         return {"name": "Start", "children": kids}
+
+    def fork_signs(self, forks, branch_paths):
+        """A sign in the wedge between the main road and each branch, some way past the split."""
+        kids = []
+        k = 0
+        for i, j, branches in forks:
+            d_split = self.main.dist[i * 12]
+            for _ in branches:
+                bp = branch_paths[k]
+                k += 1
+                for ahead in (55, 70, 85):
+                    p, t, r = self.main.at(d_split + ahead)
+                    q = min(bp.pts, key=lambda s: math.hypot(s[0] - p[0], s[2] - p[2]))
+                    mid = ((p[0] + q[0]) / 2, ROAD_Y, (p[2] + q[2]) / 2)
+                    if self.clearance(mid[0], mid[2]) > 2.0:
+                        kids.append({"name": "Fork Sign", "position": v3(mid), "rotation": [0, r1(yaw_of(t)), 0],
+                                     "components": [self.mesh("ForkSign"),
+                                                    {"type": "BoxCollider", "size": [3, 2.8, 0.3], "center": [0, 1.4, 0]}]})
+                        self.obstacle_points.append((mid[0], mid[2], 3))
+                        break
+        return {"name": "Fork Signs", "children": kids}
 
     def mesh(self, name):
         return {"type": "MeshRenderer", "mesh": f"Models/{name}.glb", "material": f"Materials/Props_{self.theme}"}
