@@ -195,7 +195,7 @@ class Builder:
             merge_conn = [{"spline": "main", "point": j}]
             for bi, b in enumerate(branches):
                 bid = f"branch{fi + 1}{'ab'[bi]}"
-                b3 = [(x, ROAD_Y - 0.03, z) for x, z in b]
+                b3 = [(x, ROAD_Y - 0.06, z) for x, z in b]
                 children.append(self.road(f"Branch {fi + 1}{'AB'[bi]}", bid, b3, BRANCH_WIDTH, road_mat))
                 branch_paths.append(Path(b3))
                 parts.append(bid)
