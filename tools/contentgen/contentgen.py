@@ -74,7 +74,7 @@ def write_props(w):
     for theme in props.THEMES:
         for name, (_, collider) in props.catalogue().items():
             comps = [{"type": "MeshRenderer", "mesh": f"Models/{name}.glb", "material": f"Materials/Props_{theme}"}]
-            if name.startswith(("Hill", "Mountain", "Patch")):
+            if name.startswith(("Hill", "Mountain", "Patch", "Flowers")):
                 comps[0]["castShadows"] = False
             if collider:
                 kind = collider[0]

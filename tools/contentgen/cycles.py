@@ -71,10 +71,10 @@ RIDERS = [
 
 # Hand models: glove colours (palette slots of Textures/Hands.png: 4 per glove)
 GLOVES = [
-    dict(name="Classic", c=["2a2b30", "e8412f", "3a3d44", "f6f6f6"]),
-    dict(name="Pro", c=["f6f6f6", "2f7de1", "c9ccd2", "2f7de1"]),
-    dict(name="Neon", c=["7ad13a", "1e1f24", "f6e04a", "1e1f24"]),
-    dict(name="Desert", c=["c89a5a", "6a4a2a", "e2c28a", "3a2a1e"]),
+    dict(name="Classic", style="classic", c=["2a2b30", "e8412f", "3a3d44", "f6f6f6", "e8c09a"]),
+    dict(name="Pro", style="pro", c=["f6f6f6", "2f7de1", "c9ccd2", "2f7de1", "e8c09a"]),
+    dict(name="Street", style="fingerless", c=["7ad13a", "1e1f24", "f6e04a", "1e1f24", "e8c09a"]),
+    dict(name="Winter", style="mitt", c=["d63b3b", "ffffff", "f6f6f6", "f6f6f6", "e8c09a"]),
 ]
 
 
@@ -262,22 +262,37 @@ def cockpit():
     return m, axle
 
 
-def glove(side):
-    """A gloved hand wrapped around the grip at (side * 0.29, 0.25, -0.01) of the pivot space."""
+def glove(side, style):
+    """A hand wrapped around the grip at (side * 0.29, 0.25, -0.01) of the pivot space.
+    Styles: "classic" (full fingers, knuckle band), "pro" (armoured knuckles and long cuff),
+    "fingerless" (bare fingertips, slot 4 is skin) and "mitt" (winter mitten, no fingers)."""
     m = Mesh()
     gx, gy, gz = side * 0.29, 0.25, -0.01
     # back of the hand above and behind the grip
     m.box((gx, gy + 0.035, gz - 0.035), (0.09, 0.05, 0.085), 0)
-    m.box((gx, gy + 0.03, gz - 0.05), (0.095, 0.03, 0.06), 1)  # knuckle band / logo
+    if style == "mitt":
+        m.blob((gx, gy + 0.01, gz + 0.012), 0.055, 0, rings=3, sides=6, squash=0.8)
+        m.box((gx - side * 0.045, gy - 0.02, gz - 0.015), (0.03, 0.03, 0.055), 2)
+        m.cylinder((gx - side * 0.005, gy + 0.02, gz - 0.13), 0.055, 0.06, 8, 3)
+        return m
+    if style == "pro":
+        for k in range(3):
+            m.box((gx - side * 0.025 + side * 0.025 * k, gy + 0.065, gz - 0.02), (0.022, 0.015, 0.03), 1)
+    else:
+        m.box((gx, gy + 0.03, gz - 0.05), (0.095, 0.03, 0.06), 1)  # knuckle band / logo
     # fingers curled over the front of the grip
+    tip = 4 if style == "fingerless" else 2
     for k in range(4):
         fx = gx - side * 0.03 + side * 0.02 * k
         m.box((fx, gy + 0.018, gz + 0.02), (0.018, 0.03, 0.035), 0)
-        m.box((fx, gy - 0.012, gz + 0.028), (0.018, 0.03, 0.022), 2)
+        m.box((fx, gy - 0.012, gz + 0.028), (0.018, 0.03, 0.022), tip)
     # thumb under the grip
     m.box((gx - side * 0.045, gy - 0.02, gz - 0.015), (0.025, 0.025, 0.05), 0)
     # cuff
-    m.box((gx - side * 0.005, gy + 0.04, gz - 0.09), (0.075, 0.055, 0.04), 3)
+    if style == "pro":
+        m.box((gx - side * 0.005, gy + 0.035, gz - 0.12), (0.085, 0.07, 0.09), 3)
+    elif style != "fingerless":
+        m.box((gx - side * 0.005, gy + 0.04, gz - 0.09), (0.075, 0.055, 0.04), 3)
     return m
 
 
@@ -346,10 +361,11 @@ def write(w):
         w.bytes(f"Textures/Glove_{k}.png", png_bytes(*palette(g["c"])))
         w.json(f"Materials/Glove_{k}.json", {"shader": "SimpleLit", "color": [1, 1, 1, 1],
                                               "texture": f"Textures/Glove_{k}.png"}, compact=False)
-    gl = Mesh()
-    gl.extend(glove(-1))
-    gl.extend(glove(1))
-    w.bytes("Models/Gloves.glb", glb_bytes(gl))
+    for g in GLOVES:
+        gl = Mesh()
+        gl.extend(glove(-1, g["style"]))
+        gl.extend(glove(1, g["style"]))
+        w.bytes(f"Models/Gloves_{g['style']}.glb", glb_bytes(gl))
     w.bytes("Models/RiderArms.glb", glb_bytes(rider_arms()))
     for head in ("helmet", "cap", "beanie"):
         w.bytes(f"Models/Rider_{head}.glb", glb_bytes(rider_body(head)))
@@ -412,7 +428,8 @@ def write(w):
                           "components": [{"type": "MeshRenderer", "mesh": wheel_mesh, "material": mat}]},
                          {"name": "Hand Models", "children": [
                              {"id": f"hand{k}", "name": f"Hand {g['name']}", "active": k == 1, "components": [
-                                 {"type": "MeshRenderer", "mesh": "Models/Gloves.glb", "material": f"Materials/Glove_{k}",
+                                 {"type": "MeshRenderer", "mesh": f"Models/Gloves_{g['style']}.glb",
+                                  "material": f"Materials/Glove_{k}",
                                   "castShadows": False}]} for k, g in enumerate(GLOVES, start=1)]}]},
                     {"name": "Rear Wheel", "position": [round(x, 4) for x in rear],
                      "components": [{"type": "MeshRenderer", "mesh": wheel_mesh, "material": mat}]},

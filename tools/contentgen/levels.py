@@ -195,7 +195,7 @@ class Builder:
             merge_conn = [{"spline": "main", "point": j}]
             for bi, b in enumerate(branches):
                 bid = f"branch{fi + 1}{'ab'[bi]}"
-                b3 = [(x, ROAD_Y - 0.03, z) for x, z in b]
+                b3 = [(x, ROAD_Y - 0.06, z) for x, z in b]
                 children.append(self.road(f"Branch {fi + 1}{'AB'[bi]}", bid, b3, BRANCH_WIDTH, road_mat))
                 branch_paths.append(Path(b3))
                 parts.append(bid)
@@ -209,6 +209,7 @@ class Builder:
 
         L = self.main.length
         fork_zones = [(self.main.dist[i * 12] - 40, self.main.dist[j * 12] + 40) for i, j, _ in forks]
+        children.append(self.fork_signs(forks, branch_paths))
         children.append(self.start_area())
         children.append(self.ramps(L, fork_zones, branch_paths))
         children.append(self.obstacles(L, fork_zones))
@@ -243,7 +244,7 @@ class Builder:
             kids.append({"name": "Centre Line", "components": [
                 {"type": "SplineComputer", "points": [v3((p[0], p[1] + 0.025, p[2])) for p in pts3]},
                 {"type": "MeshRenderer", "material": style["line"], "castShadows": False},
-                {"type": "SplineRoad", "width": 0.22, "segments": segs, "thickness": 0}]})
+                {"type": "SplineRoad", "width": 0.22, "segments": segs * 2, "thickness": 0}]})
         return {"id": oid, "name": name, "components": [
             {"type": "SplineComputer", "points": points},
             {"type": "MeshRenderer", "material": material, "castShadows": False},
@@ -261,6 +262,17 @@ class Builder:
                 p = path.pts[k]
                 key = (int(p[0] // 20), int(p[2] // 20))
                 self.grid.setdefault(key, []).append((p[0], p[2], width / 2))
+
+    def far_clearance(self, x, z):
+        """Distance from (x, z) to the nearest road edge, for large props far from the road
+        (the grid only answers near a road)."""
+        if not hasattr(self, "coarse"):
+            self.coarse = []
+            for path, width in self.paths:
+                for k in range(0, len(path.pts), 3):
+                    p = path.pts[k]
+                    self.coarse.append((p[0], p[2], width / 2))
+        return min(math.hypot(x - px, z - pz) - half for px, pz, half in self.coarse)
 
     def clearance(self, x, z):
         """Distance from (x, z) to the nearest road edge (negative on a road)."""
@@ -288,6 +300,27 @@ class Builder:
             kids.append(self.prop("Crowd", p, y - 90, static=False))
             self.obstacle_points.append((p[0], p[2], 4))
         return {"name": "Start", "children": kids}
+
+    def fork_signs(self, forks, branch_paths):
+        """A sign in the wedge between the main road and each branch, some way past the split."""
+        kids = []
+        k = 0
+        for i, j, branches in forks:
+            d_split = self.main.dist[i * 12]
+            for _ in branches:
+                bp = branch_paths[k]
+                k += 1
+                for ahead in (55, 70, 85):
+                    p, t, r = self.main.at(d_split + ahead)
+                    q = min(bp.pts, key=lambda s: math.hypot(s[0] - p[0], s[2] - p[2]))
+                    mid = ((p[0] + q[0]) / 2, ROAD_Y, (p[2] + q[2]) / 2)
+                    if self.clearance(mid[0], mid[2]) > 2.0:
+                        kids.append({"name": "Fork Sign", "position": v3(mid), "rotation": [0, r1(yaw_of(t)), 0],
+                                     "components": [self.mesh("ForkSign"),
+                                                    {"type": "BoxCollider", "size": [3, 2.8, 0.3], "center": [0, 1.4, 0]}]})
+                        self.obstacle_points.append((mid[0], mid[2], 3))
+                        break
+        return {"name": "Fork Signs", "children": kids}
 
     def mesh(self, name):
         return {"type": "MeshRenderer", "mesh": f"Models/{name}.glb", "material": f"Materials/Props_{self.theme}"}
@@ -472,7 +505,8 @@ class Builder:
                         pos = (p[0] + r[0] * s * off, 0, p[2] + r[1] * s * off)
                         if name.startswith("Hill"):
                             sc = rng.uniform(1.0, 2.2)
-                            put(name, pos, rng.uniform(0, 360), (sc, rng.uniform(0.6, 1.3) * sc, sc), 9 * sc, 4)
+                            if self.far_clearance(pos[0], pos[2]) > 11.5 * sc + 4:
+                                put(name, pos, rng.uniform(0, 360), (sc, rng.uniform(0.6, 1.3) * sc, sc), 9 * sc, 4)
                         elif name.startswith("Tower"):
                             off = half + rng.uniform(12, 26)
                             pos = (p[0] + r[0] * s * off, 0, p[2] + r[1] * s * off)
@@ -526,14 +560,17 @@ class Builder:
             for s in (-1, 1):
                 off = rng.uniform(190, 300)
                 pos = (p[0] + r[0] * s * off, 0, p[2] + r[1] * s * off)
-                if self.clearance(pos[0], pos[2]) > 150:
-                    name = rng.choice(horizon)
-                    if name.startswith("Mountain"):
-                        sc = (rng.uniform(70, 120), rng.uniform(45, 85), rng.uniform(70, 120))
-                    elif name.startswith("Tower"):
-                        sc = (rng.uniform(1.5, 2.5), rng.uniform(1.5, 3.0), rng.uniform(1.5, 2.5))
-                    else:
-                        sc = (rng.uniform(4, 7), rng.uniform(2, 4), rng.uniform(4, 7))
+                name = rng.choice(horizon)
+                if name.startswith("Mountain"):
+                    sc = (rng.uniform(70, 120), rng.uniform(45, 85), rng.uniform(70, 120))
+                    reach = max(sc[0], sc[2]) * 1.2
+                elif name.startswith("Tower"):
+                    sc = (rng.uniform(1.5, 2.5), rng.uniform(1.5, 3.0), rng.uniform(1.5, 2.5))
+                    reach = 8 * max(sc[0], sc[2])
+                else:
+                    sc = (rng.uniform(4, 7), rng.uniform(2, 4), rng.uniform(4, 7))
+                    reach = 10 * 1.15 * max(sc[0], sc[2])
+                if self.far_clearance(pos[0], pos[2]) > reach + 40:
                     if free(pos[0], pos[2], 30):
                         placed.append((pos[0], pos[2], 30))
                         kids.append(self.prop(name, pos, rng.uniform(0, 360), sc))

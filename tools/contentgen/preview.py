@@ -92,6 +92,14 @@ def main():
                         doc["children"][1]["active"] = True
                     ch["children"][i] = doc
         cyc["position"] = [round(p[0], 2), round(p[1], 2), round(p[2], 2)]
+
+        def hands(o):
+            for ch in o.get("children", []):
+                if ch.get("name") == "Hand Models":
+                    for i, h in enumerate(ch["children"]):
+                        h["active"] = (i + 1 == args.hand)
+                hands(ch)
+        hands(cyc)
         cyc["rotation"] = [0, round(yaw_of(t), 1), 0]
         objects.append(cyc)
         cam["position"] = [round(p[0], 2), round(p[1] + args.height, 2), round(p[2], 2)]

@@ -414,6 +414,19 @@ def finish_gift():
     return m
 
 
+def fork_sign():
+    """A chevron board on two posts, set in the wedge where a branch leaves the main road; its
+    face looks back along -z at the arriving riders."""
+    m = Mesh()
+    for x in (-1.1, 1.1):
+        m.box((x, 1.0, 0), (0.14, 2.0, 0.14), METAL)
+    m.box((0, 2.2, 0), (3.0, 1.0, 0.12), BANNER)
+    for k, x in enumerate((-0.9, -0.3, 0.3, 0.9)):
+        s = -1 if x < 0 else 1  # chevrons point outwards: one way to each road
+        m.tri((x - s * 0.18, 2.55, -0.07), (x + s * 0.18, 2.2, -0.07), (x - s * 0.18, 1.85, -0.07), WHITE, (x, 2.2, 1))
+    return m
+
+
 def finish_stripe():
     m = Mesh()
     cols, rows, w, d = 20, 2, 12.0, 1.2
@@ -496,7 +509,7 @@ def track_meshes():
         "Ramp": ramp, "Barrel": barrel, "Crate": crate, "HayBale": hay_bale, "TrafficCone": traffic_cone,
         "TyreStack": tyre_stack, "FinishGift": finish_gift,
         "ArchCheckpoint": lambda: arch(14.0, 23), "ArchFinish": lambda: arch(14.0, 15, checker=True),
-        "ArchStart": lambda: arch(14.0, 16), "FinishStripe": finish_stripe,
+        "ArchStart": lambda: arch(14.0, 16), "FinishStripe": finish_stripe, "ForkSign": fork_sign,
     }
 
 
