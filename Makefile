@@ -4,10 +4,10 @@ BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: deps configure build play test bench clean
+.PHONY: deps configure build play test bench fuzz clean
 
 deps:
-	@bash tools/install_deps.sh
+	@bash tools/install_deps.sh $(if $(filter clang,$(PRESET)),clang)
 
 configure: deps
 	@cmake --preset $(PRESET) -DFW_WERROR=$(WERROR) >/dev/null
@@ -23,6 +23,14 @@ test: build
 
 bench: build
 	@$(BUILD_DIR)/bench/freewheel_bench $(ARGS)
+
+# Every fuzz harness for FUZZ_SECONDS each (clang build; findings under build/clang/fuzz/findings).
+FUZZ_SECONDS ?= 30
+fuzz:
+	@bash tools/install_deps.sh clang
+	@cmake --preset clang -DFW_WERROR=$(WERROR) >/dev/null
+	@cmake --build build/clang -j $(JOBS) --target freewheel_fuzzers
+	@bash tools/fuzz.sh build/clang $(FUZZ_SECONDS)
 
 clean:
 	@rm -rf build

@@ -10,9 +10,14 @@ PACKAGES=(
   libbullet-dev libcurl4-openssl-dev
   libsdl2-dev libepoxy-dev libstb-dev libtinygltf-dev libimgui-dev
   libopenal-dev libvorbis-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   xvfb xauth libgl1-mesa-dri fonts-dejavu-core
   python3
 )
+# `install_deps.sh clang`: also the clang toolchain of the clang preset and its fuzzing runtime.
+if [ "${1:-}" = clang ]; then
+  PACKAGES+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -282,6 +282,7 @@ int main(int argc, char** argv) {
 
   auto wallStart = std::chrono::steady_clock::now();
   fw::Engine engine(settings);
+  deviceOptions.info.requestedQualityLevel = present.qualityLevel;
 
   // System order is frame order: the device first (others read it at start-up), physics, the window
   // (pumps events) before input, the UI (builds its draw list in Render) before the renderer.

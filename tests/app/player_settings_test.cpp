@@ -59,8 +59,11 @@ TEST(PlayerSettings, PlayerFileOverShippedDefaults) {
     EXPECT_EQ(s.quality, c.quality) << c.user;
     EXPECT_EQ(s.fullscreen, c.fullscreen) << c.user;
     EXPECT_EQ(s.sound, c.sound) << c.user;
-    if (c.warning) EXPECT_TRUE(log.Contains(c.warning)) << c.user;
-    else EXPECT_TRUE(log.Records().empty()) << c.user;
+    if (c.warning) {
+      EXPECT_TRUE(log.Contains(c.warning)) << c.user;
+    } else {
+      EXPECT_TRUE(log.Records().empty()) << c.user;
+    }
   }
 }
 
@@ -115,6 +118,12 @@ TEST(PlayerSettings, WindowSizeIsRememberedBetweenRuns) {
   ASSERT_TRUE(stbi_info((dir + "/shot.png").c_str(), &w, &h, &n));
   EXPECT_EQ(w, 640);
   EXPECT_EQ(h, 400);
+  // Full screen is remembered too, and the windowed size stays for when the player leaves it.
+  auto third = fw::testing::RunApp("--scene Demo --no-sound --seconds 0.3 --fullscreen", dir, xvfb, 120);
+  ASSERT_EQ(third.exitCode, 0) << third.err;
+  saved = ReadJson(dir + "/config/freewheel/settings.json");
+  EXPECT_EQ(saved.value("fullscreen", false), true) << saved.dump();
+  EXPECT_EQ(saved.value("windowWidth", 0), 640) << saved.dump();
 }
 
 // `cmake --install` puts the binary in <prefix>/bin and the assets in

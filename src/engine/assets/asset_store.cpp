@@ -27,16 +27,48 @@ bool AssetStore::Exists(std::string_view assetPath, std::string_view defaultExte
   return r.ok() && fs::is_regular_file(r.value(), ec);
 }
 
+namespace {
+// The byte at which arrays and objects first nest deeper than the limit, or npos. Brackets
+// inside strings do not count.
+size_t FindTooDeep(std::string_view text, int limit) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+      continue;
+    }
+    if (c == '"') inString = true;
+    else if (c == '[' || c == '{') {
+      if (++depth > limit) return i;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return std::string_view::npos;
+}
+}  // namespace
+
+Result<nlohmann::json> AssetStore::ParseJson(std::string_view text, std::string_view source) {
+  if (size_t at = FindTooDeep(text, kMaxJsonDepth); at != std::string_view::npos)
+    return MakeError(fmt::format("{}: JSON nests deeper than {} levels at byte {}", source, kMaxJsonDepth, at));
+  try {
+    return nlohmann::json::parse(text);
+  } catch (const nlohmann::json::parse_error& e) {
+    return MakeError(fmt::format("{}: malformed JSON at byte {}: {}", source, e.byte, e.what()));
+  } catch (const nlohmann::json::exception& e) {  // out_of_range: a number too large for a double
+    return MakeError(fmt::format("{}: malformed JSON: {}", source, e.what()));
+  }
+}
+
 Result<nlohmann::json> AssetStore::ReadJsonFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return MakeError(fmt::format("{}: cannot be opened", path));
   std::stringstream ss;
   ss << in.rdbuf();
-  try {
-    return nlohmann::json::parse(ss.str());
-  } catch (const nlohmann::json::parse_error& e) {
-    return MakeError(fmt::format("{}: malformed JSON at byte {}: {}", path, e.byte, e.what()));
-  }
+  return ParseJson(ss.str(), path);
 }
 
 Result<std::shared_ptr<const nlohmann::json>> AssetStore::LoadJson(std::string_view assetPath) {

@@ -28,6 +28,12 @@ class AssetStore {
 
   /// Reads and parses a JSON file outside any store (settings, profiles, tools).
   static Result<nlohmann::json> ReadJsonFile(const std::string& path);
+  /// Parses JSON text from anywhere (files, the network); errors start with `source`. Never
+  /// throws: malformed text, a number out of range (1e400) and nesting deeper than
+  /// kMaxJsonDepth are errors, so that a hostile document cannot crash or exhaust the stack of
+  /// whatever later copies or walks it.
+  static Result<nlohmann::json> ParseJson(std::string_view text, std::string_view source);
+  static constexpr int kMaxJsonDepth = 256;
 
  private:
   std::string m_root;

@@ -14,6 +14,7 @@ namespace fw {
 
 class World;
 struct TypeInfo;
+struct SourceIds;
 
 /// A scene object: a name, an active flag, a layer (0-31), a tag, a transform and components.
 /// Owned by its World; reach it from elsewhere through Ref<GameObject>.
@@ -45,6 +46,8 @@ class GameObject final : public Object {
   /// The JSON this object was built from (scene or prefab file), so that it can be copied.
   std::shared_ptr<const nlohmann::json> sourceSpec;
   std::string sourceFile;
+  /// The ids of that file, so that a copy's references to the file's other objects resolve.
+  std::shared_ptr<const SourceIds> sourceIds;
 
   template <class T, class... Args>
   T* AddComponent(Args&&... args) {

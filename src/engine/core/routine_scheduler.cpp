@@ -353,7 +353,10 @@ void RoutineScheduler::RunDelayedCalls() {
   }
   m_invokes.erase(m_invokes.begin() + static_cast<std::ptrdiff_t>(keep), m_invokes.end());
   if (m_due.empty()) return;
-  if (m_due.size() > 1) std::stable_sort(m_due.begin(), m_due.end(), [](auto& a, auto& b) { return a.fireAt < b.fireAt; });
+  // Ids grow with scheduling: the tie-break that keeps equal due times in order without the
+  // buffer a stable sort would allocate.
+  if (m_due.size() > 1)
+    std::sort(m_due.begin(), m_due.end(), [](auto& a, auto& b) { return a.fireAt != b.fireAt ? a.fireAt < b.fireAt : a.id < b.id; });
   static const Json kNoArgument;
   m_firing = true;
   // By index: a call may cancel later ones (flags only; nothing is added to m_due meanwhile).

@@ -44,10 +44,18 @@ glm::mat4 Transform::localMatrix() const {
   return glm::scale(m, m_localScale);
 }
 
-glm::mat4 Transform::localToWorldMatrix() const {
-  glm::mat4 m = localMatrix();
-  for (const Transform* p = m_parent; p; p = p->m_parent) m = p->localMatrix() * m;
-  return m;
+const glm::mat4& Transform::localToWorldMatrix() const {
+  if (m_worldDirty) {
+    m_world = m_parent ? m_parent->localToWorldMatrix() * localMatrix() : localMatrix();
+    m_worldDirty = false;
+  }
+  return m_world;
+}
+
+void Transform::MarkWorldDirty() {
+  if (m_worldDirty) return;
+  m_worldDirty = true;
+  for (Transform* child : m_children) child->MarkWorldDirty();
 }
 
 glm::vec3 Transform::position() const {

@@ -48,7 +48,8 @@ class Transform {
   void SetForward(const glm::vec3& forward);
 
   glm::mat4 localMatrix() const;
-  glm::mat4 localToWorldMatrix() const;
+  /// Cached: recomputed only after this transform or one of its ancestors changed.
+  const glm::mat4& localToWorldMatrix() const;
   glm::mat4 worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
   glm::vec3 TransformPoint(const glm::vec3& p) const;
   glm::vec3 InverseTransformPoint(const glm::vec3& p) const;
@@ -85,7 +86,11 @@ class Transform {
  private:
   friend class GameObject;
   friend class World;
-  void Touch() { ++m_version; }
+  void Touch() {
+    ++m_version;
+    MarkWorldDirty();
+  }
+  void MarkWorldDirty();
   void DetachFromParent();
 
   GameObject* m_owner;
@@ -95,6 +100,10 @@ class Transform {
   Transform* m_parent = nullptr;
   std::vector<Transform*> m_children;
   uint64_t m_version = 0;
+  // The local-to-world matrix, kept until this transform or an ancestor changes. A dirty
+  // transform's descendants are always dirty too, so marking stops at the first dirty one.
+  mutable glm::mat4 m_world{1.0f};
+  mutable bool m_worldDirty = true;
 };
 
 }  // namespace fw

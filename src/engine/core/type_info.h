@@ -1,6 +1,10 @@
 #pragma once
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
+#include <utility>
 #include <map>
 #include <memory>
 #include <string>
@@ -57,16 +61,62 @@ template <class T>
 struct FieldTraits<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
   static Status Read(const Json& j, T& out, const FieldContext& ctx) {
     if (!j.is_number_integer()) return detail::TypeError(ctx, "an integer", j);
-    out = static_cast<T>(j.get<int64_t>());
+    // Out-of-range values are errors, never wrapped: 300 is not a byte.
+    bool fits = j.is_number_unsigned()
+                    ? j.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<T>::max())
+                    : std::in_range<T>(j.get<int64_t>());
+    if (!fits)
+      return MakeError(fmt::format("{}{} is out of range ({} to {})", ctx.Where(), j.dump(), std::numeric_limits<T>::min(),
+                                   std::numeric_limits<T>::max()));
+    out = j.is_number_unsigned() ? static_cast<T>(j.get<uint64_t>()) : static_cast<T>(j.get<int64_t>());
     return {};
   }
 };
+
+namespace detail {
+// Whether V names an enumerator: the compiler spells a named value by its name
+// ("fw::Space::World", "(anonymous namespace)::Kind::A") and any other value as a cast to the
+// type followed by the number ("(fw::Space)7").
+template <auto V>
+constexpr bool IsNamedEnumValue() {
+  std::string_view f = __PRETTY_FUNCTION__;
+  size_t at = f.rfind("V = ");
+  if (at == std::string_view::npos) return false;
+  std::string_view value = f.substr(at + 4);
+  size_t end = value.find_first_of("];");
+  if (end != std::string_view::npos) value = value.substr(0, end);
+  size_t paren = value.rfind(')');
+  if (paren == std::string_view::npos) return true;
+  std::string_view tail = value.substr(paren + 1);
+  if (tail.empty()) return true;
+  for (char ch : tail)
+    if (!(ch == '-' || (ch >= '0' && ch <= '9'))) return true;
+  return false;
+}
+inline constexpr int kEnumProbeMin = -128;
+inline constexpr int kEnumProbeMax = 255;
+template <class E, int... I>
+constexpr std::array<bool, sizeof...(I)> NamedEnumTable(std::integer_sequence<int, I...>) {
+  return {IsNamedEnumValue<static_cast<E>(I + kEnumProbeMin)>()...};
+}
+/// True if the value is one of E's enumerators (probed over kEnumProbeMin..kEnumProbeMax).
+template <class E>
+bool IsEnumValue(int64_t v) {
+  static constexpr auto kTable =
+      NamedEnumTable<E>(std::make_integer_sequence<int, kEnumProbeMax - kEnumProbeMin + 1>());
+  return v >= kEnumProbeMin && v <= kEnumProbeMax && kTable[static_cast<size_t>(v - kEnumProbeMin)];
+}
+}  // namespace detail
 
 template <class T>
 struct FieldTraits<T, std::enable_if_t<std::is_enum_v<T>>> {
   static Status Read(const Json& j, T& out, const FieldContext& ctx) {
     if (!j.is_number_integer()) return detail::TypeError(ctx, "an enum value (integer)", j);
-    out = static_cast<T>(j.get<int64_t>());
+    if (j.is_number_unsigned() && j.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX))
+      return MakeError(fmt::format("{}{} is not a valid value", ctx.Where(), j.dump()));
+    int64_t v = j.get<int64_t>();
+    if (!detail::IsEnumValue<T>(v)) return MakeError(fmt::format("{}{} is not a valid value", ctx.Where(), v));
+    out = static_cast<T>(v);
     return {};
   }
 };
@@ -76,7 +126,9 @@ struct FieldTraits<T, std::enable_if_t<std::is_floating_point_v<T>>> {
   static Status Read(const Json& j, T& out, const FieldContext& ctx) {
     if (!j.is_number()) return detail::TypeError(ctx, "a number", j);
     double v = j.get<double>();
-    if (!std::isfinite(v)) return detail::TypeError(ctx, "a finite number", j);
+    // 1e39 is a finite double but no float: it would turn into infinity.
+    if (!std::isfinite(v) || std::abs(v) > static_cast<double>(std::numeric_limits<T>::max()))
+      return MakeError(fmt::format("{}{} is out of range for a {}-bit number", ctx.Where(), j.dump(), sizeof(T) * 8));
     out = static_cast<T>(v);
     return {};
   }
@@ -106,6 +158,8 @@ struct FieldTraits<glm::vec<N, float, glm::defaultp>> {
     for (int i = 0; i < N; ++i) {
       if (!j[i].is_number() || !std::isfinite(j[i].get<double>()))
         return detail::TypeError(ctx, fmt::format("an array of {} numbers", N), j);
+      if (std::abs(j[i].get<double>()) > static_cast<double>(std::numeric_limits<float>::max()))
+        return MakeError(fmt::format("{}{} is out of range for a 32-bit number", ctx.Where(), j[i].dump()));
       out[i] = j[i].get<float>();
     }
     return {};
@@ -148,6 +202,23 @@ struct FieldTraits<std::vector<T>> {
     return {};
   }
 };
+
+/// Bounds a numeric field must keep; a value outside them fails the load with the file and
+/// JSON path. Build with Above, AtLeast or Between.
+struct FieldLimit {
+  double low = -std::numeric_limits<double>::infinity();
+  double high = std::numeric_limits<double>::infinity();
+  bool lowExclusive = false;
+  bool Holds(double v) const { return (lowExclusive ? v > low : v >= low) && v <= high; }
+  std::string Describe() const {
+    if (high == std::numeric_limits<double>::infinity())
+      return fmt::format("{} {}", lowExclusive ? "greater than" : "at least", low);
+    return fmt::format("between {} and {}", low, high);
+  }
+};
+inline FieldLimit Above(double low) { return {low, std::numeric_limits<double>::infinity(), true}; }
+inline FieldLimit AtLeast(double low) { return {low, std::numeric_limits<double>::infinity(), false}; }
+inline FieldLimit Between(double low, double high) { return {low, high, false}; }
 
 struct FieldInfo {
   std::string name;
@@ -217,6 +288,21 @@ class TypeBuilder {
   TypeBuilder& Field(std::string name, F T::*member) {
     m_info.fields.push_back({std::move(name), [member](Component& c, const Json& j, const FieldContext& ctx) {
                                return FieldTraits<F>::Read(j, static_cast<T&>(c).*member, ctx);
+                             }});
+    return *this;
+  }
+  /// A numeric field with bounds (a road's width must be positive).
+  template <class F>
+    requires std::is_arithmetic_v<F>
+  TypeBuilder& Field(std::string name, F T::*member, FieldLimit limit) {
+    m_info.fields.push_back({std::move(name), [member, limit](Component& c, const Json& j, const FieldContext& ctx) -> Status {
+                               F value{};
+                               Status s = FieldTraits<F>::Read(j, value, ctx);
+                               if (!s) return s;
+                               if (!limit.Holds(static_cast<double>(value)))
+                                 return MakeError(fmt::format("{}must be {}, got {}", ctx.Where(), limit.Describe(), j.dump()));
+                               static_cast<T&>(c).*member = value;
+                               return Status{};
                              }});
     return *this;
   }

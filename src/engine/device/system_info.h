@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/core/engine_system.h"
 #include "engine/core/result.h"
@@ -15,6 +16,9 @@ struct SystemInfoSettings {
   std::string appVersion = FW_VERSION;
   /// The application's package identifier (the store page's "id").
   std::string packageId = "org.freewheel.bmx";
+  /// The quality level the player asked for (--quality, the player's settings); -1 leaves the
+  /// choice to the game, from the device.
+  int requestedQualityLevel = -1;
 };
 
 /// What the renderer reports once its context exists.
@@ -77,6 +81,14 @@ class SystemInfo final : public EngineSystem {
   /// Called by the renderer once its context exists. Under a profile the phone's figures stay
   /// (the desktop GPU is not the phone's); the call is only remembered.
   void SetGraphicsDevice(const GraphicsDeviceInfo& info);
+  /// True when the graphics device is a software rasteriser (the CPU draws: Mesa's llvmpipe or
+  /// softpipe, SwiftShader, ...). Such a device counts as the weakest there is, whatever the
+  /// machine's memory says.
+  bool softwareGraphics() const { return IsSoftwareRasteriser(m_values.graphicsDeviceName); }
+  /// Whether a renderer string names a software rasteriser (any case).
+  static bool IsSoftwareRasteriser(std::string_view rendererName);
+  /// See SystemInfoSettings::requestedQualityLevel.
+  int requestedQualityLevel() const { return m_settings.requestedQualityLevel; }
 
   /// The phone's memory and network now: the profile's values with every scripted change due by
   /// the current unscaled time applied. On the desktop only the reachability field means anything.

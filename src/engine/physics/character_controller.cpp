@@ -110,6 +110,7 @@ void CharacterController::Describe(TypeBuilder<CharacterController>& t) {
   t.Field("skinWidth", &CharacterController::skinWidth);
   t.Field("minMoveDistance", &CharacterController::minMoveDistance);
   t.Field("enableOverlapRecovery", &CharacterController::enableOverlapRecovery);
+  t.Field("interpolation", &CharacterController::interpolation);
 }
 
 ColliderShape CharacterController::shape() const {

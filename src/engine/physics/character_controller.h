@@ -2,6 +2,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/physics/collider.h"
+#include "engine/physics/rigidbody_interpolation.h"
 
 namespace fw {
 
@@ -35,6 +36,8 @@ class CharacterController : public Collider {
   float skinWidth = 0.08f;
   float minMoveDistance = 0.001f;
   bool enableOverlapRecovery = true;
+  /// Drawn between its poses of the last two physics steps when moved in FixedUpdate.
+  RigidbodyInterpolation interpolation = RigidbodyInterpolation::Interpolate;
 
   static void Describe(TypeBuilder<CharacterController>& t);
   ColliderShape shape() const override;

@@ -43,6 +43,23 @@ class WorldImpl;
 struct BodyRecord;
 struct ColliderRecord;
 
+/// The last two physics poses (world space) of a transform that physics moves, and while a
+/// drawn pose is written into the transform, the simulated local pose to put back.
+struct PoseHistory {
+  glm::vec3 previousPosition{0};
+  glm::vec3 position{0};
+  glm::quat previousRotation{1, 0, 0, 0};
+  glm::quat rotation{1, 0, 0, 0};
+  uint64_t steppedVersion = 0;  ///< the transform's version right after the last step
+  bool valid = false;
+  bool written = false;
+  bool signatureWasCurrent = false;  ///< the record's pose signature matched before the write
+  bool resync = false;               ///< put back: its signature is refreshed once all are back
+  glm::vec3 savedLocalPosition{0};
+  glm::quat savedLocalRotation{1, 0, 0, 0};
+  uint64_t writtenVersion = 0;
+};
+
 enum class TagKind { Static, Trigger, Body, Controller };
 
 /// The user pointer of every Bullet collision object we create.
@@ -87,6 +104,7 @@ struct ColliderRecord {
 
   bool bound = false;
   bool warnedMesh = false;
+  PoseHistory pose;  ///< controllers only
 };
 
 /// The Bullet side of one Rigidbody.
@@ -113,6 +131,7 @@ struct BodyRecord {
   glm::vec3 preAngularVelocity{0};
   glm::vec3 preCom{0};
   bool wasActive = false;
+  PoseHistory pose;
 };
 
 /// The Bullet side of one ConfigurableJoint.
@@ -192,9 +211,25 @@ class WorldImpl {
   std::vector<std::unique_ptr<BodyRecord>> bodies;
   std::vector<std::unique_ptr<JointRecord>> joints;
 
-  std::map<PairKey, TriggerPair> triggerPairs;  ///< overlaps at the last step
-  std::set<PairKey> contactPairs;               ///< touching pairs at the last step
+  std::vector<std::pair<PairKey, TriggerPair>> triggerPairs;  ///< overlaps at the last step, by key
+  std::vector<PairKey> contactPairs;                          ///< touching pairs at the last step, sorted
   std::map<PairKey, TriggerPair> sweptTriggers;  ///< triggers controllers swept through since the last step
+
+  /// One touching contact point as the dispatch gathers them, before grouping by pair.
+  struct RawContact {
+    PairKey key;
+    ColliderRecord* a = nullptr;  ///< the pair's lower serial
+    ColliderRecord* b = nullptr;
+    ContactPoint point;
+    glm::vec3 impulseOnA{0};
+    uint32_t order = 0;  ///< Bullet's order, the tie-break within a pair
+  };
+  // The dispatch's buffers, kept from step to step so that a step with the same contacts as the
+  // last allocates nothing.
+  std::vector<RawContact> scratchPoints;
+  std::vector<std::pair<PairKey, TriggerPair>> scratchOverlaps;
+  std::vector<ContactData> scratchContacts;
+  std::vector<PairKey> scratchTouching;
 
   // Registration.
   void AddCollider(Collider& c, bool isController);

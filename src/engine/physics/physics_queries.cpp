@@ -323,9 +323,11 @@ std::vector<RaycastHit> WorldImpl::RaycastAll(const glm::vec3& origin, const glm
   CastRay(*world, cb, origin, dir, maxDistance, mask, HitsTriggers(triggers), true);
   std::stable_sort(cb.hits.begin(), cb.hits.end(), [](auto& a, auto& b) { return a.first < b.first; });
   // A mesh reports every triangle it crosses; keep the nearest per collider.
-  for (auto& [f, h] : cb.hits)
+  for (auto& entry : cb.hits) {
+    const RaycastHit& h = entry.second;  // clang before 16 cannot capture a structured binding
     if (std::none_of(out.begin(), out.end(), [&](const RaycastHit& o) { return o.collider == h.collider; }))
       out.push_back(h);
+  }
   return out;
 }
 

@@ -39,7 +39,7 @@ TriggerPair OrderedPair(Collider& x, Collider& y) {
 /// The components that hear about a collider: those on its object, then those on the object
 /// of its body when that is another one.
 template <class F>
-void Deliver(Collider& self, F&& call) {
+void Deliver(Collider& self, std::string_view what, F&& call) {
   std::vector<Ref<Component>> targets;
   GameObject* go = self.gameObject();
   for (auto& c : go->components()) targets.emplace_back(c.get());
@@ -47,8 +47,14 @@ void Deliver(Collider& self, F&& call) {
     for (auto& c : rb->gameObject()->components()) targets.emplace_back(c.get());
   for (auto& t : targets) {
     Component* c = t.Get();
-    if (c && c->isActiveAndEnabled() && !c->isDestroyRequested()) call(*c);
+    if (c && c->isActiveAndEnabled() && !c->isDestroyRequested()) CallGuarded(*c, what, [&] { call(*c); });
   }
+}
+
+template <class V>
+bool HasKey(const V& sorted, const PairKey& key) {
+  auto it = std::lower_bound(sorted.begin(), sorted.end(), key, [](const auto& e, const PairKey& k) { return e.first < k; });
+  return it != sorted.end() && it->first == key;
 }
 
 Collision MakeCollision(Collider& self, Collider& other, const ContactData& d, bool selfIsA) {
@@ -163,8 +169,8 @@ void WorldImpl::SyncController(ColliderRecord& rec) {
 }
 
 void WorldImpl::DispatchEvents() {
-  std::map<PairKey, TriggerPair> overlaps;
-  std::map<PairKey, ContactData> contacts;
+  scratchOverlaps.clear();
+  scratchPoints.clear();
   int manifolds = dispatcher->getNumManifolds();
   for (int i = 0; i < manifolds; ++i) {
     btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
@@ -183,50 +189,68 @@ void WorldImpl::DispatchEvents() {
       Collider& c1 = *r1->collider;
       PairKey key = KeyOf(c0, c1);
       if (trigger) {
-        if (pt.getDistance() <= 0) overlaps.emplace(key, OrderedPair(c0, c1));
+        if (pt.getDistance() <= 0) scratchOverlaps.push_back({key, OrderedPair(c0, c1)});
         continue;
       }
       if (pt.getDistance() > kTouchDistance && pt.getAppliedImpulse() <= 0) continue;
       bool zeroIsA = c0.serial() < c1.serial();
-      auto [it, fresh] = contacts.try_emplace(key);
-      ContactData& d = it->second;
-      if (fresh) {
-        d.a = Ref<Collider>(zeroIsA ? &c0 : &c1);
-        d.b = Ref<Collider>(zeroIsA ? &c1 : &c0);
-      }
+      RawContact raw;
+      raw.key = key;
+      raw.a = zeroIsA ? r0 : r1;
+      raw.b = zeroIsA ? r1 : r0;
       glm::vec3 normalOnA = ToGlm(pt.m_normalWorldOnB) * (zeroIsA ? 1.0f : -1.0f);
-      glm::vec3 point = ToGlm(zeroIsA ? pt.getPositionWorldOnA() : pt.getPositionWorldOnB());
-      ContactPoint cp;
-      cp.point = point;
-      cp.normal = normalOnA;
-      cp.separation = pt.getDistance();
-      d.points.push_back(cp);
-      d.impulseOnA += normalOnA * pt.getAppliedImpulse();
-      if (!d.haveVelocity) {
-        ColliderRecord* ra = zeroIsA ? r0 : r1;
-        ColliderRecord* rb = zeroIsA ? r1 : r0;
-        d.relativeVelocity = PointVelocityOf(ra, point, true) - PointVelocityOf(rb, point, true);
-        d.haveVelocity = true;
-      }
+      raw.point.point = ToGlm(zeroIsA ? pt.getPositionWorldOnA() : pt.getPositionWorldOnB());
+      raw.point.normal = normalOnA;
+      raw.point.separation = pt.getDistance();
+      raw.impulseOnA = normalOnA * pt.getAppliedImpulse();
+      raw.order = static_cast<uint32_t>(scratchPoints.size());
+      scratchPoints.push_back(raw);
     }
   }
   for (auto& [key, pair] : sweptTriggers)
-    if (Live(pair.a) && Live(pair.b)) overlaps.emplace(key, pair);
+    if (Live(pair.a) && Live(pair.b)) scratchOverlaps.push_back({key, pair});
   sweptTriggers.clear();
+  // By pair; points of one pair stay in Bullet's order. (std::sort: stable_sort would allocate.)
+  auto byKey = [](const RawContact& x, const RawContact& y) { return x.key != y.key ? x.key < y.key : x.order < y.order; };
+  std::sort(scratchOverlaps.begin(), scratchOverlaps.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  scratchOverlaps.erase(std::unique(scratchOverlaps.begin(), scratchOverlaps.end(),
+                                    [](const auto& x, const auto& y) { return x.first == y.first; }),
+                        scratchOverlaps.end());
+  std::sort(scratchPoints.begin(), scratchPoints.end(), byKey);
+  scratchTouching.clear();
+  size_t contactCount = 0;
+  for (size_t i = 0; i < scratchPoints.size(); ++i) {
+    const RawContact& raw = scratchPoints[i];
+    if (i == 0 || !(raw.key == scratchPoints[i - 1].key)) {
+      if (contactCount == scratchContacts.size()) scratchContacts.emplace_back();
+      ContactData& d = scratchContacts[contactCount++];
+      d.a = Ref<Collider>(raw.a->collider);
+      d.b = Ref<Collider>(raw.b->collider);
+      d.points.clear();
+      d.impulseOnA = glm::vec3(0);
+      // Relative velocity at the pair's first point, before the step.
+      d.relativeVelocity = PointVelocityOf(raw.a, raw.point.point, true) - PointVelocityOf(raw.b, raw.point.point, true);
+      d.haveVelocity = true;
+      scratchTouching.push_back(raw.key);
+    }
+    ContactData& d = scratchContacts[contactCount - 1];
+    d.points.push_back(raw.point);
+    d.impulseOnA += raw.impulseOnA;
+  }
 
   std::vector<PendingEvent> events;
   for (auto& [key, pair] : triggerPairs)
-    if (!overlaps.count(key) && Live(pair.a) && Live(pair.b))
+    if (!HasKey(scratchOverlaps, key) && Live(pair.a) && Live(pair.b))
       events.push_back({EventType::TriggerExit, key, pair.a, pair.b, {}});
-  for (auto& [key, pair] : overlaps)
-    if (!triggerPairs.count(key)) events.push_back({EventType::TriggerEnter, key, pair.a, pair.b, {}});
-  std::set<PairKey> touching;
-  for (auto& [key, d] : contacts) {
-    touching.insert(key);
-    if (!contactPairs.count(key)) events.push_back({EventType::CollisionEnter, key, d.a, d.b, std::move(d)});
+  for (auto& [key, pair] : scratchOverlaps)
+    if (!HasKey(triggerPairs, key)) events.push_back({EventType::TriggerEnter, key, pair.a, pair.b, {}});
+  for (size_t i = 0; i < contactCount; ++i) {
+    const ContactData& d = scratchContacts[i];
+    if (!std::binary_search(contactPairs.begin(), contactPairs.end(), scratchTouching[i]))
+      events.push_back({EventType::CollisionEnter, scratchTouching[i], d.a, d.b, d});
   }
-  triggerPairs = std::move(overlaps);
-  contactPairs = std::move(touching);
+  triggerPairs.swap(scratchOverlaps);
+  contactPairs.swap(scratchTouching);
 
   std::sort(events.begin(), events.end(), [](const PendingEvent& x, const PendingEvent& y) {
     return x.type != y.type ? x.type < y.type : x.key < y.key;
@@ -238,19 +262,19 @@ void WorldImpl::DispatchEvents() {
     Collider& b = *e.b;
     switch (e.type) {
       case EventType::TriggerEnter:
-        Deliver(a, [&](Component& c) { c.OnTriggerEnter(b); });
-        if (Live(e.a) && Live(e.b)) Deliver(b, [&](Component& c) { c.OnTriggerEnter(a); });
+        Deliver(a, "OnTriggerEnter", [&](Component& c) { c.OnTriggerEnter(b); });
+        if (Live(e.a) && Live(e.b)) Deliver(b, "OnTriggerEnter", [&](Component& c) { c.OnTriggerEnter(a); });
         break;
       case EventType::TriggerExit:
-        Deliver(a, [&](Component& c) { c.OnTriggerExit(b); });
-        if (Live(e.a) && Live(e.b)) Deliver(b, [&](Component& c) { c.OnTriggerExit(a); });
+        Deliver(a, "OnTriggerExit", [&](Component& c) { c.OnTriggerExit(b); });
+        if (Live(e.a) && Live(e.b)) Deliver(b, "OnTriggerExit", [&](Component& c) { c.OnTriggerExit(a); });
         break;
       case EventType::CollisionEnter: {
         Collision forA = MakeCollision(a, b, e.contact, true);
-        Deliver(a, [&](Component& c) { c.OnCollisionEnter(forA); });
+        Deliver(a, "OnCollisionEnter", [&](Component& c) { c.OnCollisionEnter(forA); });
         if (Live(e.a) && Live(e.b)) {
           Collision forB = MakeCollision(b, a, e.contact, false);
-          Deliver(b, [&](Component& c) { c.OnCollisionEnter(forB); });
+          Deliver(b, "OnCollisionEnter", [&](Component& c) { c.OnCollisionEnter(forB); });
         }
         break;
       }

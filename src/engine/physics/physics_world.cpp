@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_internal.h"
+#include "engine/physics/pose_interpolator.h"
 
 namespace fw {
 namespace detail {
@@ -70,10 +71,28 @@ uint64_t PoseSignature(const Transform& t, const Transform* stopAt) {
 
 }  // namespace detail
 
-PhysicsWorld::PhysicsWorld(Engine& engine) : m_impl(std::make_unique<detail::WorldImpl>(engine)) {}
+PhysicsWorld::PhysicsWorld(Engine& engine)
+    : m_impl(std::make_unique<detail::WorldImpl>(engine)), m_poses(std::make_unique<detail::PoseInterpolator>()) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
-void PhysicsWorld::FixedStep(float dt) { m_impl->Step(dt); }
+void PhysicsWorld::FixedStep(float dt) {
+  m_poses->Restore(*m_impl);  // a step outside the frame loop (tests, tools) simulates from the real pose
+  m_impl->Step(dt);
+  m_sinceStep -= dt;
+  m_poses->Record(*m_impl);
+}
+
+void PhysicsWorld::BeginFrame() { m_sinceStep += m_impl->engine.time().deltaTime; }
+
+void PhysicsWorld::AfterUpdate() {
+  double step = m_impl->engine.time().fixedDeltaTime;
+  // The engine drops time it cannot catch up on; so does this copy of its accumulator.
+  m_sinceStep = std::clamp(m_sinceStep, 0.0, step);
+  float alpha = step > 0 ? static_cast<float>(m_sinceStep / step) : 1.0f;
+  m_poses->Apply(*m_impl, alpha);
+}
+
+void PhysicsWorld::EndFrame() { m_poses->Restore(*m_impl); }
 
 glm::vec3 PhysicsWorld::gravity() const { return m_impl->gravity; }
 
@@ -147,7 +166,10 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const glm::vec3& center, floa
   return m_impl->OverlapSphere(center, radius, layerMask, triggers);
 }
 
-void PhysicsWorld::SyncTransforms() { m_impl->SyncBeforeStep(0); }
+void PhysicsWorld::SyncTransforms() {
+  m_poses->Restore(*m_impl);  // the simulation takes the simulated poses, never the drawn ones
+  m_impl->SyncBeforeStep(0);
+}
 
 size_t PhysicsWorld::bodyCount() const { return m_impl->bodies.size(); }
 size_t PhysicsWorld::colliderCount() const { return m_impl->colliders.size(); }

@@ -15,6 +15,7 @@ class Engine;
 class Collider;
 namespace detail {
 class WorldImpl;
+class PoseInterpolator;
 }
 
 /// The rigid-body world on Bullet. It steps once per fixed step of the frame loop with the
@@ -32,6 +33,12 @@ class PhysicsWorld final : public EngineSystem {
   ~PhysicsWorld() override;
   const char* name() const override { return "PhysicsWorld"; }
   void FixedStep(float dt) override;
+  /// Moving bodies and controllers are drawn between their last two steps (see
+  /// RigidbodyInterpolation): the drawn poses go into their Transforms after Update and the
+  /// simulated ones come back at the end of the frame.
+  void BeginFrame() override;
+  void AfterUpdate() override;
+  void EndFrame() override;
 
   glm::vec3 gravity() const;
   void SetGravity(const glm::vec3& g);
@@ -72,6 +79,8 @@ class PhysicsWorld final : public EngineSystem {
 
  private:
   std::unique_ptr<detail::WorldImpl> m_impl;
+  std::unique_ptr<detail::PoseInterpolator> m_poses;
+  double m_sinceStep = 0;  // game time since the last step, as the engine's accumulator holds it
 };
 
 }  // namespace fw

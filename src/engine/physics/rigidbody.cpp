@@ -22,6 +22,7 @@ void Rigidbody::Describe(TypeBuilder<Rigidbody>& t) {
   t.Field("constraints", &Rigidbody::m_constraints);
   t.Field("sleepThreshold", &Rigidbody::m_sleepThreshold);
   t.Field("collisionDetectionMode", &Rigidbody::m_collisionDetection);
+  t.Field("interpolation", &Rigidbody::interpolation);
   t.Field("centerOfMass", &Rigidbody::m_centerOfMass);
   t.Field("velocity", &Rigidbody::m_velocity);
   t.Field("angularVelocity", &Rigidbody::m_angularVelocity);

@@ -6,6 +6,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/type_info.h"
+#include "engine/physics/rigidbody_interpolation.h"
 
 namespace fw {
 
@@ -99,6 +100,8 @@ class Rigidbody : public Component {
   void SetSleepThreshold(float threshold);
   CollisionDetectionMode collisionDetectionMode() const { return m_collisionDetection; }
   void SetCollisionDetectionMode(CollisionDetectionMode mode);
+  /// Drawn between the last two physics steps (the default) or at the last one.
+  RigidbodyInterpolation interpolation = RigidbodyInterpolation::Interpolate;
 
   /// In the Transform's local space (unscaled). Computed from the colliders (volume-weighted)
   /// until set; ResetCenterOfMass returns to the computed one.

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include "engine/core/log.h"
 #include "engine/prefs/sqlite_file.h"
@@ -106,11 +107,20 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const std::string& dir) {
   if (fs::is_regular_file(path, ec) && fs::file_size(path, ec) == 0 && !ec)
     Log::Warning("preference store {} is empty (0 bytes); starting a fresh store in it", path);
 
+  bool existed = fs::exists(path, ec);
   std::string error;
   OpenOutcome outcome = store->OpenFile(path, error);
   if (outcome == OpenOutcome::Ok) return store;
   store->Close();
+  // SQLite only says "unable to open database file"; a folder that takes no new files (the
+  // write-ahead log needs two beside the store) is the usual reason.
+  if (::access(dir.c_str(), W_OK) != 0) error += fmt::format("; the folder {} is not writable", dir);
 
+  if (outcome == OpenOutcome::Unusable && !existed) {
+    store->m_unusedPath = path;
+    Log::Error("preference store {} cannot be created ({}); progress of this run is kept in memory only", path, error);
+    return store;
+  }
   if (outcome == OpenOutcome::Unusable) {
     // Nothing says the file is bad: renaming it would throw the player's progress away over a
     // lock or a full disk. Leave it, read what can be read, and try it again next launch.
@@ -159,7 +169,11 @@ PreferenceStore::~PreferenceStore() {
   if (m_db && pendingWrites() > 0) {
     sqlite3_busy_timeout(m_db, kCloseBusyMilliseconds);
     Status s = CommitPending();
-    if (!s) Log::Error("preference store {}: {} changes are lost: {}", m_path, pendingWrites(), s.error());
+    if (!s) {
+      Log::Error("preference store {}: {} changes are lost: {}", m_path, pendingWrites(), s.error());
+      m_pendingInts.clear();
+      m_pendingTexts.clear();
+    }
   }
   Flush();
   Close();

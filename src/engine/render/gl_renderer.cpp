@@ -22,6 +22,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
+#include "engine/render/software_rasterizer.h"
 #include "engine/ui/ui_draw_list.h"
 
 namespace fw {
@@ -29,6 +30,9 @@ namespace {
 
 struct Program {
   GLuint id = 0;
+  GlProgramKind kind = GlProgramKind::Standard;
+  const char* name = "";
+  bool failed = false;  // compiled once and failed: logged, never retried
   std::unordered_map<std::string, GLint> uniforms;
   GLint U(const char* name) {
     auto it = uniforms.find(name);
@@ -141,6 +145,17 @@ struct GlRenderer::Impl {
   GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
   GLuint resolveFbo = 0, resolveColor = 0;
   GLuint shadowFbo = 0, shadowTex = 0;
+  // The scene goes straight into the window when it needs neither multisampling nor scaling.
+  bool direct = false;
+  bool targetsBuilt = false;
+  // Whether a multisampled scene resolves into the window in one blit (some drivers refuse a
+  // blit between different formats; then it goes through the resolve target).
+  bool directResolveOk = true;
+  bool directResolveChecked = false;
+  // What the shadow map holds: a frame whose light matrix and casters hash the same reuses it.
+  uint64_t shadowSignature = 0;
+  bool shadowValid = false;
+  bool warmedUp = false;
   int maxSamples = 0;
   float maxAniso = 1;
   bool hasAniso = false;
@@ -175,6 +190,37 @@ struct GlRenderer::Impl {
     glDeleteTextures(1, &whiteTex);
   }
 
+  // Compiles a program on its first use; a failure is logged once and the program draws nothing.
+  bool Ready(Program& p) {
+    if (p.id) return true;
+    if (p.failed) return false;
+    auto linked = Link(p.kind, es, p.name);
+    if (!linked) {
+      p.failed = true;
+      Log::Error("renderer: {}", linked.error());
+      return false;
+    }
+    GlProgramKind kind = p.kind;
+    const char* name = p.name;
+    p = linked.value();
+    p.kind = kind;
+    p.name = name;
+    glUseProgram(p.id);
+    glUniform1i(p.U("uTex"), 0);
+    if (kind == GlProgramKind::Standard || kind == GlProgramKind::SimpleLit || kind == GlProgramKind::Unlit)
+      glUniform1i(p.U("uShadowMap"), 1);
+    return true;
+  }
+
+  // The 3D programs compile after the first frame is on screen, so that the splash shows
+  // without waiting for them (a scene that draws in its first frame compiles what it uses).
+  void WarmUp() {
+    if (warmedUp) return;
+    warmedUp = true;
+    for (Program* p : {&standard, &simpleLit, &unlit, &shadow, &sky, &particles}) Ready(*p);
+    glUseProgram(0);
+  }
+
   Status Init() {
     struct Entry {
       Program* p;
@@ -185,18 +231,18 @@ struct GlRenderer::Impl {
                    {&sky, GlProgramKind::Sky, "sky"},                {&particles, GlProgramKind::Particles, "particles"},
                    {&ui, GlProgramKind::Ui, "UI"}};
     for (auto& e : entries) {
-      auto p = Link(e.kind, es, e.name);
-      if (!p) return MakeError(p.error());
-      *e.p = p.value();
+      e.p->kind = e.kind;
+      e.p->name = e.name;
     }
-    for (Program* p : {&standard, &simpleLit, &unlit}) {
-      glUseProgram(p->id);
-      glUniform1i(p->U("uTex"), 0);
-      glUniform1i(p->U("uShadowMap"), 1);
-    }
-    for (Program* p : {&particles, &ui}) {
-      glUseProgram(p->id);
-      glUniform1i(p->U("uTex"), 0);
+    // The splash needs only the UI program; a driver that cannot build it cannot show anything.
+    if (auto p = Link(GlProgramKind::Ui, es, "UI"); !p) {
+      return MakeError(p.error());
+    } else {
+      ui = p.value();
+      ui.kind = GlProgramKind::Ui;
+      ui.name = "UI";
+      glUseProgram(ui.id);
+      glUniform1i(ui.U("uTex"), 0);
     }
     glGenVertexArrays(1, &emptyVao);
     // Dynamic geometry: particles (pos3 uv2 col4) and UI (pos2 uv2 col4).
@@ -237,6 +283,13 @@ struct GlRenderer::Impl {
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     hasAniso = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") || epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
     if (hasAniso) glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAniso);
+    const GLubyte* device = glGetString(GL_RENDERER);
+    if (hasAniso && device && NamesSoftwareRasterizer(reinterpret_cast<const char*>(device))) {
+      // A CPU rasteriser's anisotropic sampling of a surface seen edge-on can keep one of its
+      // threads busy for seconds (worst with multisampling), and the frame waits for it.
+      hasAniso = false;
+      Log::Debug("renderer: anisotropic filtering off on the software rasteriser {}", reinterpret_cast<const char*>(device));
+    }
     return {};
   }
 
@@ -254,8 +307,13 @@ struct GlRenderer::Impl {
     glm::ivec2 size = glm::max(glm::ivec2(glm::vec2(win) * q.current.renderScale), glm::ivec2(1));
     int samples = std::min(q.current.antiAliasing, maxSamples);
     if (samples < 2) samples = 0;
-    if (!sceneFbo || size != applied.sceneSize || samples != applied.msaaSamples) {
+    if (!targetsBuilt || size != applied.sceneSize || samples != applied.msaaSamples) {
       DeleteTargets();
+      targetsBuilt = true;
+      directResolveChecked = false;
+      direct = samples == 0 && size == win;
+    }
+    if (!direct && !sceneFbo) {
       glGenFramebuffers(1, &sceneFbo);
       glGenRenderbuffers(1, &sceneColor);
       glGenRenderbuffers(1, &sceneDepth);
@@ -268,20 +326,15 @@ struct GlRenderer::Impl {
       glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
       if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
         Log::Error("the scene render target ({}x{}, {} samples) is incomplete", size.x, size.y, samples);
-      if (samples > 0) {
-        glGenFramebuffers(1, &resolveFbo);
-        glGenRenderbuffers(1, &resolveColor);
-        glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
-        glBindRenderbuffer(GL_RENDERBUFFER, resolveColor);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor);
-      }
+      // Scaled multisampling needs a single-sample copy to scale from.
+      if (samples > 0 && (size != win || !directResolveOk)) MakeResolveTarget(size);
       glBindFramebuffer(GL_FRAMEBUFFER, 0);
       if (applied.sceneSize != glm::ivec2(0))
         Log::Debug("scene target {}x{} with {} MSAA samples", size.x, size.y, samples);
-      applied.sceneSize = size;
-      applied.msaaSamples = samples;
     }
+    applied.sceneSize = size;
+    applied.msaaSamples = samples;
+    applied.drawsDirect = direct;
     bool shadowsOn = q.current.shadows != ShadowQuality::Disable;
     int shadowSize = shadowsOn ? std::clamp(q.current.shadowResolution, 64, 8192) : 0;
     if (shadowSize != applied.shadowMapSize) {
@@ -308,6 +361,7 @@ struct GlRenderer::Impl {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
       }
       applied.shadowMapSize = shadowSize;
+      shadowValid = false;
     }
     applied.textureMipLimit = q.current.globalTextureMipmapLimit;
     applied.maxAnisotropy = q.current.anisotropicFiltering == AnisotropicFiltering::Disable || !hasAniso ? 1.0f : maxAniso;
@@ -439,7 +493,32 @@ struct GlRenderer::Impl {
     return standard;
   }
 
+  // Hash of what the shadow map would show: the light's matrix and every caster's mesh and pose.
+  static uint64_t ShadowSignature(const CameraView& v, int size) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* data, size_t n) {
+      const auto* b = static_cast<const unsigned char*>(data);
+      for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    };
+    mix(&size, sizeof size);
+    mix(glm::value_ptr(v.lightViewProjection), sizeof(glm::mat4));
+    for (const DrawItem& d : v.shadowCasters) {
+      const Mesh* m = d.mesh;
+      uint64_t version = m ? m->version() : 0;
+      mix(&m, sizeof m);
+      mix(&version, sizeof version);
+      mix(glm::value_ptr(d.model), sizeof(glm::mat4));
+    }
+    return h;
+  }
+
   void ShadowPass(const CameraView& v) {
+    uint64_t sig = ShadowSignature(v, applied.shadowMapSize);
+    if (shadowValid && sig == shadowSignature) return;  // nothing moved: last frame's map still holds
+    if (!Ready(shadow)) return;
+    shadowSignature = sig;
+    shadowValid = true;
+    ++applied.shadowMapRenders;
     FramePhase::Set("render: shadow map");
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
     glViewport(0, 0, applied.shadowMapSize, applied.shadowMapSize);
@@ -498,6 +577,7 @@ struct GlRenderer::Impl {
     for (const DrawItem& d : items) {
       const Material& mat = d.renderer->EffectiveMaterial();
       Program& p = ProgramFor(mat.shader().model());
+      if (!Ready(p)) continue;
       if (&p != current) {
         current = &p;
         SetFrameUniforms(p, v, f, rs);
@@ -526,6 +606,7 @@ struct GlRenderer::Impl {
 
   void DrawSky(const CameraView& v, const Material& m) {
     FramePhase::Set("render: sky");
+    if (!Ready(sky)) return;
     glUseProgram(sky.id);
     glm::mat4 inv = glm::inverse(v.viewProjection);
     glUniformMatrix4fv(sky.U("uInvViewProj"), 1, GL_FALSE, glm::value_ptr(inv));
@@ -543,7 +624,7 @@ struct GlRenderer::Impl {
   }
 
   void DrawParticles(const CameraView& v) {
-    if (v.particles.empty()) return;
+    if (v.particles.empty() || !Ready(particles)) return;
     FramePhase::Set("render: particles");
     glm::mat4 camWorld = glm::inverse(v.view);
     glm::vec3 right = glm::normalize(glm::vec3(camWorld[0]));
@@ -605,6 +686,52 @@ struct GlRenderer::Impl {
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
+  }
+
+  // The scene target onto the window: one blit when the sizes match (a multisampled source
+  // resolves on the way), else through the single-sample resolve target to scale.
+  void Resolve(glm::ivec2 size, glm::ivec2 win) {
+    bool msaa = applied.msaaSamples > 0;
+    if (msaa && size == win && directResolveOk) {
+      if (!directResolveChecked)
+        while (glGetError() != GL_NO_ERROR) {
+        }
+      BlitColor(sceneFbo, 0, size, win);
+      if (!directResolveChecked) {
+        directResolveChecked = true;
+        if (glGetError() != GL_NO_ERROR) {
+          Log::Debug("renderer: the driver does not resolve into the window directly; resolving through a copy");
+          directResolveOk = false;
+          targetsBuilt = false;  // rebuilt with the resolve target next frame
+          return;
+        }
+      }
+      return;
+    }
+    GLuint src = sceneFbo;
+    if (msaa) {
+      if (!resolveFbo) MakeResolveTarget(size);
+      BlitColor(sceneFbo, resolveFbo, size, size);
+      src = resolveFbo;
+    }
+    BlitColor(src, 0, size, win);
+  }
+
+  static void BlitColor(GLuint from, GLuint to, glm::ivec2 fromSize, glm::ivec2 toSize) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    glBlitFramebuffer(0, 0, fromSize.x, fromSize.y, 0, 0, toSize.x, toSize.y, GL_COLOR_BUFFER_BIT,
+                      fromSize == toSize ? GL_NEAREST : GL_LINEAR);
+  }
+
+  void MakeResolveTarget(glm::ivec2 size) {
+    glGenFramebuffers(1, &resolveFbo);
+    glGenRenderbuffers(1, &resolveColor);
+    glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
+    glBindRenderbuffer(GL_RENDERBUFFER, resolveColor);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
 
   void DrawUi(const UiDrawList& list, glm::ivec2 win) {
@@ -679,7 +806,7 @@ void GlRenderer::DrawFrame(const FrameData& frame) {
   for (const CameraView& v : frame.views) {
     if (v.shadows && g.shadowFbo && frame.sun) g.ShadowPass(v);
     FramePhase::Set("render: scene");
-    glBindFramebuffer(GL_FRAMEBUFFER, g.sceneFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, g.sceneFbo);  // 0 (the window) when drawing direct
     glViewport(0, 0, size.x, size.y);
     glDepthMask(GL_TRUE);
     const Camera& cam = *v.camera;
@@ -690,7 +817,9 @@ void GlRenderer::DrawFrame(const FrameData& frame) {
       glClearColor(c.r, c.g, c.b, 1);
       clear |= GL_COLOR_BUFFER_BIT;
     }
-    if (cam.clearFlags != CameraClearFlags::Nothing || first) clear |= GL_DEPTH_BUFFER_BIT;
+    // Depth and stencil together: clearing depth alone makes drivers keep the stencil bits
+    // with a read-modify-write of the whole buffer.
+    if (cam.clearFlags != CameraClearFlags::Nothing || first) clear |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
     glClear(clear);
     first = false;
     glEnable(GL_DEPTH_TEST);
@@ -720,20 +849,13 @@ void GlRenderer::DrawFrame(const FrameData& frame) {
     glBindFramebuffer(GL_FRAMEBUFFER, g.sceneFbo);
     glViewport(0, 0, size.x, size.y);
     glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   }
 
-  FramePhase::Set("render: resolve");
-  GLuint src = g.sceneFbo;
-  if (g.applied.msaaSamples > 0) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, g.sceneFbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.resolveFbo);
-    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    src = g.resolveFbo;
+  if (!g.direct) {
+    FramePhase::Set("render: resolve");
+    g.Resolve(size, win);
   }
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, src);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, win.x, win.y, GL_COLOR_BUFFER_BIT, size == win ? GL_NEAREST : GL_LINEAR);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
   if (frame.ui) g.DrawUi(*frame.ui, win);
@@ -772,6 +894,10 @@ bool GlRenderer::CaptureFrame(Image& out) {
 void GlRenderer::Present() {
   Impl& g = *m;
   g.window.SwapBuffers();
+  if (!g.warmedUp) {
+    FramePhase::Set("render: shader warm-up");
+    g.WarmUp();
+  }
   // Keep the CPU at most maxQueuedFrames ahead of the GPU.
   g.inFlight.push_back(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
   int maxQueued = std::max(1, quality().maxQueuedFrames);

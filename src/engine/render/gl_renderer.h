@@ -11,7 +11,11 @@ class Window;
 /// prefix). Per frame: the sun's shadow map, the 3D scene into an offscreen target at the
 /// quality's render scale with its MSAA samples, the gradient sky, transparent objects and
 /// particles, then a resolve onto the window, the UI draw list and the overlays, and the
-/// swap, holding at most maxQueuedFrames frames in flight.
+/// swap, holding at most maxQueuedFrames frames in flight. Without MSAA at render scale 1 the
+/// scene draws straight into the window; with MSAA at scale 1 it resolves into the window in
+/// one blit. The shadow map is re-rendered only when the light's box or a caster moved. Only
+/// the UI program is compiled at creation; the 3D programs compile after the first present
+/// (or at first use), so the splash shows at once.
 class GlRenderer final : public Renderer {
  public:
   /// Needs the window's context current. Fails with the shader compiler's message.
@@ -31,6 +35,8 @@ class GlRenderer final : public Renderer {
     int textureMipLimit = 0;
     float maxAnisotropy = 1;
     int swapInterval = 0;
+    bool drawsDirect = false;       ///< the scene went straight into the window (no MSAA, scale 1)
+    uint64_t shadowMapRenders = 0;  ///< frames that re-rendered the shadow map (it is kept while nothing moves)
   };
   const Applied& applied() const;
 

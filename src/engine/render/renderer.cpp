@@ -43,7 +43,7 @@ bool SphereInside(const Planes& planes, const glm::vec4& sphere) {
 bool LayerVisible(uint32_t mask, const GameObject* go) { return (mask >> (go->layer() & 31)) & 1u; }
 
 // An orthographic box around the part of the view that receives shadows, seen from the sun.
-glm::mat4 SunMatrix(const Light& sun, const CameraView& view, const Camera& cam, float shadowDistance, int resolution) {
+glm::mat4 SunMatrix(const Light& sun, const CameraView& view, const Camera& cam, float shadowDistance) {
   float farD = std::min(shadowDistance, cam.farClipPlane);
   glm::mat4 proj = glm::perspective(glm::radians(glm::clamp(cam.fieldOfView, 1.0f, 179.0f)), cam.ActualAspect(),
                                     std::max(cam.nearClipPlane, 1e-3f), std::max(farD, cam.nearClipPlane + 0.01f));
@@ -58,15 +58,17 @@ glm::mat4 SunMatrix(const Light& sun, const CameraView& view, const Camera& cam,
   }
   float radius = 0;
   for (auto& c : corners) radius = std::max(radius, glm::length(c - centre));
-  radius = std::ceil(radius);
+  // The box's centre moves in steps of an eighth of its size, so that the shadow map stays
+  // valid (and is not re-rendered) while the camera moves within a step; the box grows by the
+  // margin a step can leave uncovered (r' = r + 1.5 r'/8). A step is a whole number of
+  // texels, so edges do not shimmer either.
+  radius = std::ceil(radius * 16.0f / 13.0f);
+  float step = radius / 8.0f;
   glm::vec3 dir = glm::normalize(sun.transform().forward());
   glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
-  // Snap the centre to whole shadow texels so that moving the camera does not shimmer edges.
   glm::mat4 lightRot = glm::lookAt(glm::vec3(0), dir, up);
   glm::vec3 ls = glm::vec3(lightRot * glm::vec4(centre, 1));
-  float texel = 2 * radius / static_cast<float>(std::max(resolution, 1));
-  ls.x = std::floor(ls.x / texel) * texel;
-  ls.y = std::floor(ls.y / texel) * texel;
+  ls = glm::floor(ls / step) * step;
   centre = glm::vec3(glm::inverse(lightRot) * glm::vec4(ls, 1));
   const float behind = 150;  // casters up-sun of the box still throw shadows into it
   glm::mat4 lightView = glm::lookAt(centre - dir * (radius + behind), centre, up);
@@ -128,7 +130,7 @@ void Renderer::CollectFrame(FrameData& out) {
     v.shadows = shadowsOn && cam == mainCam;
     Planes lightPlanes{};
     if (v.shadows) {
-      v.lightViewProjection = SunMatrix(*out.sun, v, *cam, q.current.shadowDistance, q.current.shadowResolution);
+      v.lightViewProjection = SunMatrix(*out.sun, v, *cam, q.current.shadowDistance);
       lightPlanes = FrustumPlanes(v.lightViewProjection);
     }
     for (MeshRenderer* r : RenderRegistry<MeshRenderer>::Items()) {

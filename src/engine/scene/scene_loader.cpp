@@ -18,9 +18,19 @@ namespace {
 
 using Json = nlohmann::json;
 
+// Objects and components deeper than this (children inside children, prefabs inside prefabs)
+// fail the file: building recurses once per level.
+constexpr int kMaxObjectDepth = 64;
+
 struct Scope {
-  std::map<std::string, Object*, std::less<>> ids;
+  std::map<std::string, Object*, std::less<>> ids;  // this build's, live while it runs
   std::string file;
+  std::shared_ptr<SourceIds> table = std::make_shared<SourceIds>();  // the same ids, kept for copies
+
+  void Add(const std::string& id, Object* o) {
+    ids.emplace(id, o);
+    table->ids.emplace(id, o->id());
+  }
 };
 
 struct PendingFields {
@@ -35,7 +45,11 @@ class Context final : public FieldContext {
   Context(const Scope& scope, std::string path) : m_scope(scope), m_path(std::move(path)) {}
   Object* Resolve(std::string_view id) const override {
     auto it = m_scope.ids.find(id);
-    return it == m_scope.ids.end() ? nullptr : it->second;
+    if (it != m_scope.ids.end()) return it->second;
+    // A copy's references to objects outside the copied part point where the original's did.
+    for (const SourceIds* t = m_scope.table->outer.get(); t; t = t->outer.get())
+      if (auto o = t->ids.find(id); o != t->ids.end()) return ObjectRegistry::Instance().Resolve(o->second);
+    return nullptr;
   }
   std::string Where() const override { return fmt::format("{}: {}: ", m_scope.file, m_path); }
 
@@ -58,9 +72,10 @@ class Builder {
   std::vector<std::shared_ptr<const Json>> keepAlive;  // prefab documents referenced by pending
 
   Status Build(const Json& desc, std::shared_ptr<Scope> scope, const std::string& path, Transform* parent,
-               std::shared_ptr<const Json> doc, GameObject*& out, int depth = 0) {
+               std::shared_ptr<const Json> doc, GameObject*& out, int depth = 0, int level = 0) {
     auto where = [&](const std::string& p) { return fmt::format("{}: {}: ", scope->file, p); };
     if (depth > 32) return MakeError(where(path) + "prefabs nest too deep (a prefab that contains itself?)");
+    if (level >= kMaxObjectDepth) return MakeError(where(path) + fmt::format("objects nest deeper than {} levels", kMaxObjectDepth));
     if (!desc.is_object()) return MakeError(where(path) + "an object must be a JSON object");
     for (auto& [k, v] : desc.items())
       if (!kObjectKeys.count(k)) return MakeError(where(path) + fmt::format("unknown key \"{}\"", k));
@@ -74,8 +89,12 @@ class Builder {
       keepAlive.push_back(prefab.value());
       auto inner = std::make_shared<Scope>();
       inner->file = prefabPath;
-      Status s = Build(*prefab.value(), inner, "", parent, prefab.value(), go, depth + 1);
+      Status s = Build(*prefab.value(), inner, "", parent, prefab.value(), go, depth + 1, level);
       if (!s) return s;
+      // A copy rebuilds the prefab with this object's overrides, in this file's id scope.
+      go->sourceSpec = std::shared_ptr<const Json>(doc, &desc);
+      go->sourceFile = scope->file;
+      go->sourceIds = scope->table;
     } else {
       std::string name = "GameObject";
       if (desc.contains("name")) {
@@ -88,13 +107,15 @@ class Builder {
       go->sceneIndex = m_sceneIndex;
       go->sourceSpec = std::shared_ptr<const Json>(doc, &desc);
       go->sourceFile = scope->file;
+      go->sourceIds = scope->table;
     }
     out = go;
     if (desc.contains("name") && desc.contains("prefab") && desc["name"].is_string()) go->name = desc["name"].get<std::string>();
     if (desc.contains("id")) {
       if (!desc["id"].is_string()) return MakeError(where(path + "/id") + "expected a string");
       std::string id = desc["id"].get<std::string>();
-      if (!scope->ids.emplace(id, go).second) return MakeError(where(path + "/id") + fmt::format("id \"{}\" is used twice", id));
+      if (scope->ids.count(id)) return MakeError(where(path + "/id") + fmt::format("id \"{}\" is used twice", id));
+      scope->Add(id, go);
     }
     Context ctx(*scope, path);
     if (desc.contains("tag")) {
@@ -145,8 +166,8 @@ class Builder {
         if (c.contains("id")) {
           if (!c["id"].is_string()) return MakeError(where(cpath + "/id") + "expected a string");
           std::string id = c["id"].get<std::string>();
-          if (!scope->ids.emplace(id, comp).second)
-            return MakeError(where(cpath + "/id") + fmt::format("id \"{}\" is used twice", id));
+          if (scope->ids.count(id)) return MakeError(where(cpath + "/id") + fmt::format("id \"{}\" is used twice", id));
+          scope->Add(id, comp);
         }
         if (c.contains("enabled")) {
           bool enabled = true;
@@ -162,7 +183,8 @@ class Builder {
       if (!children.is_array()) return MakeError(where(path + "/children") + "expected an array");
       for (size_t i = 0; i < children.size(); ++i) {
         GameObject* child = nullptr;
-        Status s = Build(children[i], scope, fmt::format("{}/children/{}", path, i), &go->transform(), doc, child, depth);
+        Status s = Build(children[i], scope, fmt::format("{}/children/{}", path, i), &go->transform(), doc, child, depth,
+                         level + 1);
         if (!s) return s;
       }
     }
@@ -203,7 +225,8 @@ void ApplyPose(GameObject* go, const SpawnPose& pose) {
 
 }  // namespace
 
-Result<std::vector<GameObject*>> SceneLoader::LoadScene(const Json& doc, std::string_view file, int sceneIndex) {
+Result<std::vector<GameObject*>> SceneLoader::LoadScene(const Json& doc, std::string_view file, int sceneIndex,
+                                                        const std::function<void()>& beforeAwake) {
   auto shared = std::make_shared<const Json>(doc);
   Builder b(m_engine, sceneIndex);
   auto scope = std::make_shared<Scope>();
@@ -225,17 +248,19 @@ Result<std::vector<GameObject*>> SceneLoader::LoadScene(const Json& doc, std::st
     m_engine.world().AbandonConstruction(b.created);
     return MakeError(s.error());
   }
+  if (beforeAwake) beforeAwake();
   m_engine.world().FinishConstruction(b.created);
   return roots;
 }
 
-Result<GameObject*> SceneLoader::Instantiate(const Json& desc, std::string_view file, Transform* parent, SpawnPose pose) {
+Result<GameObject*> SceneLoader::Build(std::shared_ptr<const Json> doc, const Json& desc, std::string_view file,
+                                       std::shared_ptr<const SourceIds> outerIds, Transform* parent, SpawnPose pose) {
   Builder b(m_engine, -1);
   auto scope = std::make_shared<Scope>();
   scope->file = std::string(file);
-  auto shared = std::make_shared<const Json>(desc);
+  scope->table->outer = std::move(outerIds);
   GameObject* go = nullptr;
-  Status s = b.Build(*shared, scope, "", parent, shared, go);
+  Status s = b.Build(desc, scope, "", parent, doc, go);
   if (s.ok()) s = b.FillFields();
   if (!s) {
     m_engine.world().AbandonConstruction(b.created);
@@ -246,17 +271,23 @@ Result<GameObject*> SceneLoader::Instantiate(const Json& desc, std::string_view 
   return go;
 }
 
+Result<GameObject*> SceneLoader::Instantiate(const Json& desc, std::string_view file, Transform* parent, SpawnPose pose) {
+  auto shared = std::make_shared<const Json>(desc);
+  return Build(shared, *shared, file, nullptr, parent, pose);
+}
+
 Result<GameObject*> SceneLoader::InstantiatePrefab(std::string_view assetPath, Transform* parent, SpawnPose pose) {
   auto doc = m_engine.assets().LoadJson(assetPath);
   if (!doc) return MakeError(doc.error());
-  return Instantiate(*doc.value(), assetPath, parent, pose);
+  return Build(doc.value(), *doc.value(), assetPath, nullptr, parent, pose);
 }
 
 Result<GameObject*> SceneLoader::Clone(const GameObject& original, Transform* parent, SpawnPose pose) {
   if (!original.sourceSpec)
     return MakeError(fmt::format("\"{}\" was made by code and has no description to copy", original.name));
-  // Ids are scoped to each build, so the copy keeps its own and its internal references hold.
-  auto r = Instantiate(*original.sourceSpec, original.sourceFile, parent, pose);
+  // The copy gets its own ids, so references inside it point into the copy; references to
+  // other objects of the original's file point where the original's do.
+  auto r = Build(original.sourceSpec, *original.sourceSpec, original.sourceFile, original.sourceIds, parent, pose);
   if (r.ok()) r.value()->name = original.name + " (Clone)";
   return r;
 }

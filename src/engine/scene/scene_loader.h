@@ -1,4 +1,7 @@
 #pragma once
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +11,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/object.h"
 #include "engine/core/result.h"
 
 namespace fw {
@@ -15,6 +19,13 @@ namespace fw {
 class Engine;
 class GameObject;
 class Transform;
+
+/// The ids of one built file (or copy), kept by its objects so that a copy made later can
+/// resolve references to objects of the same file. `outer` is the table a copy falls back to.
+struct SourceIds {
+  std::map<std::string, ObjectId, std::less<>> ids;
+  std::shared_ptr<const SourceIds> outer;
+};
 
 /// Pose for a spawned copy; unset parts keep the template's.
 struct SpawnPose {
@@ -34,17 +45,26 @@ class SceneLoader {
  public:
   explicit SceneLoader(Engine& engine) : m_engine(engine) {}
 
-  /// Builds a scene file's root objects.
-  Result<std::vector<GameObject*>> LoadScene(const nlohmann::json& doc, std::string_view file, int sceneIndex);
+  /// Builds a scene file's root objects. beforeAwake runs once the whole file has built and
+  /// before any Awake (a scene change destroys the running scene there); it does not run when
+  /// the file fails, which leaves the world as it was.
+  Result<std::vector<GameObject*>> LoadScene(const nlohmann::json& doc, std::string_view file, int sceneIndex,
+                                             const std::function<void()>& beforeAwake = {});
   /// Spawns a prefab asset ("Levels/lvl3") under parent.
   Result<GameObject*> InstantiatePrefab(std::string_view assetPath, Transform* parent = nullptr, SpawnPose pose = {});
   /// Spawns one object described by JSON.
   Result<GameObject*> Instantiate(const nlohmann::json& desc, std::string_view file, Transform* parent = nullptr,
                                   SpawnPose pose = {});
-  /// Copies an object that was built from JSON (a template in a scene) under parent.
+  /// Copies an object that was built from JSON (a template in a scene, a prefab instance with
+  /// its overrides) under parent. References between objects inside the copy point into the
+  /// copy; references to other objects of the original's file point where the original's do.
+  /// The copy is built from the description, not from the original's current state.
   Result<GameObject*> Clone(const GameObject& original, Transform* parent = nullptr, SpawnPose pose = {});
 
  private:
+  Result<GameObject*> Build(std::shared_ptr<const nlohmann::json> doc, const nlohmann::json& desc, std::string_view file,
+                            std::shared_ptr<const SourceIds> outerIds, Transform* parent, SpawnPose pose);
+
   Engine& m_engine;
 };
 

@@ -90,15 +90,16 @@ std::shared_ptr<AsyncSceneLoad> SceneManager::LoadSceneAsync(int buildIndex) {
 }
 
 Status SceneManager::Activate(int index, const nlohmann::json& doc) {
-  m_engine.world().DestroySceneObjects();
   const std::string& path = m_buildScenes[static_cast<size_t>(index)];
-  auto roots = m_loader.LoadScene(doc, path, index);
-  m_activeIndex = index;
-  ++m_loadCount;
+  // The new file is built in full (no lifecycle call yet) before the running scene goes, so a
+  // broken file leaves the running scene and its index in place.
+  auto roots = m_loader.LoadScene(doc, path, index, [this] { m_engine.world().DestroySceneObjects(); });
   if (!roots) {
-    Log::Error("scene {} failed to load: {}", path, roots.error());
+    Log::Error("scene {} failed to load; the running scene stays: {}", path, roots.error());
     return MakeError(roots.error());
   }
+  m_activeIndex = index;
+  ++m_loadCount;
   Log::Debug("scene {} loaded ({} root objects)", NameOf(path), roots.value().size());
   auto listeners = m_listeners;
   for (auto& l : listeners) l(index);

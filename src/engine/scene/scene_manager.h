@@ -29,7 +29,9 @@ struct AsyncSceneLoad {
 };
 
 /// The build list and the active scene. Loads happen at the end of the frame that asked for
-/// them: every object not marked dontDestroyOnLoad is destroyed, then the new scene is built.
+/// them: the new file is built without lifecycle calls, then every object not marked
+/// dontDestroyOnLoad is destroyed, then the new scene's objects awake. A file that cannot be
+/// read or built is logged and leaves the running scene and activeSceneIndex() as they were.
 class SceneManager {
  public:
   SceneManager(Engine& engine, std::vector<std::string> buildScenes);

@@ -10,11 +10,11 @@
 namespace fw {
 
 void SplineRoad::Describe(TypeBuilder<SplineRoad>& t) {
-  t.Field("width", &SplineRoad::width)
-      .Field("segments", &SplineRoad::segments)
-      .Field("wallHeight", &SplineRoad::wallHeight)
-      .Field("thickness", &SplineRoad::thickness)
-      .Field("textureLength", &SplineRoad::textureLength)
+  t.Field("width", &SplineRoad::width, Above(0))
+      .Field("segments", &SplineRoad::segments, AtLeast(1))
+      .Field("wallHeight", &SplineRoad::wallHeight, AtLeast(0))
+      .Field("thickness", &SplineRoad::thickness, AtLeast(0))
+      .Field("textureLength", &SplineRoad::textureLength, Above(0))
       .Method("Rebuild", &SplineRoad::Rebuild);
 }
 FW_REGISTER_COMPONENT(SplineRoad)

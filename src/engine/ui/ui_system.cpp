@@ -32,15 +32,29 @@ void UiSystem::Render() {
   BuildDrawList();
 }
 
+void UiSystem::RefreshCanvases() {
+  World& world = m_engine.world();
+  if (world.structureVersion() == m_canvasVersion) return;
+  m_canvasVersion = world.structureVersion();
+  m_canvases.clear();
+  for (ui::Canvas* c : world.FindObjectsOfType<ui::Canvas>(true)) m_canvases.push_back(Ref<ui::Canvas>(c));
+}
+
 void UiSystem::UpdateLayout() {
   m_elements.clear();
-  std::vector<ui::Canvas*> canvases;
-  for (ui::Canvas* c : m_engine.world().FindObjectsOfType<ui::Canvas>())
-    if (c->enabled() && c->isRootCanvas()) canvases.push_back(c);
-  std::stable_sort(canvases.begin(), canvases.end(), [](const ui::Canvas* a, const ui::Canvas* b) {
+  RefreshCanvases();
+  m_roots.clear();
+  for (const Ref<ui::Canvas>& ref : m_canvases) {
+    ui::Canvas* c = ref.Get();
+    if (c && !c->isDestroyRequested() && !c->gameObject()->isDestroyRequested() && c->enabled() &&
+        c->gameObject()->activeInHierarchy() && c->isRootCanvas())
+      m_roots.push_back(c);
+  }
+  if (m_roots.empty()) return;
+  std::stable_sort(m_roots.begin(), m_roots.end(), [](const ui::Canvas* a, const ui::Canvas* b) {
     return a->sortingOrder != b->sortingOrder ? a->sortingOrder < b->sortingOrder : a->serial() < b->serial();
   });
-  for (ui::Canvas* c : canvases) Visit(c->gameObject(), c->RootFrame(), 1.0f, true, glm::vec4(0.0f), false, true);
+  for (ui::Canvas* c : m_roots) Visit(c->gameObject(), c->RootFrame(), 1.0f, true, glm::vec4(0.0f), false, true);
 }
 
 void UiSystem::Visit(GameObject* go, const UiFrame& parent, float alpha, bool blocks, const glm::vec4& clip, bool hasClip,
@@ -77,10 +91,10 @@ void UiSystem::Visit(GameObject* go, const UiFrame& parent, float alpha, bool bl
     childClip = mine;
     childHasClip = true;
   }
-  // Copied: an element's layout never changes the hierarchy, but stay safe against it.
-  std::vector<Transform*> children = go->transform().children();
-  for (Transform* child : children) {
-    GameObject* c = child->gameObject();
+  // By index, without a copy: layout never changes the hierarchy. e is a copy: m_elements grows below.
+  const Transform& t = go->transform();
+  for (size_t i = 0; i < t.childCount(); ++i) {
+    GameObject* c = t.GetChild(i)->gameObject();
     if (!c->activeSelf() || c->isDestroyRequested()) continue;
     Visit(c, e.frame, alpha, blocks, childClip, childHasClip, false);
   }

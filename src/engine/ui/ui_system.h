@@ -5,6 +5,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/engine_system.h"
+#include "engine/core/object.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/ui_draw_list.h"
 #include "engine/ui/ui_frame.h"
@@ -15,6 +16,7 @@ class Engine;
 class GameObject;
 
 namespace ui {
+class Canvas;
 class Graphic;
 
 /// One visible UI object of a frame's layout, in draw order.
@@ -67,10 +69,17 @@ class UiSystem final : public EngineSystem {
              bool isCanvasRoot);
   bool Hits(const ui::UiElement& e, glm::vec2 p) const;
 
+  void RefreshCanvases();
+
   Engine& m_engine;
   ui::EventSystem m_events;
   UiDrawList m_drawList;
   std::vector<ui::UiElement> m_elements;
+  // Every canvas in the world, active or not, rebuilt only when the world's structure changed;
+  // each layout filters and sorts the live root ones into m_roots.
+  std::vector<Ref<ui::Canvas>> m_canvases;
+  std::vector<ui::Canvas*> m_roots;
+  uint64_t m_canvasVersion = ~uint64_t{0};
 };
 
 /// Adds the UI system to the engine (after Input, before the renderer).

@@ -134,6 +134,17 @@ fw::Routine LoadingSplash::Fill(float duration) {
 void LoadingSplash::SetQuality() {
   fw::SystemInfo* info = fw::SystemInfo::Current();
   int memory = info ? info->systemMemoryMB() : 0;
+  if (info && info->requestedQualityLevel() >= 0) {
+    fw::QualitySettings::SetQualityLevel(info->requestedQualityLevel());
+    fw::Log::Debug("splash: quality level {} as the player asked", fw::QualitySettings::GetQualityLevel());
+    return;
+  }
+  if (info && info->softwareGraphics()) {
+    // The CPU draws: memory says nothing about what it can afford.
+    fw::QualitySettings::SetQualityLevel(0);
+    fw::Log::Debug("splash: {} is a software rasteriser, quality level 0", info->graphicsDeviceName());
+    return;
+  }
   if (memory < 3500) {
     fw::QualitySettings::SetQualityLevel(0);
   } else if (memory < 6400) {

@@ -34,9 +34,10 @@ std::string DefaultText(const RemoteDefault& d) {
 
 DesktopRemoteConfig::DesktopRemoteConfig(Options options) : m_options(std::move(options)) {
   if (!m_options.getter) {
-    m_options.getter = [max = m_options.maxDocumentBytes, timeout = m_options.timeoutSeconds](
+    m_options.getter = [max = m_options.maxDocumentBytes, timeout = m_options.timeoutSeconds, stopping = m_stopping](
                            const std::string& url, std::string& body, std::string& error) {
       fw::WebRequestOptions o;
+      o.abort = stopping;
       o.maxBodyBytes = max;
       o.timeoutSeconds = timeout;
       o.connectTimeoutSeconds = std::min(10.0, timeout);
@@ -53,7 +54,10 @@ DesktopRemoteConfig::DesktopRemoteConfig(Options options) : m_options(std::move(
   m_worker = std::make_unique<JobWorker>();
 }
 
-DesktopRemoteConfig::~DesktopRemoteConfig() = default;
+DesktopRemoteConfig::~DesktopRemoteConfig() {
+  m_stopping->store(true);
+  m_worker.reset();
+}
 
 void DesktopRemoteConfig::Flush() { m_worker->Flush(); }
 

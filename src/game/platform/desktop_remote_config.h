@@ -29,6 +29,7 @@ class DesktopRemoteConfig final : public RemoteConfigService {
   };
 
   explicit DesktopRemoteConfig(Options options);
+  /// Stops a fetch in flight (it fails) and waits for the worker.
   ~DesktopRemoteConfig() override;
 
   void SetDefaults(std::map<std::string, RemoteDefault> defaults, std::function<void()> done) override;
@@ -51,6 +52,8 @@ class DesktopRemoteConfig final : public RemoteConfigService {
   std::map<std::string, std::string> m_defaults, m_fetched, m_active;
   std::atomic<FetchStatus> m_status{FetchStatus::NoFetchYet};
   std::atomic<int64_t> m_fetchTimeMs{0};
+  // Shared with the getter's transfer: a fetch in flight ends at once when the service goes.
+  std::shared_ptr<std::atomic<bool>> m_stopping = std::make_shared<std::atomic<bool>>(false);
   // Last member: its thread must stop before anything it touches goes away.
   std::unique_ptr<JobWorker> m_worker;
 };

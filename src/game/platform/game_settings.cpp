@@ -4,9 +4,11 @@
 #include "engine/core/log.h"
 
 namespace {
+// Once, left to right: an assets folder whose own name holds the token is not expanded again.
 void Expand(std::string& s, const std::string& assetsDir) {
   const std::string token = "{assets}";
-  for (size_t pos; (pos = s.find(token)) != std::string::npos;) s.replace(pos, token.size(), assetsDir);
+  for (size_t pos = 0; (pos = s.find(token, pos)) != std::string::npos; pos += assetsDir.size())
+    s.replace(pos, token.size(), assetsDir);
 }
 }  // namespace
 

@@ -137,11 +137,28 @@ void AutoplayRider::Drive() {
     // Near the end of the track the finish object is what to hit.
     if (!m_finishSearched) {
       m_finishSearched = true;
-      for (ItemTag* tag : engine().world().FindObjectsOfType<ItemTag>())
+      for (ItemTag* tag : engine().world().FindObjectsOfType<ItemTag>()) {
         if (tag->type == ItemType::Finish) m_finish = tag->gameObject();
+        // A ramp's parts may carry the tag too: keep the outermost tagged object only.
+        fw::Transform* parent = tag->transform().parent();
+        ItemTag* outer = parent ? parent->gameObject()->GetComponent<ItemTag>() : nullptr;
+        if (tag->type == ItemType::Jump && !(outer && outer->type == ItemType::Jump)) m_ramps.push_back(tag->gameObject());
+      }
     }
     if (fw::GameObject* finish = m_finish.Get())
       if (glm::distance(finish->transform().position(), pos) < lookAhead * 2.0f) target = finish->transform().position();
+    // Ramps are worth taking: a ramp just ahead, near the line being ridden, becomes the aim.
+    for (auto& ref : m_ramps) {
+      fw::GameObject* ramp = ref.Get();
+      if (!ramp) continue;
+      glm::vec3 d = ramp->transform().position() - pos;
+      d.y = 0;
+      float along = glm::dot(d, forward);
+      if (along < 4.0f || along > 30.0f + 10.0f * skill) continue;
+      if (std::abs(HeadingError(forward, d)) > 20.0f) continue;
+      target = ramp->transform().position();
+      break;
+    }
     float error = HeadingError(forward, target - pos);
     float gain = 0.6f + 0.6f * skill;
     deflection = std::clamp(error / 20.0f * gain, -1.0f, 1.0f);

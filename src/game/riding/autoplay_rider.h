@@ -1,4 +1,6 @@
 #pragma once
+#include <vector>
+
 #include <glm/glm.hpp>
 
 #include "engine/core/component.h"
@@ -45,6 +47,7 @@ class AutoplayRider : public fw::Component {
   glm::vec2 m_landing{0};
   fw::Ref<fw::SplineComputer> m_track;
   fw::Ref<fw::GameObject> m_finish;
+  std::vector<fw::Ref<fw::GameObject>> m_ramps;
   bool m_finishSearched = false;
   glm::vec3 m_lastPosition{0};
   double m_stuckSince = -1;

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <thread>
 
+#include "engine/assets/asset_store.h"
 #include "engine/core/action_list.h"
 #include "engine/core/type_info.h"
 #include "engine/scene/scene_manager.h"
@@ -227,4 +228,207 @@ TEST_F(SceneFiles, AsyncLoadHoldsActivationUntilAllowed) {
   EXPECT_TRUE(op->isDone);
   EXPECT_EQ(ctx.world().Find("Splash"), nullptr);
   EXPECT_NE(ctx.world().Find("Level"), nullptr);
+}
+
+namespace {
+// Fields of every numeric shape a scene can set, to check their ranges.
+enum class Gear { Low = 0, Mid = 1, High = 2 };
+class Ranged : public fw::Component {
+  FW_COMPONENT(Ranged)
+ public:
+  float speed = 0;
+  int count = 0;
+  uint8_t alpha = 0;
+  uint32_t seed = 0;
+  Gear gear = Gear::Low;
+  glm::vec3 at{0};
+  float width = 1;
+  static void Describe(fw::TypeBuilder<Ranged>& t) {
+    t.Field("speed", &Ranged::speed)
+        .Field("count", &Ranged::count)
+        .Field("alpha", &Ranged::alpha)
+        .Field("seed", &Ranged::seed)
+        .Field("gear", &Ranged::gear)
+        .Field("at", &Ranged::at)
+        .Field("width", &Ranged::width, fw::Above(0));
+  }
+};
+FW_REGISTER_COMPONENT(Ranged)
+
+std::vector<std::string> g_marks;
+class Marker : public fw::Component {
+  FW_COMPONENT(Marker)
+ public:
+  std::string label;
+  static void Describe(fw::TypeBuilder<Marker>& t) { t.Field("label", &Marker::label); }
+  void Awake() override { g_marks.push_back(label + ":Awake"); }
+  void OnDestroy() override { g_marks.push_back(label + ":OnDestroy"); }
+};
+FW_REGISTER_COMPONENT(Marker)
+
+std::string Nested(const std::string& open, const std::string& close, const std::string& inner, int depth) {
+  std::string s;
+  for (int i = 0; i < depth; ++i) s += open;
+  s += inner;
+  for (int i = 0; i < depth; ++i) s += close;
+  return s;
+}
+}  // namespace
+
+TEST_F(SceneFiles, NumbersOutOfTheirFieldsRangeAreRejectedNamingFileAndPath) {
+  struct Case {
+    const char* field;
+    const char* value;
+    const char* expected;
+  } cases[] = {
+      {"speed", "1e39", "out of range for a 32-bit number"},
+      {"count", "4294967297", "out of range"},
+      {"count", "18446744073709551615", "out of range"},
+      {"alpha", "300", "out of range (0 to 255)"},
+      {"alpha", "-1", "out of range"},
+      {"seed", "-1", "out of range"},
+      {"gear", "7", "7 is not a valid value"},
+      {"gear", "-1", "not a valid value"},
+      {"at", "[0, 1e39, 0]", "out of range"},
+      {"width", "0", "must be greater than 0, got 0"},
+      {"width", "-2.5", "must be greater than 0"},
+  };
+  fw::testing::TestContext ctx(Settings());
+  for (const Case& c : cases) {
+    std::string doc = fmt::format(R"({{"objects": [{{"components": [{{"type": "Ranged", "{}": {}}}]}}]}})", c.field, c.value);
+    auto r = ctx.Load(nlohmann::json::parse(doc));
+    ASSERT_FALSE(r.ok()) << doc;
+    EXPECT_NE(r.error().find(fmt::format("test.json: /objects/0/components/0/{}: ", c.field)), std::string::npos) << r.error();
+    EXPECT_NE(r.error().find(c.expected), std::string::npos) << r.error();
+  }
+  auto ok = ctx.Load(nlohmann::json::parse(
+      R"({"objects": [{"components": [{"type": "Ranged", "alpha": 255, "gear": 2, "seed": 4294967295, "width": 0.5}]}]})"));
+  ASSERT_TRUE(ok.ok()) << ok.error();
+  auto* r = ok.value()[0]->GetComponent<Ranged>();
+  EXPECT_EQ(r->alpha, 255);
+  EXPECT_EQ(r->gear, Gear::High);
+  EXPECT_EQ(r->seed, 4294967295u);
+}
+
+// Hostile files fail with a line naming the file; none may abort, overflow the stack or hang.
+TEST_F(SceneFiles, OverflowingNumbersDeepNestingAndBadRoadsFailTheLoadCleanly) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* expected;
+  } cases[] = {
+      {"number overflow", R"({"objects": [{"components": [{"type": "Tuned", "maxSpeed": 1e400}]}]})", "1e400"},
+      {"deep children",
+       R"({"objects": [)" + Nested(R"({"children": [)", "]}", "{}", 20000) + "]}", "nests deeper than 256 levels"},
+      {"deep array in a field",
+       R"({"objects": [{"components": [{"type": "Tuned", "label": )" + Nested("[", "]", "1", 100000) + "}]}]}",
+       "nests deeper than 256 levels"},
+      {"children deeper than objects may nest",
+       R"({"objects": [)" + Nested(R"({"children": [)", "]}", "{}", 100) + "]}", "objects nest deeper than 64 levels"},
+      {"road of no width",
+       R"({"objects": [{"components": [{"type": "SplineComputer", "points": [[0,0,0],[0,0,10]]},
+                                       {"type": "MeshRenderer"}, {"type": "SplineRoad", "width": 0}]}]})",
+       "/objects/0/components/2/width: must be greater than 0"},
+  };
+  for (const Case& c : cases) {
+    Write("Scenes/Game.json", c.text);
+    fw::testing::TestContext ctx(Settings());
+    auto s = ctx.engine().scenes().LoadSceneNow(1);
+    ASSERT_FALSE(s.ok()) << c.name;
+    EXPECT_NE(s.error().find("Scenes/Game"), std::string::npos) << c.name << ": " << s.error();
+    EXPECT_NE(s.error().find(c.expected), std::string::npos) << c.name << ": " << s.error();
+    EXPECT_EQ(ctx.world().objectCount(), 0u) << c.name;
+  }
+  Write("Prefabs/Numbers.json", "[1, 2, 1e400]");
+  auto direct = fw::AssetStore::ReadJsonFile((root / "Prefabs/Numbers.json").string());
+  ASSERT_FALSE(direct.ok());
+  EXPECT_NE(direct.error().find("Numbers.json"), std::string::npos) << direct.error();
+}
+
+TEST_F(SceneFiles, ABrokenSceneFileLeavesTheRunningSceneAndItsIndex) {
+  struct Case {
+    const char* name;
+    const char* game;
+  } cases[] = {
+      {"fails to build", R"({"objects": [{"name": "Level", "components": [{"type": "Marker", "label": "game"}]},
+                                         {"components": [{"type": "Nope"}]}]})"},
+      {"malformed JSON", R"({"objects": [ {"name": )"},
+  };
+  for (const Case& c : cases) {
+    g_marks.clear();
+    Write("Scenes/Boot.json", R"({"objects": [{"name": "Splash", "components": [{"type": "Marker", "label": "boot"}]}]})");
+    Write("Scenes/Game.json", c.game);
+    fw::testing::TestContext ctx(Settings());
+    auto& scenes = ctx.engine().scenes();
+    ASSERT_TRUE(scenes.LoadSceneNow(0).ok());
+    scenes.LoadScene("Game");
+    ctx.Frames(2);
+    EXPECT_EQ(scenes.activeSceneIndex(), 0) << c.name;
+    EXPECT_EQ(scenes.scenesLoaded(), 1) << c.name;
+    EXPECT_NE(ctx.world().Find("Splash"), nullptr) << c.name;
+    EXPECT_EQ(ctx.world().Find("Level"), nullptr) << c.name;
+    EXPECT_EQ(g_marks, (std::vector<std::string>{"boot:Awake"})) << c.name << ": nothing of either scene was torn down or woken";
+    EXPECT_TRUE(ctx.log().Contains("Game")) << c.name;
+  }
+  g_marks.clear();
+  Write("Scenes/Game.json", R"({"objects": [{"name": "Level", "components": [{"type": "Marker", "label": "game"}]}]})");
+  fw::testing::TestContext ctx(Settings());
+  ASSERT_TRUE(ctx.engine().scenes().LoadSceneNow(0).ok());
+  ASSERT_TRUE(ctx.engine().scenes().LoadSceneNow(1).ok());
+  EXPECT_EQ(g_marks, (std::vector<std::string>{"boot:Awake", "boot:OnDestroy", "game:Awake"}));
+}
+
+TEST_F(SceneFiles, ClonesRemapReferencesInsideTheTemplateAndKeepPrefabOverrides) {
+  Write("Prefabs/Rider.json", R"({"name": "Rider", "id": "root", "components": [{"type": "Tuned", "target": "root"}],
+                                  "children": [{"name": "Hand"}]})");
+  fw::testing::TestContext ctx(Settings());
+  auto roots = ctx.Load(nlohmann::json::parse(R"({"objects": [
+    {"id": "brain", "name": "Brain", "components": [{"type": "Tuned", "id": "tbrain"}]},
+    {"id": "opp", "name": "Opponent", "active": false,
+     "components": [{"type": "Tuned", "target": "body", "peer": "tbrain", "onGo": [{"target": "tbody", "method": "Hit"}]}],
+     "children": [{"id": "body", "name": "Body", "components": [{"type": "Tuned", "id": "tbody", "target": "opp"}]}]},
+    {"name": "Rider 2", "prefab": "Prefabs/Rider", "position": [1, 2, 3],
+     "components": [{"type": "Tuned", "maxSpeed": 42, "peer": "tbrain"}]}
+  ]})"));
+  ASSERT_TRUE(roots.ok()) << roots.error();
+  auto& loader = ctx.engine().scenes().loader();
+  fw::GameObject* brain = roots.value()[0];
+  fw::GameObject* opponent = roots.value()[1];
+
+  auto copy = loader.Clone(*opponent);
+  ASSERT_TRUE(copy.ok()) << copy.error();
+  fw::GameObject* c = copy.value();
+  fw::GameObject* body = c->transform().Find("Body")->gameObject();
+  auto* tuned = c->GetComponent<Tuned>();
+  EXPECT_EQ(c->name, "Opponent (Clone)");
+  EXPECT_FALSE(c->activeSelf()) << "a copy of an inactive template starts inactive";
+  EXPECT_EQ(tuned->target.Get(), body) << "inside the template: the copy's own child";
+  EXPECT_EQ(body->GetComponent<Tuned>()->target.Get(), c);
+  EXPECT_EQ(tuned->peer.Get(), brain->GetComponent<Tuned>()) << "outside the template: the scene's object";
+  c->SetActive(true);
+  tuned->onGo.Invoke();
+  EXPECT_EQ(body->GetComponent<Tuned>()->hits, 1);
+  EXPECT_EQ(opponent->transform().Find("Body")->gameObject()->GetComponent<Tuned>()->hits, 0);
+
+  auto again = loader.Clone(*c);
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_EQ(again.value()->GetComponent<Tuned>()->target.Get(), again.value()->transform().Find("Body")->gameObject());
+
+  auto rider = loader.Clone(*roots.value()[2]);
+  ASSERT_TRUE(rider.ok()) << rider.error();
+  EXPECT_EQ(rider.value()->name, "Rider 2 (Clone)");
+  auto riderTuned = rider.value()->GetComponents<Tuned>();
+  ASSERT_EQ(riderTuned.size(), 2u) << "the scene's added component is part of the copy";
+  EXPECT_EQ(riderTuned[0]->target.Get(), rider.value());
+  EXPECT_FLOAT_EQ(riderTuned[1]->maxSpeed, 42.0f);
+  EXPECT_EQ(riderTuned[1]->peer.Get(), brain->GetComponent<Tuned>());
+  EXPECT_NEAR(rider.value()->transform().position().y, 2.0f, 1e-5f);
+  EXPECT_NE(rider.value()->transform().Find("Hand"), nullptr);
+
+  ctx.world().DestroyImmediate(brain);
+  auto orphan = loader.Clone(*opponent);
+  EXPECT_FALSE(orphan.ok()) << "a reference to an object destroyed since fails the copy cleanly";
+  if (!orphan.ok()) {
+    EXPECT_NE(orphan.error().find("tbrain"), std::string::npos) << orphan.error();
+  }
 }

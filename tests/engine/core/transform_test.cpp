@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <glm/gtc/epsilon.hpp>
 
 #include "support/test_context.h"
@@ -55,4 +57,38 @@ TEST(Transform, LookAtPointsForward) {
   go->transform().LookAt({5, 0, 5});
   ExpectNear(go->transform().forward(), glm::normalize(glm::vec3(1, 0, 1)));
   ExpectNear(go->transform().up(), {0, 1, 0});
+}
+
+// World matrices are cached; every change of a transform or of one of its ancestors must show
+// in the next read, however the read before was made.
+TEST(Transform, CachedWorldPoseFollowsChangesOfAncestorsAndParents) {
+  fw::testing::TestContext ctx;
+  fw::GameObject* root = ctx.Spawn("Root");
+  fw::GameObject* mid = ctx.Spawn("Mid", &root->transform());
+  fw::GameObject* leaf = ctx.Spawn("Leaf", &mid->transform());
+  fw::GameObject* other = ctx.Spawn("Other");
+  leaf->transform().SetLocalPosition({1, 0, 0});
+  other->transform().SetPosition({0, 0, 50});
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    glm::vec3 expected;
+  } steps[] = {
+      {"nothing moved", [] {}, {1, 0, 0}},
+      {"grandparent moved", [&] { root->transform().SetPosition({0, 10, 0}); }, {1, 10, 0}},
+      {"parent turned", [&] { mid->transform().SetLocalEulerAngles({0, 90, 0}); }, {0, 10, -1}},
+      {"grandparent scaled", [&] { root->transform().SetLocalScale({2, 2, 2}); }, {0, 10, -2}},
+      {"leaf moved", [&] { leaf->transform().SetLocalPosition({0, 1, 0}); }, {0, 12, 0}},
+      {"re-parented, local pose kept", [&] { leaf->transform().SetParent(&other->transform(), false); }, {0, 1, 50}},
+      {"new parent moved", [&] { other->transform().Translate({5, 0, 0}, fw::Space::World); }, {5, 1, 50}},
+  };
+  for (const Step& s : steps) {
+    s.change();
+    glm::vec3 p = leaf->transform().position();
+    EXPECT_NEAR(p.x, s.expected.x, 1e-4f) << s.what;
+    EXPECT_NEAR(p.y, s.expected.y, 1e-4f) << s.what;
+    EXPECT_NEAR(p.z, s.expected.z, 1e-4f) << s.what;
+    glm::vec3 viaMatrix = glm::vec3(leaf->transform().localToWorldMatrix() * glm::vec4(0, 0, 0, 1));
+    EXPECT_NEAR(glm::distance(viaMatrix, p), 0.0f, 1e-4f) << s.what;
+  }
 }

@@ -93,9 +93,12 @@ TEST(LogConsole, KeepsTheNewestLinesUpToItsCapacity) {
 
 TEST(LogConsole, TakesLinesFromWorkerThreadsInOrderAndOnce) {
   fw::testing::TestContext ctx;
-  fw::Log::Warning("console seed line");  // in the ring before the console exists
+  // In the ring before the console exists. Unique to this run: the ring is process-wide and
+  // keeps what earlier tests (or earlier repeats of this one) wrote.
+  std::string seed = fmt::format("console seed line {}", fw::Log::LastSequence() + 1);
+  fw::Log::Warning("{}", seed);
   auto* console = ctx.SpawnWith<LogConsole>("Console");
-  console->filter = "console seed line";
+  console->filter = seed;
   EXPECT_EQ(Messages(*console).size(), 1u);
 
   console->Clear();

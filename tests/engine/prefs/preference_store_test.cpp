@@ -216,6 +216,18 @@ TEST_F(PrefsDir, OnlyDamageMovesTheFileAside) {
   }
 }
 
+// No folder can be made where a file stands: the store says it cannot be created, in memory.
+TEST_F(PrefsDir, StoreThatCannotBeCreatedSaysSo) {
+  std::ofstream(dir.string()) << "a file where the folder should be";
+  fw::LogCapture log;
+  auto store = fw::PreferenceStore::Open(dir.string());
+  EXPECT_TRUE(log.Contains("cannot be created")) << (log.Messages().empty() ? "" : log.Messages().back());
+  EXPECT_FALSE(log.Contains("moving it aside"));
+  EXPECT_TRUE(store->runningFromMemory());
+  EXPECT_FALSE(store->SetInt("Level", 2).ok());
+  fs::remove(dir);
+}
+
 TEST_F(PrefsDir, EmptyFileStartsFreshWithALogLine) {
   fs::create_directories(dir);
   std::ofstream(db(), std::ios::binary).close();

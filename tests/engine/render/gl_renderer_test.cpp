@@ -15,7 +15,11 @@
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
 #include "engine/platform/window.h"
+#include "engine/render/camera.h"
 #include "engine/render/gl_renderer.h"
+#include "engine/render/light.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/software_rasterizer.h"
 #include "engine/render/presentation.h"
 #include "engine/render/quality_settings.h"
 #include "engine/scene/scene_manager.h"
@@ -131,6 +135,101 @@ TEST(GlRenderer, QualityReachesTheGpuAndTheWindowForwardsEvents) {
   SDL_PushEvent(&quit);
   g.engine.Frame();
   EXPECT_TRUE(g.engine.quitRequested());
+}
+
+TEST(GlRenderer, DrawsDirectWithoutMultisamplingAndKeepsTheShadowMapWhileNothingMoves) {
+  int rc = 0;
+  std::string log;
+  if (fw::testing::RerunUnderXvfb("GlRenderer.DrawsDirectWithoutMultisamplingAndKeepsTheShadowMapWhileNothingMoves", rc, log)) {
+    if (rc == -1) GTEST_SKIP() << "no display and no xvfb-run";
+    ASSERT_EQ(rc, 0) << "the OpenGL run failed; see " << log;
+    return;
+  }
+  GlEngine g;
+  ASSERT_TRUE(g.gl);
+  fw::World& w = g.engine.world();
+  fw::GameObject* cam = w.CreateObject("Camera");
+  cam->transform().SetPosition({0, 3, -8});
+  cam->transform().SetEulerAngles({15, 0, 0});
+  cam->AddComponent<fw::Camera>();
+  fw::GameObject* sun = w.CreateObject("Sun");
+  sun->transform().SetEulerAngles({50, 30, 0});
+  sun->AddComponent<fw::Light>();
+  fw::GameObject* box = w.CreateObject("Box");
+  box->AddComponent<fw::MeshRenderer>()->mesh = "Box";
+  fw::GameObject* ground = w.CreateObject("Ground");
+  ground->transform().SetLocalScale({20, 1, 20});
+  auto* groundRenderer = ground->AddComponent<fw::MeshRenderer>();
+  groundRenderer->mesh = "Plane";
+  groundRenderer->castShadows = false;
+
+  fw::QualitySettings::SetQualityLevel(2);
+  fw::QualitySettings::SetRenderScale(1);
+  fw::QualitySettings::SetAntiAliasing(0);
+  g.engine.Frame();
+  EXPECT_TRUE(g.gl->applied().drawsDirect);
+  fw::QualitySettings::SetRenderScale(0.5f);
+  g.engine.Frame();
+  EXPECT_FALSE(g.gl->applied().drawsDirect);
+  fw::QualitySettings::SetRenderScale(1);
+  fw::QualitySettings::SetAntiAliasing(4);
+  g.engine.Frame();
+  EXPECT_FALSE(g.gl->applied().drawsDirect);
+  EXPECT_GE(g.gl->applied().msaaSamples, 2);
+
+  // A still scene: the map is drawn once and kept; a moving caster redraws it, a ground that
+  // casts nothing is not in it.
+  uint64_t before = g.gl->applied().shadowMapRenders;
+  g.engine.RunFrames(5);
+  EXPECT_EQ(g.gl->applied().shadowMapRenders, before);
+  EXPECT_EQ(g.gl->stats().shadowCasters, 1);
+  box->transform().SetPosition({0.5f, 0, 0});
+  g.engine.Frame();
+  EXPECT_EQ(g.gl->applied().shadowMapRenders, before + 1);
+  // A small camera move stays inside the shadow box's step; a long one moves the box.
+  cam->transform().SetPosition({0, 3, -7.9f});
+  g.engine.Frame();
+  EXPECT_EQ(g.gl->applied().shadowMapRenders, before + 1);
+  cam->transform().SetPosition({0, 3, 40});
+  g.engine.Frame();
+  EXPECT_EQ(g.gl->applied().shadowMapRenders, before + 2);
+
+  // The picture is the same whether the scene resolved in one blit or drew direct.
+  fw::Image msaa, direct;
+  ASSERT_TRUE(g.gl->CaptureFrame(msaa));
+  fw::QualitySettings::SetAntiAliasing(0);
+  g.engine.Frame();
+  ASSERT_TRUE(g.gl->CaptureFrame(direct));
+  ASSERT_EQ(msaa.rgba.size(), direct.rgba.size());
+  size_t far = 0;
+  for (size_t i = 0; i < msaa.rgba.size(); i += 4)
+    if (std::abs(int(msaa.rgba[i + 1]) - int(direct.rgba[i + 1])) > 40) ++far;
+  EXPECT_LT(far, msaa.rgba.size() / 4 / 50) << "more than 2% of the pixels differ";
+
+  // A CPU rasteriser samples without anisotropy (it stalls on surfaces seen edge-on).
+  if (fw::NamesSoftwareRasterizer(g.gl->deviceName())) {
+    fw::QualitySettings::SetAnisotropicFiltering(fw::AnisotropicFiltering::ForceEnable);
+    g.engine.Frame();
+    EXPECT_FLOAT_EQ(g.gl->applied().maxAnisotropy, 1.0f);
+  }
+}
+
+TEST(SoftwareRasterizer, IsToldFromTheRendererString) {
+  struct Case {
+    const char* renderer;
+    bool software;
+  } cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+      {"softpipe", true},
+      {"Google SwiftShader", true},
+      {"Mesa X11 swrast", true},
+      {"LLVMPIPE", true},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+      {"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
+      {"Adreno (TM) 640", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fw::NamesSoftwareRasterizer(c.renderer), c.software) << c.renderer;
 }
 
 }  // namespace

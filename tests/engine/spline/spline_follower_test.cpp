@@ -304,3 +304,50 @@ TEST(FollowerSpeed, DistancePerFrameIsTheFollowSpeedAlongTheWholeCurve) {
     }
   }
 }
+
+// Route switching on bends, both ways: the distance a step carries a rider past a node, measured
+// on the spline it leaves, is the distance it is placed past the node on the spline it joins.
+TEST(FollowerSpeed, OvershootAtANodeCarriesOverOnCurvedSplinesInEitherDirection) {
+  struct Case {
+    const char* name;
+    bool startOnBranch;
+    double speed;
+  };
+  const Case cases[] = {{"forward onto the branch", false, 0.6}, {"backward onto the main spline", true, -0.6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fw::testing::TestContext ctx;
+    auto* main = ctx.SpawnWith<SplineComputer>("main");
+    main->SetPoints({{0, 0, 0}, {10, 0, 15}, {5, 0, 30}, {-8, 0, 42}, {-20, 1, 50}, {-30, 0, 65}});
+    auto* branch = ctx.SpawnWith<SplineComputer>("branch");
+    branch->SetPoints({{-16, 0, 36}, {-8, 0, 42}, {2, 0, 47}, {4, 0, 60}, {-6, 0, 75}});
+    auto* fork = ctx.SpawnWith<SplineNode>("fork");
+    fork->AddConnection(main, 3);
+    fork->AddConnection(branch, 1);
+    auto* f = ctx.SpawnWith<SplineFollower>("rider");
+    f->follow = false;
+    SplineComputer* from = c.startOnBranch ? branch : main;
+    SplineComputer* to = c.startOnBranch ? main : branch;
+    f->SetSpline(from);
+    f->followSpeed = c.speed;
+    double carried = -1;
+    f->onNode.AddListener(f, [&](const SplineFollower::NodeList& passed) {
+      const auto& link = passed.front();
+      SplineComputer* on = f->spline.Get();
+      carried = on->CalculateLength(on->GetPointPercent(link.pointIndex), f->GetUnclippedPercent());
+      const SplineNode::Connection* next = link.node->FindConnection(to);
+      f->SetSpline(to);
+      to->RebuildImmediate();
+      f->SetPercent(to->Travel(to->GetPointPercent(next->pointIndex), carried, f->direction()));
+    });
+    const double nodeAt = from->DistanceAtPercent(from->GetPointPercent(c.startOnBranch ? 1 : 3));
+    f->SetDistance(nodeAt + (c.speed > 0 ? -0.2 : 0.2));
+    f->Follow(1.0);
+    ASSERT_EQ(f->spline.Get(), to);
+    EXPECT_NEAR(carried, 0.4, 1e-6);
+    const double joinAt = to->GetPointPercent(c.startOnBranch ? 3 : 1);
+    EXPECT_NEAR(to->CalculateLength(joinAt, f->GetUnclippedPercent()), 0.4, 1e-6);
+    EXPECT_EQ(f->GetUnclippedPercent() < joinAt, c.speed < 0) << "on the far side of the node";
+    EXPECT_NEAR(glm::distance(f->transform().position(), glm::vec3(-8, 0, 42)), 0.4f, 2e-3f);
+  }
+}

@@ -42,7 +42,8 @@ struct SplashTest : ::testing::Test {
     fs::remove_all(root);
   }
   // A fresh process on the same data folder: engine, device, facade and splash.
-  std::unique_ptr<fw::testing::TestContext> Launch(int graphicsMB = 2048, int systemMB = 4096,
+  std::unique_ptr<fw::testing::TestContext> Launch(int graphicsMB = 2048, int systemMB = 4096, std::string gpu = {},
+                                                   int requestedQuality = -1,
                                                    fw::NetworkReachability reachability =
                                                        fw::NetworkReachability::ReachableViaLocalAreaNetwork) {
     auto s = fw::testing::TestContext::Defaults();
@@ -54,7 +55,10 @@ struct SplashTest : ::testing::Test {
     phone.name = "test phone";
     phone.values.graphicsMemoryMB = graphicsMB;
     phone.values.systemMemoryMB = systemMB;
-    fw::AddDeviceSystems(ctx->engine(), phone).info->SetReachabilityOverride(reachability);
+    if (!gpu.empty()) phone.values.graphicsDeviceName = gpu;
+    fw::SystemInfoSettings info;
+    info.requestedQualityLevel = requestedQuality;
+    fw::AddDeviceSystems(ctx->engine(), phone, info).info->SetReachabilityOverride(reachability);
     ctx->world().CreateObject("Firebase")->AddComponent<FirebaseManager>()->defaultsAsset.clear();
     fw::GameObject* go = ctx->world().CreateObject("Splash");
     go->SetActive(false);
@@ -152,6 +156,33 @@ TEST_F(SplashTest, WaitAndQualityFollowTheDevicesMemory) {
   }
 }
 
+// A software rasteriser draws the demo at a third of the frame rate of level 0 on any amount of
+// memory: it starts at level 0. A level the player asked for wins over both.
+TEST_F(SplashTest, SoftwareRasteriserStartsAtTheLowestQualityUnlessThePlayerChose) {
+  struct Case {
+    const char* gpu;
+    int systemMB;
+    int requested;
+    int level;
+  } cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", 16000, -1, 0},
+      {"softpipe", 16000, -1, 0},
+      {"Google SwiftShader", 16000, -1, 0},
+      {"Adreno (TM) 640", 16000, -1, 2},
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", 16000, 2, 2},
+      {"Adreno (TM) 640", 2000, 1, 1},
+  };
+  for (const Case& c : cases) {
+    fw::QualitySettings::SetQualityLevel(1);
+    auto ctx = Launch(2048, c.systemMB, c.gpu, c.requested);
+    ctx->Frame();
+    EXPECT_EQ(fw::QualitySettings::GetQualityLevel(), c.level) << c.gpu << " asked " << c.requested;
+    if (c.requested < 0 && c.level == 0) {
+      EXPECT_TRUE(ctx->log().Contains("is a software rasteriser")) << c.gpu;
+    }
+  }
+}
+
 TEST_F(SplashTest, GameSceneActivatesAfterTheWaitAndThePrivacyPanelHoldsIt) {
   {
     auto ctx = Launch(4096);
@@ -193,7 +224,7 @@ TEST_F(SplashTest, SessionEventNamesTheConnectivityAtLaunch) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.logged);
     const size_t before = analytics->events().size();
-    auto ctx = Launch(2048, 4096, c.reachability);
+    auto ctx = Launch(2048, 4096, {}, -1, c.reachability);
     ctx->Frames(2);
     auto all = analytics->events();
     std::vector<std::string> events(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());

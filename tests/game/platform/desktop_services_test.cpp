@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "game/platform/desktop_analytics_service.h"
 #include "game/platform/desktop_remote_config.h"
+#include "game/platform/game_settings.h"
 #include "support/file_size_limit.h"
 #include "support/http_test_server.h"
 
@@ -250,6 +251,14 @@ TEST_F(TempDir, RemoteFetchFromAHangingServerTimesOutAndFails) {
   Await([&](auto done) { rc.Fetch(0, done); });
   EXPECT_EQ(rc.lastFetchStatus(), RemoteConfigService::FetchStatus::Failure);
   EXPECT_TRUE(log.Contains("remote config fetch from " + server.Url("/config") + " failed"));
+
+  // Quitting during a fetch does not wait out its time-out.
+  o.timeoutSeconds = 30;
+  auto quitting = std::make_unique<DesktopRemoteConfig>(o);
+  quitting->Fetch(0, nullptr);
+  ASSERT_TRUE(server.WaitForRequests(2));
+  auto gone = std::async(std::launch::async, [&quitting] { quitting.reset(); });
+  ASSERT_EQ(gone.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "the service waits for the hung fetch";
 }
 
 // The size limit holds while reading, so an endless file stops at it.
@@ -306,4 +315,12 @@ TEST(RemoteValue, NumbersBeyondTheRangeSaturate) {
   fw::LogCapture log;
   (void)RemoteValue{"1e30", RemoteValue::Source::Remote}.AsLong();
   EXPECT_TRUE(log.Contains("\"1e30\" is beyond the 64-bit integer range"));
+}
+
+// "{assets}" in an address is replaced once per place, even when the folder's own name holds it.
+TEST_F(TempDir, AssetsTokenInSettingsIsExpandedOnce) {
+  std::ofstream(dir / "settings.json") << R"({"remoteConfigUrl": "file://{assets}/config/a.json", "probeUrl": "{assets}{assets}"})";
+  GameSettings s = GameSettings::Load((dir / "settings.json").string(), "/games/{assets}");
+  EXPECT_EQ(s.remoteConfigUrl, "file:///games/{assets}/config/a.json");
+  EXPECT_EQ(s.probeUrl, "/games/{assets}/games/{assets}");
 }

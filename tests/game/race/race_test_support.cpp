@@ -20,6 +20,7 @@
 #include "game/race/race_session.h"
 #include "game/riding/autoplay_rider.h"
 #include "game/riding/cycle_loader.h"
+#include "game/riding/forward_character_mover.h"
 #include "game/telemetry/firebase_manager.h"
 
 namespace race_test {
@@ -36,11 +37,11 @@ TempAssets::TempAssets() {
   fs::remove_all(m_root);
   fs::create_directories(m_root / "Levels");
   fs::create_directories(m_root / "Cycles");
-  // Everything but the levels and bicycles, which each test picks for itself.
+  // Every shared folder (props, materials, sounds ...) is linked; only levels and bicycles are the test's own.
   for (const auto& entry : fs::directory_iterator(AssetsDir())) {
-    std::string name = entry.path().filename().string();
-    if (name == "Levels" || name == "Cycles") continue;
-    fs::create_symlink(entry.path(), m_root / name);
+    std::string folder = entry.path().filename().string();
+    if (entry.is_directory() && folder != "Levels" && folder != "Cycles")
+      fs::create_directory_symlink(entry.path(), m_root / folder);
   }
 }
 
@@ -138,7 +139,15 @@ bool GameRun::RideToWin(double limit, float skill) {
   auto* bot = engine().world().CreateObject("Autoplay")->AddComponent<AutoplayRider>();
   bot->skill = skill;
   double end = engine().time().time + limit;
-  while (!won && engine().time().time < end) m_ctx->Frame();
+  m_jumps = 0;
+  bool up = false;
+  while (!won && engine().time().time < end) {
+    m_ctx->Frame();
+    // A ramp sets the vertical speed to exactly 8 (gravity then takes it down).
+    bool thrown = mover() && mover()->verticalVelocity == 8.0f;
+    if (thrown && !up) ++m_jumps;
+    up = thrown;
+  }
   RaceSession::SetFinishListener(nullptr);
   return won;
 }

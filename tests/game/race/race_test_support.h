@@ -71,10 +71,13 @@ class GameRun {
   /// Spawns the bot and runs until the race is won or `limit` seconds of game time passed;
   /// returns true when won.
   bool RideToWin(double limit, float skill = 0.8f);
+  /// Ramps the mover was thrown up by during the last ride.
+  int jumps() const { return m_jumps; }
 
  private:
   std::shared_ptr<fw::testing::ScriptedAnalytics> m_analytics;
   std::unique_ptr<fw::testing::TestContext> m_ctx;
+  int m_jumps = 0;
 };
 
 }  // namespace race_test

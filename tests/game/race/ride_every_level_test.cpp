@@ -47,6 +47,7 @@ TEST(RideEveryLevel, TheBotWinsEachAuthoredLevelAndTheLevelRisesByOne) {
     const RaceResult& r = RaceSession::Current();
     EXPECT_EQ(r.level, level);
     EXPECT_GT(r.finishTime, 10.0);
+    EXPECT_GE(run.jumps(), 1) << "the bot took no ramp";
     EXPECT_EQ(run.Pref(std::string(PrefKeys::Level)), level + 1);
     EXPECT_EQ(run.Count("Level Increase"), 1);
     EXPECT_GE(run.Count("Finish Line Hit"), 1);
@@ -54,6 +55,29 @@ TEST(RideEveryLevel, TheBotWinsEachAuthoredLevelAndTheLevelRisesByOne) {
     EXPECT_EQ(run.Count(fmt::format("level_{}_winpanel_visit", level)), 1);
     RecordProperty(fmt::format("lvl{}_seconds", level), fmt::format("{:.1f}", r.finishTime));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Skill changes how the bot rides, not whether it can: a clumsy bot is slower on a forked level.
+TEST(RideEveryLevel, SkillSetsThePaceOnAForkedLevel) {
+  if (AuthoredLevels().size() < 3) GTEST_SKIP() << "needs the generated levels";
+  TempAssets assets;
+  assets.LinkReal("Levels");
+  assets.LinkReal("Cycles");
+  double times[2] = {0, 0};
+  const float skills[2] = {0.15f, 1.0f};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(skills[i]);
+    GameOptions o;
+    o.prefs = {{std::string(PrefKeys::Level), 3}};
+    GameRun run(assets.root(), o);
+    ASSERT_TRUE(run.RideToWin(240, skills[i]));
+    times[i] = RaceSession::Current().finishTime;
+  }
+  EXPECT_GT(times[0], times[1]);
 }
 
 }  // namespace
