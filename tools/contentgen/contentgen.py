@@ -67,7 +67,12 @@ def write_props(w):
         base, glow = split_glow(builder())
         w.bytes(f"Models/{name}.glb", gltf.glb_bytes(base))
         if glow.tris:
+            # Night levels draw the glow part unlit; by day the whole prop is one mesh, one draw.
             w.bytes(f"Models/{name}_Glow.glb", gltf.glb_bytes(glow))
+            whole = gltf.Mesh()
+            whole.extend(base)
+            whole.extend(glow)
+            w.bytes(f"Models/{name}_Day.glb", gltf.glb_bytes(whole))
             glowing.add(name)
     for name, builder in props.track_meshes().items():
         w.bytes(f"Models/{name}.glb", gltf.glb_bytes(builder()))
@@ -86,10 +91,11 @@ def write_props(w):
                 else:
                     comps.append({"type": "BoxCollider", "size": list(collider[1]), "center": list(collider[2])})
             doc = {"name": name, "components": comps}
-            if name in glowing:
-                glow_mat = f"Materials/Glow_{theme}" if not props.THEMES[theme]["sun"] else f"Materials/Props_{theme}"
+            if name in glowing and props.THEMES[theme]["sun"]:
+                comps[0]["mesh"] = f"Models/{name}_Day.glb"
+            elif name in glowing:
                 doc["children"] = [{"name": "Glow", "components": [
-                    {"type": "MeshRenderer", "mesh": f"Models/{name}_Glow.glb", "material": glow_mat,
+                    {"type": "MeshRenderer", "mesh": f"Models/{name}_Glow.glb", "material": f"Materials/Glow_{theme}",
                      "castShadows": False}]}]
             if name == "StreetLamp" and levels.Options.lamp_lights:
                 doc.setdefault("children", []).append({"name": "Lamp Light", "position": [1.2, 5.2, 0], "rotation": [90, 0, 0],

@@ -46,11 +46,11 @@ CYCLES = [
     dict(name="Lime Rush", c=["7ad13a", "1e1f24", "1e1f24", "1e1f24", "7ad13a", "1e1f24", "1e1f24", "1e1f24",
                               "7ad13a", "1e1f24", "3a3d44", "7ad13a", "1e1f24", "7ad13a"], wheel="spoke", frame="race"),
     dict(name="Midnight", c=["2a2d38", "ff7a1a", "1a1b20", "ff7a1a", "d7dadf", "ff7a1a", "ff7a1a", "2a2d38",
-                             "2a2d38", "ff7a1a", "3a3d44", "d7dadf", "1a1b20", "ff7a1a"], wheel="disc", frame="classic"),
+                             "2a2d38", "ff7a1a", "3a3d44", "d7dadf", "1a1b20", "ff7a1a"], wheel="disc", frame="classic", variant="twin"),
     dict(name="Candy Pink", c=["f06aa8", "ffffff", "f4f4f4", "ffffff", "ffffff", "f6e04a", "ffffff", "ffffff",
-                               "ffffff", "f06aa8", "c9ccd2", "f6e04a", "f4f4f4", "f06aa8"], wheel="mag", frame="cruiser"),
+                               "ffffff", "f06aa8", "c9ccd2", "f6e04a", "f4f4f4", "f06aa8"], wheel="mag", frame="cruiser", variant="fat"),
     dict(name="Gold Chrome", c=["e0b23c", "2a2b30", "2a2b30", "d7dadf", "e0b23c", "2a2b30", "6a3a22", "d7dadf",
-                                "e0b23c", "2a2b30", "3a3d44", "e0b23c", "c89a5a", "e0b23c"], wheel="spoke", frame="race"),
+                                "e0b23c", "2a2b30", "3a3d44", "e0b23c", "c89a5a", "e0b23c"], wheel="spoke", frame="race", variant="twin"),
 ]
 
 RIDERS = [
@@ -179,7 +179,8 @@ def wheel(style):
     return m
 
 
-def frame(style):
+def frame(style, variant=""):
+    """style: the tube layout; variant "twin" adds a second top tube, "fat" oversizes the tubes."""
     m = Mesh()
     axis_up = rot_x((0, 1, 0), HEAD_PITCH)
     ht_top = add(PIVOT, mul(axis_up, -0.06))
@@ -188,7 +189,7 @@ def frame(style):
     front_axle_z = add(PIVOT, rot_x(front_axle_local(), HEAD_PITCH))[2]
     rear = (0, WHEEL_R, front_axle_z - 1.05)
     seat_top = {"classic": (0, 0.8, -0.02), "cruiser": (0, 0.84, -0.05), "race": (0, 0.78, 0.0)}[style]
-    r_main = {"classic": 0.024, "cruiser": 0.028, "race": 0.021}[style]
+    r_main = {"classic": 0.024, "cruiser": 0.028, "race": 0.021}[style] * (1.35 if variant == "fat" else 1.0)
     tube(m, ht_top, ht_bot, 0.027, FRAME, 8)
     if style == "cruiser":
         bend = (0, 0.9, 0.28)
@@ -202,6 +203,8 @@ def frame(style):
         if style == "race":
             tube(m, add(ht_bot, (0, 0.03, -0.02)), add(mul(add(ht_top, seat_top), 0.5), (0, -0.01, 0)), 0.012, ACCENT)
     tube(m, bb, seat_top, r_main, FRAME)
+    if variant == "twin":
+        tube(m, add(ht_top, (0, -0.09, 0.0)), add(seat_top, (0, -0.12, 0.02)), r_main * 0.7, ACCENT)
     for x in (-0.055, 0.055):
         tube(m, (x * 0.4, bb[1], bb[2]), (x, rear[1], rear[2]), 0.014, FRAME)
         tube(m, (x * 0.3, seat_top[1] - 0.03, seat_top[2]), (x, rear[1] + 0.01, rear[2]), 0.012, FRAME)
@@ -403,7 +406,7 @@ def write(w):
         w.json(f"Materials/Cycle_{n}.json", {"shader": "Standard", "color": [1, 1, 1, 1],
                                               "texture": f"Textures/Cycle_{n}.png",
                                               "floats": {"smoothness": 0.55}}, compact=False)
-        fm, rear, bb = frame(c["frame"])
+        fm, rear, bb = frame(c["frame"], c.get("variant", ""))
         w.bytes(f"Models/Frame_{n}.glb", glb_bytes(fm))
         w.bytes(f"Models/Drivetrain_{n}.glb", glb_bytes(drivetrain(bb, rear)))
         mat = f"Materials/Cycle_{n}"

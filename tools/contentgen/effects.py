@@ -147,6 +147,14 @@ def write(w):
     w.json("Effects/FinishArrow.json", {"name": "Arrow Model", "scale": [0.5, 0.5, 0.5], "components": [
         {"type": "MeshRenderer", "mesh": "Models/FinishArrow.glb", "material": "Materials/Effects",
          "castShadows": False}]}, compact=False)
+    # The win celebration, spawned under the main camera: confetti thrown up ahead of the rider.
+    w.json("Effects/WinConfetti.json", {"name": "Win Confetti", "position": [0, -0.6, 4], "rotation": [-70, 0, 0],
+                                        "components": [{
+        "type": "ParticleSystem", "looping": False, "duration": 3, "startLifetime": [2.5, 3.5], "startSpeed": [6, 12],
+        "startSize": [0.08, 0.16], "startColor": [1, 0.3, 0.45, 1], "startColor2": [0.3, 0.75, 1, 1],
+        "gravityModifier": 0.3, "simulationSpace": 0, "rateOverTime": 0, "shapeAngle": 35, "shapeRadius": 1.2,
+        "bursts": [{"time": 0, "count": 140}, {"time": 0.5, "count": 100}, {"time": 1.1, "count": 80}],
+        "maxParticles": 400}]}, compact=False)
     w.json("Effects/Gun.json", {
         "name": "Gun", "components": [{"type": "GunAnimation", "GunAnimator": "gunModel", "GunVFX": "muzzle"}],
         "children": [

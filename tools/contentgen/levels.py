@@ -494,12 +494,12 @@ class Builder:
             while d < path.length:
                 p, t, r = path.at(d)
                 for s in (-1, 1):
-                    if rng.chance(0.75 * density):
+                    if rng.chance(0.6 * density):
                         name = self.pick(flora["near"])
                         off = half + rng.uniform(3.0, 12.0)
                         pos = (p[0] + r[0] * s * off, 0, p[2] + r[1] * s * off)
                         put(name, pos, rng.uniform(0, 360), rng.uniform(0.8, 1.3), 1.3, 2.5)
-                    if rng.chance(0.5 * density):
+                    if rng.chance(0.42 * density):
                         name = self.pick(flora["far"])
                         off = half + rng.uniform(16, 60)
                         pos = (p[0] + r[0] * s * off, 0, p[2] + r[1] * s * off)
@@ -521,11 +521,11 @@ class Builder:
             for s in (-1, 1):
                 off = ROAD_WIDTH / 2 + rng.uniform(4, 70)
                 pos = (p[0] + r[0] * s * off, 0.04, p[2] + r[1] * s * off)
-                sc = rng.uniform(5, 14)
+                sc = rng.uniform(8, 18)
                 if self.clearance(pos[0], pos[2]) > sc + 1:
                     kids.append(self.prop(rng.choice(["PatchA", "PatchB"]), pos, rng.uniform(0, 360),
                                           (sc, 1, sc * rng.uniform(0.5, 1.0))))
-            d += rng.uniform(25, 45)
+            d += rng.uniform(45, 80)
         # Houses facing the main road
         d = 150.0
         while d < L - 100:
@@ -543,14 +543,17 @@ class Builder:
             while d < L - 120:
                 if rng.chance(flora["fence"]):
                     s = rng.choice([-1, 1])
-                    run = rng.randint(8, 18)
+                    run = rng.randint(3, 6)
                     for k in range(run):
-                        p, t, r = self.main.at(d + k * 4.1)
-                        off = ROAD_WIDTH / 2 + 1.8
+                        p, t, r = self.main.at(d + k * 12.3 + 6.1)
+                        off = ROAD_WIDTH / 2 + 2.0
                         pos = (p[0] + r[0] * s * off, 0, p[2] + r[1] * s * off)
-                        if self.clearance(pos[0], pos[2]) > 1.0:
+                        ends = [self.main.at(d + k * 12.3 + e) for e in (0.0, 12.3)]
+                        clear = all(self.clearance(q[0][0] + q[2][0] * s * off, q[0][2] + q[2][1] * s * off) > 1.0
+                                    for q in ends)
+                        if self.clearance(pos[0], pos[2]) > 1.0 and clear:
                             kids.append(self.prop("Fence", pos, yaw_of(t) + 90))
-                    d += run * 4.1
+                    d += run * 12.3
                 d += rng.uniform(60, 160)
         # The horizon: mountains or skylines well past the riding area
         horizon = flora["horizon"]

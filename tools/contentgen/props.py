@@ -212,11 +212,12 @@ def cactus(seed):
 
 
 def fence():
+    """Three bays of a rail fence, 12 units long: one object covers a long stretch of road."""
     m = Mesh()
-    for x in (-2.0, 0.0, 2.0):
+    for x in (-6.0, -4.0, -2.0, 0.0, 2.0, 4.0, 6.0):
         m.box((x, 0.55, 0), (0.16, 1.1, 0.16), WOOD)
     for y in (0.45, 0.85):
-        m.box((0, y, 0), (4.2, 0.12, 0.06), WOOD)
+        m.box((0, y, 0), (12.2, 0.12, 0.06), WOOD)
     return m
 
 
@@ -488,7 +489,7 @@ def catalogue():
         "Mountain2": (lambda: mountain(72), None),
         "Cactus1": (lambda: cactus(81), ("capsule", 0.35, 3.0)),
         "Cactus2": (lambda: cactus(82), ("capsule", 0.35, 3.0)),
-        "Fence": (fence, ("box", (4.2, 1.1, 0.2), (0, 0.55, 0))),
+        "Fence": (fence, ("box", (12.2, 1.1, 0.2), (0, 0.55, 0))),
         "House1": (lambda: house(91, 0), ("box", (6.0, 4.0, 5.2), (0, 2.0, 0))),
         "House2": (lambda: house(92, 1), ("box", (6.0, 4.0, 5.2), (0, 2.0, 0))),
         "Tower1": (lambda: tower(101, 4), ("box", (8.5, 12, 8.5), (0, 6, 0))),
@@ -532,7 +533,7 @@ FLORA = {
                        ("DeadTree", 0.6)],
                  far=[("PineSnow1", 4), ("PineSnow2", 4), ("HillCap", 2)],
                  horizon=["Mountain1", "Mountain2", "HillCap"], houses=["House1", "House2"], fence=0.2),
-    "night": dict(near=[("TreeRound1", 1), ("Bush1", 2), ("TrafficCone", 0), ("Rock3", 0.5)],
+    "night": dict(near=[("TreeRound1", 1.2), ("Bush1", 1), ("Rock3", 0.3)],
                   far=[("Tower1", 3), ("Tower2", 3), ("Tower3", 2), ("TreeRound2", 1)],
                   horizon=["Tower3", "Tower2", "Mountain1"], houses=["Tower1", "House2"], fence=0.0),
 }
