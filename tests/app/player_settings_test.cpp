@@ -1,3 +1,4 @@
+#include "support/xvfb_rerun.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -104,7 +105,7 @@ TEST(PlayerSettings, UserPathFollowsXdgConfigHome) {
 TEST(PlayerSettings, WindowSizeIsRememberedBetweenRuns) {
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
   std::string dir = ScratchFolder();
-  const char* xvfb = "xvfb-run -a -s \"-screen 0 1280x720x24\"";
+  const std::string xvfb = fw::testing::XvfbRunPrefix();
   auto first = fw::testing::RunApp("--scene Demo --no-sound --seconds 0.3 --width 640 --height 400", dir, xvfb, 120);
   ASSERT_EQ(first.exitCode, 0) << first.err;
   nlohmann::json saved = ReadJson(dir + "/config/freewheel/settings.json");
