@@ -330,12 +330,9 @@ int main(int argc, char** argv) {
       return Failure(fmt::format("--record-input: {}", s.error()));
   fw::Window* window = fw::GetWindow(engine);
   if (window)
-    window->AddEventListener([input, &engine, pause = player.pauseOnFocusLoss](const SDL_Event& e) {
+    window->AddEventListener([input, &engine, player](const SDL_Event& e) {
       input->HandleEvent(e);
-      if (pause && e.type == SDL_WINDOWEVENT) {
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) engine.SetApplicationPaused(true);
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) engine.SetApplicationPaused(false);
-      }
+      player.ApplyFocusEvent(engine, e);
     });
   fw::UiSystem* ui = fw::AddUi(engine);
   fw::AddTweenSystem(engine);

@@ -11,7 +11,10 @@
 
 #include "app/app_runner.h"
 #include "app/player_settings.h"
+#include <SDL2/SDL_events.h>
+
 #include "engine/core/log.h"
+#include "support/test_context.h"
 
 namespace {
 
@@ -86,6 +89,28 @@ TEST(PlayerSettings, RememberingTheWindowKeepsThePlayersOtherKeys) {
   text << in.rdbuf();
   EXPECT_EQ(text.str(), R"({"sound": fals)");
   EXPECT_FALSE(std::filesystem::exists(user + ".tmp"));
+}
+
+TEST(PlayerSettings, FocusLossPausesOnlyWhenTheSettingSaysSo) {
+  auto focus = [](Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    return e;
+  };
+  struct Case {
+    bool pauseOnFocusLoss;
+    bool pausedAfterLoss;
+  } cases[] = {{true, true}, {false, false}};
+  for (const Case& c : cases) {
+    fw::testing::TestContext ctx;
+    PlayerSettings s;
+    s.pauseOnFocusLoss = c.pauseOnFocusLoss;
+    s.ApplyFocusEvent(ctx.engine(), focus(SDL_WINDOWEVENT_FOCUS_LOST));
+    EXPECT_EQ(ctx.engine().applicationPaused(), c.pausedAfterLoss);
+    s.ApplyFocusEvent(ctx.engine(), focus(SDL_WINDOWEVENT_FOCUS_GAINED));
+    EXPECT_FALSE(ctx.engine().applicationPaused());
+  }
 }
 
 TEST(PlayerSettings, UserPathFollowsXdgConfigHome) {
