@@ -587,6 +587,7 @@ struct GlRenderer::Impl {
 
   void DrawItems(const std::vector<DrawItem>& items, const CameraView& v, const FrameData& f, const RenderSettings& rs) {
     Program* current = nullptr;
+    bool mirroredFaces = false;
     for (const DrawItem& d : items) {
       const Material& mat = d.renderer->EffectiveMaterial();
       Program& p = ProgramFor(mat.shader().model());
@@ -612,9 +613,16 @@ struct GlRenderer::Impl {
         glBindTexture(GL_TEXTURE_2D, whiteTex);
         glUniform1i(p.U("uHasTex"), 0);
       }
+      // A mirrored object (negative scale on an odd number of axes) winds the other way round.
+      bool mirrored = glm::determinant(glm::mat3(d.model)) < 0;
+      if (mirrored != mirroredFaces) {
+        mirroredFaces = mirrored;
+        glFrontFace(mirrored ? GL_CCW : GL_CW);
+      }
       glBindVertexArray(g->vao);
       glDrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
     }
+    if (mirroredFaces) glFrontFace(GL_CW);
   }
 
   void DrawSky(const CameraView& v, const Material& m) {
