@@ -495,9 +495,15 @@ struct GlRenderer::Impl {
   // Hash of what the shadow map would show: the light's matrix and every caster's mesh and pose.
   static uint64_t ShadowSignature(const CameraView& v, int size) {
     uint64_t h = 1469598103934665603ull;
+    // Word by word: hundreds of casters are hashed every frame.
     auto mix = [&h](const void* data, size_t n) {
       const auto* b = static_cast<const unsigned char*>(data);
-      for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+      for (size_t i = 0; i < n; i += sizeof(uint64_t)) {
+        uint64_t word = 0;
+        std::memcpy(&word, b + i, std::min(sizeof word, n - i));
+        h = (h ^ word) * 1099511628211ull;
+        h ^= h >> 29;
+      }
     };
     mix(&size, sizeof size);
     mix(glm::value_ptr(v.lightViewProjection), sizeof(glm::mat4));
