@@ -14,6 +14,10 @@ ASSETS = os.path.join(ROOT, "assets")
 OUT = os.path.join(ASSETS, "Opponents")
 
 KNOCKED_LAYER = 8
+# The rubber band, tuned with `freewheel --simulate` against the bot, which rides at about
+# 39 units/s: riders near the player ride about as fast as the player (the draws spread them
+# from half of these to one more), riders far away slow down so the player can catch them.
+SPEEDS = {"slowSpeed": 16, "normalSpeed": 40, "highSpeed": 42, "acceleration": 30}
 RIDERS = 6
 # Jersey colours of the rag-dolls, one per rider skin, so a knocked rider keeps its colour.
 JERSEYS = [
@@ -71,7 +75,7 @@ def rider(k):
             {"type": "RouteSwitch"},
             {"type": "AiController", "rb": "rider", "hitPower": 400, "torquePower": 60,
              "rotationController": "rider", "splineFollower": "rider", "aiPlayer": "figure",
-             "aiRagdoll": f"Opponents/Ragdoll{skin}"},
+             "aiRagdoll": f"Opponents/Ragdoll{skin}", **SPEEDS},
         ],
         "children": [bicycle_body(k), rider_figure(skin)],
     }
