@@ -17,6 +17,11 @@ KNOCKED_LAYER = 8
 # The rubber band, tuned with `freewheel --simulate` against the bot, which rides at about
 # 39 units/s: riders near the player ride about as fast as the player (the draws spread them
 # from half of these to one more), riders far away slow down so the player can catch them.
+# Every rag-doll part gets the same push (2 x hitPower) and spin (torquePower) whatever its
+# mass: with parts of 3-10 kg these fling a rider about 8 units/s forwards and up, tumbling,
+# without tunnelling through the ground.
+HIT_POWER = 25
+TORQUE_POWER = 2
 SPEEDS = {"slowSpeed": 16, "normalSpeed": 40, "highSpeed": 42, "acceleration": 30}
 RIDERS = 6
 # Jersey colours of the rag-dolls, one per rider skin, so a knocked rider keeps its colour.
@@ -67,13 +72,13 @@ def rider(k):
         "name": f"Opponent {k}",
         "components": [
             {"type": "ItemTag", "itemType": 4},
-            {"type": "Rigidbody", "isKinematic": True, "useGravity": False, "mass": 80,
+            {"type": "Rigidbody", "isKinematic": True, "useGravity": False, "mass": 20,
              "angularDrag": 0.5},
             {"type": "BoxCollider", "center": [0, 0.95, 0.15], "size": [0.7, 1.9, 1.7]},
             {"type": "SplineFollower", "follow": False, "wrapMode": 0, "followSpeed": 0},
             {"type": "RotationController", "rotationSpeed": 5, "groundLayer": [0], "rayDistance": 50},
             {"type": "RouteSwitch"},
-            {"type": "AiController", "rb": "rider", "hitPower": 400, "torquePower": 60,
+            {"type": "AiController", "rb": "rider", "hitPower": HIT_POWER, "torquePower": TORQUE_POWER,
              "rotationController": "rider", "splineFollower": "rider", "aiPlayer": "figure",
              "aiRagdoll": f"Opponents/Ragdoll{skin}", **SPEEDS},
         ],
@@ -86,7 +91,7 @@ def part(pid, name, pos, size, colour, mesh="Box", mass=5.0):
         "id": pid, "name": name, "layer": KNOCKED_LAYER, "position": pos,
         "components": [
             {"type": "Rigidbody", "isKinematic": True, "mass": mass, "drag": 0.05, "angularDrag": 0.4,
-             "sleepThreshold": 0.05},
+             "sleepThreshold": 0.05, "collisionDetectionMode": 1},
             {"type": "BoxCollider", "size": size},
         ],
         # The mesh is a scaled child so that the part's own space (joint anchors) stays unscaled.
@@ -111,12 +116,12 @@ def limb(pid, name, pos, size, colour, anchor, swing, twist, mass):
 def ragdoll(skin):
     jersey = JERSEYS[skin - 1]
     parts = [
-        part("torso", "Torso", [0, 1.25, 0], [0.42, 0.6, 0.24], jersey, mass=20),
+        part("torso", "Torso", [0, 1.25, 0], [0.42, 0.6, 0.24], jersey, mass=10),
         limb("head", "Head", [0, 1.72, 0], [0.24, 0.26, 0.26], SKIN, [0, -0.16, 0], 40, 60, 4),
         limb("armL", "Left Arm", [-0.34, 1.28, 0], [0.14, 0.56, 0.14], jersey, [0, 0.26, 0], 100, 40, 3),
         limb("armR", "Right Arm", [0.34, 1.28, 0], [0.14, 0.56, 0.14], jersey, [0, 0.26, 0], 100, 40, 3),
-        limb("legL", "Left Leg", [-0.12, 0.55, 0], [0.17, 0.8, 0.18], PANTS, [0, 0.38, 0], 80, 20, 7),
-        limb("legR", "Right Leg", [0.12, 0.55, 0], [0.17, 0.8, 0.18], PANTS, [0, 0.38, 0], 80, 20, 7),
+        limb("legL", "Left Leg", [-0.12, 0.55, 0], [0.17, 0.8, 0.18], PANTS, [0, 0.38, 0], 80, 20, 5),
+        limb("legR", "Right Leg", [0.12, 0.55, 0], [0.17, 0.8, 0.18], PANTS, [0, 0.38, 0], 80, 20, 5),
     ]
     return {"name": "Ragdoll", "layer": KNOCKED_LAYER, "children": parts}
 

@@ -134,4 +134,39 @@ TEST(AiControllerHit, ASecondHitIsIgnoredButTheRiderStillCountsInTheRank) {
   EXPECT_EQ(brain->rank(), 1);
 }
 
+TEST(AiControllerHit, TheRagdollTumblesAndComesToRestOnTheGround) {
+  fw::testing::TestContext ctx(fw::testing::TestContextOptions{.physics = true});
+  ctx.SpawnWith<AiBrain>("brain");  // sets which layers knocked riders meet
+  fw::GameObject* ground = ctx.Spawn("ground");
+  ground->transform().SetPosition(glm::vec3(0, -0.5f, 50));
+  ground->AddComponent<fw::BoxCollider>()->size = glm::vec3(100, 1, 200);
+  fw::GameObject* rider = ctx.Spawn("rider");
+  auto* c = rider->AddComponent<AiController>();
+  c->aiRagdoll = "Opponents/Ragdoll2";
+  c->hitPower = 25;
+  c->torquePower = 2;
+  ctx.Frame();
+  c->StopAndHit();
+  ASSERT_NE(c->ragdoll(), nullptr);
+  auto bodies = c->ragdoll()->GetComponentsInChildren<fw::Rigidbody>(true);
+  ASSERT_FALSE(bodies.empty());
+  float highest = 0, maxSpin = 0;
+  for (int i = 0; i < 60; ++i) {
+    ctx.Frame();
+    for (auto* b : bodies) {
+      highest = std::max(highest, b->position().y);
+      maxSpin = std::max(maxSpin, glm::length(b->angularVelocity()));
+    }
+  }
+  EXPECT_GT(highest, 1.85f) << "not flung up";
+  EXPECT_GT(maxSpin, 2.0f) << "not tumbling";
+  ctx.Seconds(8.0);
+  for (auto* b : bodies) {
+    EXPECT_GT(b->position().y, -0.05f) << b->gameObject()->name << " fell through the ground";
+    EXPECT_LT(b->position().y, 1.0f) << b->gameObject()->name << " is not lying down";
+    EXPECT_LT(glm::length(b->velocity()), 0.3f) << b->gameObject()->name << " still moving";
+    EXPECT_GT(b->position().z, 2.0f) << "not flung forwards";
+  }
+}
+
 }  // namespace
