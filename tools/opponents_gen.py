@@ -18,10 +18,11 @@ KNOCKED_LAYER = 8
 # 39 units/s: riders near the player ride about as fast as the player (the draws spread them
 # from half of these to one more), riders far away slow down so the player can catch them.
 # Every rag-doll part gets the same push (2 x hitPower) and spin (torquePower) whatever its
-# mass: with parts of 3-10 kg these fling a rider about 8 units/s forwards and up, tumbling,
-# without tunnelling through the ground.
-HIT_POWER = 25
-TORQUE_POWER = 2
+# mass: with parts of 5-10 kg these fling a rammed rider forwards and up at about the player's
+# speed (so it tumbles through the air ahead of the player), and its bicycle (20 kg) off the
+# road at a few units/s. The parts use continuous collision so that they land on the road.
+HIT_POWER = 140
+TORQUE_POWER = 4
 SPEEDS = {"slowSpeed": 16, "normalSpeed": 40, "highSpeed": 42, "acceleration": 30}
 RIDERS = 6
 # Jersey colours of the rag-dolls, one per rider skin, so a knocked rider keeps its colour.
@@ -117,11 +118,11 @@ def ragdoll(skin):
     jersey = JERSEYS[skin - 1]
     parts = [
         part("torso", "Torso", [0, 1.25, 0], [0.42, 0.6, 0.24], jersey, mass=10),
-        limb("head", "Head", [0, 1.72, 0], [0.24, 0.26, 0.26], SKIN, [0, -0.16, 0], 40, 60, 4),
-        limb("armL", "Left Arm", [-0.34, 1.28, 0], [0.14, 0.56, 0.14], jersey, [0, 0.26, 0], 100, 40, 3),
-        limb("armR", "Right Arm", [0.34, 1.28, 0], [0.14, 0.56, 0.14], jersey, [0, 0.26, 0], 100, 40, 3),
-        limb("legL", "Left Leg", [-0.12, 0.55, 0], [0.17, 0.8, 0.18], PANTS, [0, 0.38, 0], 80, 20, 5),
-        limb("legR", "Right Leg", [0.12, 0.55, 0], [0.17, 0.8, 0.18], PANTS, [0, 0.38, 0], 80, 20, 5),
+        limb("head", "Head", [0, 1.72, 0], [0.24, 0.26, 0.26], SKIN, [0, -0.16, 0], 40, 60, 6),
+        limb("armL", "Left Arm", [-0.34, 1.28, 0], [0.14, 0.56, 0.14], jersey, [0, 0.26, 0], 100, 40, 5),
+        limb("armR", "Right Arm", [0.34, 1.28, 0], [0.14, 0.56, 0.14], jersey, [0, 0.26, 0], 100, 40, 5),
+        limb("legL", "Left Leg", [-0.12, 0.55, 0], [0.17, 0.8, 0.18], PANTS, [0, 0.38, 0], 80, 20, 8),
+        limb("legR", "Right Leg", [0.12, 0.55, 0], [0.17, 0.8, 0.18], PANTS, [0, 0.38, 0], 80, 20, 8),
     ]
     return {"name": "Ragdoll", "layer": KNOCKED_LAYER, "children": parts}
 

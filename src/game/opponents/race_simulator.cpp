@@ -264,6 +264,7 @@ int RaceSimulator::Run(const SimulationRequest& request) {
         ++done;
         fmt::print("simulated {}/{}: level {} {} seed {}: rank {} in {:.1f} s\n", done, total, level, skill, seed,
                    race.finalRank, race.finishTime);
+        std::fflush(stdout);  // progress shows as it goes, also into a file or a pipe
       }
     }
   std::string csvPath = (fs::path(request.outDir) / "races.csv").string();

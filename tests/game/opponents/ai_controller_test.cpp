@@ -139,12 +139,12 @@ TEST(AiControllerHit, TheRagdollTumblesAndComesToRestOnTheGround) {
   ctx.SpawnWith<AiBrain>("brain");  // sets which layers knocked riders meet
   fw::GameObject* ground = ctx.Spawn("ground");
   ground->transform().SetPosition(glm::vec3(0, -0.5f, 50));
-  ground->AddComponent<fw::BoxCollider>()->size = glm::vec3(100, 1, 200);
+  ground->AddComponent<fw::BoxCollider>()->size = glm::vec3(400, 1, 800);
   fw::GameObject* rider = ctx.Spawn("rider");
   auto* c = rider->AddComponent<AiController>();
   c->aiRagdoll = "Opponents/Ragdoll2";
-  c->hitPower = 25;
-  c->torquePower = 2;
+  c->hitPower = 140;
+  c->torquePower = 4;
   ctx.Frame();
   c->StopAndHit();
   ASSERT_NE(c->ragdoll(), nullptr);
@@ -160,7 +160,7 @@ TEST(AiControllerHit, TheRagdollTumblesAndComesToRestOnTheGround) {
   }
   EXPECT_GT(highest, 1.85f) << "not flung up";
   EXPECT_GT(maxSpin, 2.0f) << "not tumbling";
-  ctx.Seconds(8.0);
+  ctx.Seconds(12.0);
   for (auto* b : bodies) {
     EXPECT_GT(b->position().y, -0.05f) << b->gameObject()->name << " fell through the ground";
     EXPECT_LT(b->position().y, 1.0f) << b->gameObject()->name << " is not lying down";
