@@ -5,15 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <set>
 #include <sstream>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include "game/platform/desktop_record_log.h"
 #include "support/http_test_server.h"
@@ -30,26 +31,31 @@ std::string ReadAll(const fs::path& p) {
   return ss.str();
 }
 
-// Full-screen ad units of the boot scene, each with the network its pool belongs to.
-std::map<std::string, std::string> FullScreenUnits() {
-  static const std::map<std::string, std::string> kPools = {
-      {"InterstitiallAd", "ADMOB"}, {"RewardeddAd", "ADMOB"}, {"InterstitialRewardedAd", "ADMOB"},
-      {"InterstitialAd", "APPLOVIN"}, {"RewardedAd", "APPLOVIN"}};
-  std::map<std::string, std::string> units;
-  std::function<void(const json&)> walk = [&](const json& o) {
-    for (const auto& c : o.value("components", json::array())) {
-      auto pool = kPools.find(c.value("type", ""));
-      if (pool == kPools.end()) continue;
-      for (const auto& [key, value] : c.items())
-        if (value.is_array())
-          for (const auto& u : value)
-            if (u.is_object() && u.contains("AdUnitID")) units[u["AdUnitID"].get<std::string>()] = pool->second;
-    }
-    for (const auto& child : o.value("children", json::array())) walk(child);
-  };
-  json boot = json::parse(ReadAll(fs::path(FW_ASSETS_DIR) / "Scenes/Boot.json"));
-  for (const auto& o : boot["objects"]) walk(o);
-  return units;
+// The paid impressions of the event log, as (network, format) pairs: the primary network's
+// reports and the secondary network's own.
+std::vector<std::pair<std::string, std::string>> PaidImpressions(const fs::path& db) {
+  std::vector<std::pair<std::string, std::string>> out;
+  sqlite3* conn = nullptr;
+  if (sqlite3_open_v2(db.string().c_str(), &conn, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << "cannot open " << db;
+    sqlite3_close(conn);
+    return out;
+  }
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(conn, "SELECT params FROM events WHERE name IN ('Bigquery_ad_impression', 'ad_impression') ORDER BY id", -1, &st, nullptr);
+  while (st && sqlite3_step(st) == SQLITE_ROW) {
+    json p = json::parse(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    std::string network = p.value("ad_platform", "");
+    for (char& c : network) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    out.emplace_back(network, p.value("ad_format", ""));
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(conn);
+  return out;
+}
+
+bool FullScreen(const std::string& format) {
+  return format.find("INTER") != std::string::npos || format.find("REWARD") != std::string::npos;
 }
 
 std::vector<json> Bodies(const fs::path& db) {
@@ -93,12 +99,12 @@ TEST(MultiRaceAds, TwoAutoplayRacesRecordOneDecisionPerWinAndOnePaidImpressionPe
   // Each won race leaves through the win placement once, after "Level" has risen.
   EXPECT_EQ(winLevels, (std::vector<int>{4, 5}));
 
-  auto units = FullScreenUnits();
-  ASSERT_FALSE(units.empty());
-  for (const json& r : Bodies(dir / "state/attribution.db")) {
-    auto unit = units.find(r.value("ad_id", ""));
-    if (unit != units.end()) ++paidBy[unit->second];
-  }
+  // One record per paid impression in the attribution log and in the event log; the full-screen
+  // ones are exactly the ads the decisions saw shown, network by network.
+  auto paid = PaidImpressions(dir / "state/events.db");
+  EXPECT_EQ(Bodies(dir / "state/attribution.db").size(), paid.size());
+  for (const auto& [network, format] : paid)
+    if (FullScreen(format)) ++paidBy[network];
   int shown = 0;
   for (const auto& [network, n] : shownBy) shown += n;
   EXPECT_GT(shown, 0) << "no full-screen ad showed in two races";
