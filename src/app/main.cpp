@@ -200,6 +200,8 @@ int main(int argc, char** argv) {
   app.add_option("--level", raceOptions.startLevel, "Start on this level (saved as the player's level)")
       ->check(CLI::PositiveNumber);
   app.add_flag("--exit-after-race", raceOptions.exitAfterRace, "Quit once the race is won");
+  app.add_option("--races", raceOptions.races, "With --autoplay: ride this many races back to back, then quit")
+      ->check(CLI::PositiveNumber);
   // Advertising: which simulated network profile, what the simulated viewer does, the decision records.
   AdServiceOptions adOptions;
   int printAds = 20;
@@ -370,10 +372,10 @@ int main(int argc, char** argv) {
   fw::AddAudio(engine, audioSettings);
   SetUpGameServices(engine, serviceOptions);
   RaceSession::Install(engine, raceOptions);
-  RaceSession::SetFinishListener([&engine, headless, exitAfter = raceOptions.exitAfterRace](const RaceResult& r) {
+  RaceSession::SetFinishListener([&engine, headless](const RaceResult& r) {
     if (headless) fmt::print("{}\n", r.ToLine());
     fw::Log::Debug("{}", r.ToLine());
-    if (exitAfter) engine.Quit();
+    RaceSession::AfterWin(engine);
   });
   SetUpAdServices(engine, adOptions);
 
