@@ -293,10 +293,14 @@ void SecondaryFullScreenPool::Show(int adIndex, bool reload, AdAction onViewSucc
   u._onRewardGranted = std::move(onRewardGranted);
   u._reloadOnComplete = reload;
   u.showing = true;
-  uint64_t token = ++u.showToken;
   if (bool* a = ActiveFlag()) *a = true;
   ShowUnit(index);
+  WatchShowing(index);
+}
+
+void SecondaryFullScreenPool::WatchShowing(int index) {
   // A lost hidden or failure event would leave the "ad on screen" flag set for good.
+  uint64_t token = ++_adUnits[static_cast<size_t>(index)].showToken;
   fw::Ref<SecondaryFullScreenPool> self(this);
   auto pending = [self, index, token] {
     SecondaryFullScreenPool* p = self.Get();

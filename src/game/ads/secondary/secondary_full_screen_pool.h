@@ -87,6 +87,8 @@ class SecondaryFullScreenPool : public fw::Component {
   void OnLoadFailed(int index, const SecondaryErrorInfo& error);
   /// After a failed showing was handled, before the automatic reload.
   virtual void AfterDisplayFailed(int /*index*/) {}
+  /// Ends the showing of unit `index` itself if the network never reports its end.
+  void WatchShowing(int index);
   void OnReward(int index);
   void ReportRevenue(const SecondaryAdInfo& info);
 
