@@ -261,6 +261,13 @@ void SecondaryFullScreenPool::OnReward(int i) {
 }
 
 void SecondaryFullScreenPool::OnRevenue(int i, const SecondaryAdInfo& info) {
+  auto& u = _adUnits[static_cast<size_t>(i)];
+  // One paid impression is one record, however often the network repeats it.
+  if (u.paidToken == u.showToken) {
+    fw::Log::Debug("{}{} again; the doubled paid event is not reported", traits().paid, i);
+    return;
+  }
+  u.paidToken = u.showToken;
   fw::Log::Debug("{}{}", traits().paid, i);
   ReportRevenue(info);
 }
