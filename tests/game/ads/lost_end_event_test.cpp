@@ -2,6 +2,8 @@
 
 #include "ads_test_world.h"
 #include "game/ads/full_screen_watch.h"
+#include "game/ads/primary/app_opened_ad.h"
+#include "game/ads/secondary/app_open_ad.h"
 
 using adtest::AdsWorld;
 
@@ -113,4 +115,42 @@ TEST(LostEndEventTest, ASecondaryShowingWithoutItsHiddenEventEndsAndLoadsTheNext
   EXPECT_EQ(w.secondary->loads.back().second, "aaaaaaaaaaaaaaa2");
   w.secondary->Hidden(AdFormat::Interstitial, "aaaaaaaaaaaaaaa1");  // late, not taken twice
   EXPECT_EQ(closes, 1);
+}
+
+// An app-open ad whose close is lost must not block the next app-open for the rest of the run.
+TEST(LostEndEventTest, AnAppOpenWithoutItsCloseClearsTheAlreadyShownFlagOnBothNetworks) {
+  {
+    SCOPED_TRACE("primary");
+    ScreenProbe screen;
+    AdsWorld w;
+    AppOpenedAd* pool = w.admob()._appOpenedAd.Get();
+    pool->LoadAppOpenAd(0, false);
+    int closes = 0;
+    pool->ShowAppOpenAd(-1, {}, {}, {}, {}, [&] { ++closes; });
+    auto ad = w.primary->LastShown();
+    ASSERT_TRUE(ad);
+    ad->Open();
+    screen.onScreen = true;
+    RunSeconds(w, 3);
+    screen.onScreen = false;
+    RunSeconds(w, FullScreenWatch::graceSeconds + 1.0);
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(w.applovin()._alreadyShowedAd);
+  }
+  {
+    SCOPED_TRACE("secondary");
+    ScreenProbe screen;
+    AdsWorld w;
+    AppOpenAd* pool = w.applovin()._appOpenAd.Get();
+    pool->LoadAppOpenAd(0, true, true);
+    pool->ShowAppOpenAd({});
+    ASSERT_EQ(w.secondary->shows.size(), 1u);
+    w.secondary->Displayed(AdFormat::AppOpen, "ccccccccccccccc1");
+    screen.onScreen = true;
+    RunSeconds(w, 3);
+    screen.onScreen = false;
+    RunSeconds(w, FullScreenWatch::graceSeconds + 1.0);
+    EXPECT_FALSE(w.applovin()._alreadyShowedAd);
+    EXPECT_GT(w.secondary->loads.size(), 1u) << "the unit was not loaded again after its showing";
+  }
 }

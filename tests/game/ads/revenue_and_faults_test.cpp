@@ -112,6 +112,28 @@ TEST(RevenueTest, ASecondaryImpressionIsReportedAsTheMaxRecordAndAnAdImpressionE
   EXPECT_EQ(std::count(names.begin(), names.end(), std::string("ad_impression_on")), 0);
 }
 
+// A network that repeats its paid event must not turn one paid impression into two records; the
+// next showing of the same unit is a new impression and pays again.
+TEST(RevenueTest, ADoubledSecondaryPaidEventIsOneRecordAndTheNextShowingPaysAgain) {
+  RevenueWorld w;
+  w.applovin().LoadInterstitialAd(0);
+  w.applovin().DisplayInterstitialAd(0, true);
+  ASSERT_EQ(w.secondary->shows.size(), 1u);
+  const std::string unit = w.secondary->shows[0].second;
+  w.secondary->Paid(AdFormat::Interstitial, unit, 0.002);
+  w.secondary->Paid(AdFormat::Interstitial, unit, 0.002);
+  w.secondary->Hidden(AdFormat::Interstitial, unit);
+  w.secondary->Paid(AdFormat::Interstitial, unit, 0.002);  // late, after the close
+  EXPECT_EQ(w.attribution->records.size(), 1u);
+  w.secondary->Answer(AdFormat::Interstitial, unit, true);
+  w.applovin().DisplayInterstitialAd(0, true);
+  ASSERT_EQ(w.secondary->shows.size(), 2u);
+  w.secondary->Paid(AdFormat::Interstitial, unit, 0.003);
+  EXPECT_EQ(w.attribution->records.size(), 2u);
+  auto names = w.analytics->events();
+  EXPECT_EQ(std::count(names.begin(), names.end(), std::string("ad_impression")), 2);
+}
+
 TEST(RevenueTest, BeforeTheAnalyticsFacadeIsReadyABigqueryReportIsDropped) {
   auto analytics = std::make_shared<fw::testing::ScriptedAnalytics>();
   Platform().analytics = analytics;

@@ -1,8 +1,11 @@
 #include "game/ads/primary/app_opened_ad.h"
 
+#include <fmt/format.h>
+
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "game/ads/ads_manager.h"
+#include "game/ads/full_screen_watch.h"
 #include "game/ads/primary/ad_manager.h"
 #include "game/ads/secondary/applovin_manager.h"
 
@@ -237,4 +240,13 @@ void AppOpenedAd::ShowAppOpenUnit(int index, AdAction onShow, AdAction onAdNotAv
   banners(false);
   RunAction(onShow);
   ad->Show();
+  // A lost close would leave the app-open blocked and the banners hidden.
+  auto closed = events.closed;
+  auto failed = events.failedToShow;
+  StartRoutine(FullScreenWatch::Watch(
+      fmt::format("{}{}", traits().adjective, UnitText(index)), [guard] { return guard->ended; },
+      [guard, closed, failed](bool seen) {
+        if (seen || guard->opened) closed();
+        else failed(AdError{-1, "NO_ANSWER", "The network never answered the show request."});
+      }));
 }

@@ -73,6 +73,7 @@ void AppOpenAd::ShowAppOpenAd(AdAction onAdNotAvailable) {
     m->ToggleMrecBannerAd(-1, false);
     if (AdsManager* ads = AdsManager::Instance.Get()) ads->ToggleBanner(AD_TYPE::APPLOVIN, -1, false);
     ShowUnit(i);
+    WatchShowing(i);
     fw::Log::Debug("Applovin - Showing AppOpen ad at index : {}", UnitText(i));
     return;
   }

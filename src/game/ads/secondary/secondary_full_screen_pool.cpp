@@ -261,6 +261,13 @@ void SecondaryFullScreenPool::OnReward(int i) {
 }
 
 void SecondaryFullScreenPool::OnRevenue(int i, const SecondaryAdInfo& info) {
+  auto& u = _adUnits[static_cast<size_t>(i)];
+  // One paid impression is one record, however often the network repeats it.
+  if (u.paidToken == u.showToken) {
+    fw::Log::Debug("{}{} again; the doubled paid event is not reported", traits().paid, i);
+    return;
+  }
+  u.paidToken = u.showToken;
   fw::Log::Debug("{}{}", traits().paid, i);
   ReportRevenue(info);
 }
@@ -293,10 +300,14 @@ void SecondaryFullScreenPool::Show(int adIndex, bool reload, AdAction onViewSucc
   u._onRewardGranted = std::move(onRewardGranted);
   u._reloadOnComplete = reload;
   u.showing = true;
-  uint64_t token = ++u.showToken;
   if (bool* a = ActiveFlag()) *a = true;
   ShowUnit(index);
+  WatchShowing(index);
+}
+
+void SecondaryFullScreenPool::WatchShowing(int index) {
   // A lost hidden or failure event would leave the "ad on screen" flag set for good.
+  uint64_t token = ++_adUnits[static_cast<size_t>(index)].showToken;
   fw::Ref<SecondaryFullScreenPool> self(this);
   auto pending = [self, index, token] {
     SecondaryFullScreenPool* p = self.Get();

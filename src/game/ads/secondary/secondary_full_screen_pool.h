@@ -26,6 +26,7 @@ struct SecondaryAdUnit {
   bool loading = false;  // a load is out; its first answer is taken, later ones are not
   bool showing = false;  // a showing is out; its first end (closed or failed) is taken
   uint64_t showToken = 0;  // which showing is out, so a watch never ends a later one
+  uint64_t paidToken = UINT64_MAX;  // the showing whose paid value was reported; a doubled one is not
 };
 
 template <>
@@ -87,6 +88,8 @@ class SecondaryFullScreenPool : public fw::Component {
   void OnLoadFailed(int index, const SecondaryErrorInfo& error);
   /// After a failed showing was handled, before the automatic reload.
   virtual void AfterDisplayFailed(int /*index*/) {}
+  /// Ends the showing of unit `index` itself if the network never reports its end.
+  void WatchShowing(int index);
   void OnReward(int index);
   void ReportRevenue(const SecondaryAdInfo& info);
 
