@@ -156,8 +156,9 @@ void AiBrain::UpdateRank(float) {
     }
   }
   int rank = 1 + CountAhead(playerSample.percent);
-  if (rank != m_rank) fw::Log::Debug("player rank: {}", GetOrdinal(rank));
+  if (rank != m_rank || !m_ranked) fw::Log::Debug("player rank: {}", GetOrdinal(rank));
   m_rank = rank;
+  m_ranked = true;
   if (fw::ui::Text* text = playerRankText.Get()) text->SetText(GetOrdinal(rank));
 }
 

@@ -62,6 +62,8 @@ class AiBrain : public fw::Component {
 
   /// The place shown by the last rank refresh (1 before the first).
   int rank() const { return m_rank; }
+  /// False until the first rank refresh of the race.
+  bool hasRank() const { return m_ranked; }
   /// True once the riders stand at their start places.
   bool placed() const { return m_placed; }
   /// How many boosters slowed the field in this race.
@@ -72,6 +74,7 @@ class AiBrain : public fw::Component {
   int CountAhead(double playerPercent) const;
 
   int m_rank = 1;
+  bool m_ranked = false;
   bool m_placed = false;
   int m_boosters = 0;
   // The player's projection is reused while the player has not moved: every rider refreshes

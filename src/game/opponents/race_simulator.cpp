@@ -169,6 +169,7 @@ SimulatedRace RaceSimulator::RunRace(const std::string& assetsDir, int level, co
     if (start < 0) continue;
     double raceTime = engine.time().time - start;
     AiBrain* brain = AiBrain::instance.Get();
+    if (brain && !brain->hasRank()) continue;  // the field has not refreshed the place yet
     int rank = brain ? brain->rank() : 1;
     if (raceTime >= static_cast<double>(race.ranks.size())) race.ranks.push_back(rank);
     if (lastRank != 0 && rank != lastRank) {
