@@ -55,7 +55,6 @@ void ConnectionDetector::Awake() {
 }
 
 void ConnectionDetector::Start() {
-  if (Main.Get() != this) return;
   if (probeUrl.empty()) probeUrl = GameSettings::Current().probeUrl;
   if (!(_networkCheckDelay > 0.0f)) _networkCheckDelay = GameSettings::Current().probeIntervalSeconds;
   if (!(probeTimeoutSeconds > 0.0f)) {
