@@ -24,6 +24,7 @@
 #include "game/race/player_data.h"
 #include "game/race/player_other_data.h"
 #include "game/race/pref_keys.h"
+#include "game/race/scene_calls.h"
 #include "game/race/race_session.h"
 #include "game/riding/cycle_loader.h"
 #include "game/riding/forward_character_mover.h"
@@ -298,6 +299,8 @@ void GameManager::SetCamera() {
   SetComponentObjectActive(menuCam, false);
   SetComponentObjectActive(virtualCamera, true);
   RaceSession::MarkStart(time().time);
+  SceneCalls::Call("AudioManager", "TapAndGoSfx");
+  SceneCalls::Call("AudioManager", "ChangeToGameplayMusic");
   StartRoutine(GameplayCamera());
 }
 
@@ -363,6 +366,7 @@ void GameManager::FinishLine() {
   if (levelWin) return;
   levelWin = true;
   SetLevel(Level() + 1);
+  SceneCalls::Call("AudioManager", "FinishLineSFX");
   SetObjectActive(ArrowPointer, false);
   fw::Log::Debug("Level Increase");
   LogEvent("Level Increase");
@@ -376,6 +380,8 @@ void GameManager::Finish() {
   LogEvent(fmt::format("s_{}_level_{}_win", session, won));
   LogEvent(fmt::format("level_{}_winpanel_visit", won));
   ActivateWinParticles();
+  SceneCalls::Call("ShopManager", "WinCoins");
+  SceneCalls::Call("AudioManager", "FinishSound");
   AllowPlayerControll = false;
   gameStart = false;
   RaceSession::ReportFinish(time().time, PlayerRank());
