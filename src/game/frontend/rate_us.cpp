@@ -50,6 +50,10 @@ std::string RateUs::StorePage() const {
   }
   const fw::SystemInfo* info = fw::SystemInfo::Current();
   std::string id = info ? info->packageId() : std::string();
+  if (id.empty()) {
+    fw::Log::Warning("rate us: no package identifier; the store page is not opened");
+    return {};
+  }
   return storeUrl + "?id=" + id;
 }
 

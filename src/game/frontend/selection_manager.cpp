@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "engine/camera/virtual_camera.h"
 #include "engine/core/engine.h"
+#include "engine/core/transform.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -39,6 +41,9 @@ void SelectionManager::Describe(fw::TypeBuilder<SelectionManager>& t) {
       .Field("Hands", &SelectionManager::Hands)
       .Field("forwardCharacterMover", &SelectionManager::forwardCharacterMover)
       .Field("cyclePrefix", &SelectionManager::cyclePrefix)
+      .Field("previewOffset", &SelectionManager::previewOffset)
+      .Field("previewFocusLandscape", &SelectionManager::previewFocusLandscape)
+      .Field("previewFocusPortrait", &SelectionManager::previewFocusPortrait)
       .Method("LoadSelectionData", &SelectionManager::LoadSelectionData)
       .Method("SelectSkin", &SelectionManager::SelectSkin)
       .Method("SelectCycle", &SelectionManager::SelectCycle)
@@ -171,6 +176,7 @@ void SelectionManager::Load(int bikeIndex, int skinIndex, int handIndex, bool re
     bike->transform().SetLocalPosition(glm::vec3(0));
     bike->transform().SetLocalRotation(glm::quat(1, 0, 0, 0));
   }
+  AimSelectionCamera(bike);
   SceneCalls::Call("AiBrain", "AssignPlayer");
   if (GameManager* gm = GameManager::instance.Get(); gm && assignCamera) gm->AssignPlayerToCamera();
   SetSelectedPlayer();
@@ -178,6 +184,27 @@ void SelectionManager::Load(int bikeIndex, int skinIndex, int handIndex, bool re
     PlayerConfig* config = bike->gameObject()->GetComponent<PlayerConfig>();
     mover->frontWheel = config->frontWheel;
     mover->handlePivot = config->handlePivot;
+  }
+}
+
+void SelectionManager::AimSelectionCamera(PlayerOtherData* bike) {
+  GameManager* gm = GameManager::instance.Get();
+  fw::VirtualCamera* cam = gm ? gm->selectionCam.Get() : nullptr;
+  if (!cam) return;
+  fw::GameObject* focus = m_previewFocus.Get();
+  if (!focus) {
+    // Beside the bicycle's parent, not on the bicycle: every load replaces the bicycle.
+    focus = engine().world().CreateObject("Preview Focus", bike->transform().parent());
+    m_previewFocus = focus;
+  }
+  const fw::Screen& screen = engine().screen();
+  focus->transform().SetLocalPosition(screen.height > screen.width ? previewFocusPortrait : previewFocusLandscape);
+  cam->follow = bike->gameObject();
+  cam->lookAt = focus;
+  // A camera the scene left without a placement gets one that frames the bicycle.
+  if (cam->body == fw::CameraBody::None) {
+    cam->body = fw::CameraBody::FollowOffset;
+    cam->followOffset = previewOffset;
   }
 }
 

@@ -1,5 +1,8 @@
 #pragma once
+#include <string>
 #include <vector>
+
+#include <glm/vec3.hpp>
 
 #include "engine/core/component.h"
 #include "engine/core/type_info.h"
@@ -36,6 +39,12 @@ class SelectionManager : public fw::Component {
   fw::Ref<Dunmere::ForwardCharacterMover> forwardCharacterMover;
   fw::Ref<PlayerOtherData> player;
   std::string cyclePrefix = "Cycles/Bmx";
+  /// Where the selection camera looks at the loaded bicycle from (in its heading frame), and
+  /// the point beside it that it aims at, so the bicycle stands clear of the item panel: to one
+  /// side on a wide screen, above it on a tall one.
+  glm::vec3 previewOffset{2.6f, 1.6f, 3.2f};
+  glm::vec3 previewFocusLandscape{-0.9f, 0.7f, 0.0f};
+  glm::vec3 previewFocusPortrait{0.0f, -0.2f, 0.0f};
 
   static void Describe(fw::TypeBuilder<SelectionManager>& t);
   void Awake() override;
@@ -78,5 +87,7 @@ class SelectionManager : public fw::Component {
   PlayerOtherData* Spawn(int bikeIndex);
   void Load(int bikeIndex, int skinIndex, int handIndex, bool resetPosition, bool assignCamera);
   void SetSelectedPlayer();
+  void AimSelectionCamera(PlayerOtherData* bike);
+  fw::Ref<fw::GameObject> m_previewFocus;
   int m_loadedCycle = 0;
 };

@@ -16,6 +16,7 @@
 #include "engine/scene/scene_manager.h"
 #include "engine/tween/tween_animation.h"
 #include "engine/tween/tweens.h"
+#include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "game/audio/audio_manager.h"
@@ -48,6 +49,12 @@ void UIManager::Describe(fw::TypeBuilder<UIManager>& t) {
       .Field("gameplayTop", &UIManager::gameplayTop)
       .Field("offset", &UIManager::offset)
       .Field("pauseOnFocusLoss", &UIManager::pauseOnFocusLoss)
+      .Field("levelBarSlots", &UIManager::levelBarSlots)
+      .Field("levelBarTexts", &UIManager::levelBarTexts)
+      .Field("levelBarFill", &UIManager::levelBarFill)
+      .Field("levelOn", &UIManager::levelOn)
+      .Method("SprintBooster", &UIManager::SprintBooster)
+      .Method("CloseShop", &UIManager::CloseShop)
       .Method("Menu", &UIManager::Menu)
       .Method("LevelVisit", &UIManager::LevelVisit)
       .Method("Gameplay", &UIManager::Gameplay)
@@ -96,6 +103,7 @@ void UIManager::Start() {
   if (LevelVisitCamera* visit = LevelVisitCamera::instance.Get()) visit->ShowMenuOrLevelVisit();
   else Menu();
   LevelNumberCounter(Level());
+  FillLevelBar();
   ChangeRectHeight(menuTop.Get());
   ChangeRectPos(levelBar.Get());
   ChangeRectHeight(gameplayTop.Get());
@@ -136,15 +144,36 @@ void UIManager::Update() {
   else if (IsActive(selectionScreen)) {
     ShopBack();
     if (SelectionManager* sm = SelectionManager::instance.Get()) sm->Back();
-    SetActive(selectionScreen, false);
-    GameManager* gm = GameManager::instance.Get();
-    if (gm && gm->gameStart) SetActive(gameplay, true);
-    else Menu();
+    CloseShop();
   }
+}
+
+void UIManager::CloseShop() {
+  SetActive(selectionScreen, false);
+  GameManager* gm = GameManager::instance.Get();
+  if (gm && gm->gameStart) SetActive(gameplay, true);
+  else Menu();
+}
+
+void UIManager::SprintBooster() { SceneCalls::Call("BoostersManager", "SprintBooster"); }
+
+void UIManager::FillLevelBar() {
+  int level = Level();
+  int reached = ((level - 1) % 3 + 3) % 3;
+  for (int i = 0; i <= reached && i < static_cast<int>(levelBarSlots.size()); ++i)
+    if (fw::ui::Image* img = levelBarSlots[i].Get()) img->sprite = levelOn;
+  for (size_t i = 0; i < levelBarTexts.size(); ++i)
+    if (fw::ui::Text* text = levelBarTexts[i].Get()) text->SetText(GameManager::LevelBarCaption(level, static_cast<int>(i)));
+  if (fw::ui::Image* bar = levelBarFill.Get()) bar->SetFillAmount(GameManager::LevelBarFill(level));
 }
 
 void UIManager::OnApplicationFocus(bool focused) {
   if (!focused && pauseOnFocusLoss && RaceRunning()) Pause();
+}
+
+// A phone sending the game to the background: the race waits on the pause panel.
+void UIManager::OnApplicationPause(bool paused) {
+  if (paused && RaceRunning()) Pause();
 }
 
 void UIManager::Menu() {

@@ -1,12 +1,15 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/type_info.h"
+#include "engine/ui/sprite.h"
 
 namespace fw {
 class TweenAnimation;
 namespace ui {
+class Image;
 class RectTransform;
 class Text;
 }  // namespace ui
@@ -31,6 +34,12 @@ class UIManager : public fw::Component {
   float offset = 167.6f;
   /// Pause the race when the window loses focus.
   bool pauseOnFocusLoss = true;
+  /// The menu's level bar: three slots with captions, the bar between them and the sprite of a
+  /// slot already reached.
+  std::vector<fw::Ref<fw::ui::Image>> levelBarSlots;
+  std::vector<fw::Ref<fw::ui::Text>> levelBarTexts;
+  fw::Ref<fw::ui::Image> levelBarFill;
+  fw::ui::Sprite levelOn;
 
   static void Describe(fw::TypeBuilder<UIManager>& t);
   void Awake() override;
@@ -38,6 +47,7 @@ class UIManager : public fw::Component {
   void Update() override;
   void OnDestroy() override;
   void OnApplicationFocus(bool focused) override;
+  void OnApplicationPause(bool paused) override;
 
   void Menu();
   void LevelVisit();
@@ -63,6 +73,10 @@ class UIManager : public fw::Component {
   void ChangeRectPos(fw::ui::RectTransform* rect);
   void SpeedoMeterNeedUI(float angle);
   void OpenURL(const std::string& Url);
+  /// The overlay's sprint booster button, handed to the race's booster.
+  void SprintBooster();
+  /// Leaves the selection screen for the race if one runs, else for the menu.
+  void CloseShop();
   /// A native toast with the application's icon (Android); logged on the desktop.
   static void ShowToastWithIcon(const std::string& message);
 
@@ -75,5 +89,6 @@ class UIManager : public fw::Component {
   void LogEvent(const std::string& name);
   void Gate(const char* method);
   int Level() const;
+  void FillLevelBar();
   bool m_paused = false;
 };

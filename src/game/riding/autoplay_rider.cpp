@@ -17,17 +17,22 @@
 #include "game/race/level_data.h"
 #include "game/race/level_visit_camera.h"
 #include "game/race/pref_keys.h"
+#include "game/race/scene_calls.h"
 #include "game/riding/forward_character_mover.h"
 #include "game/telemetry/firebase_manager.h"
 
 void AutoplayRider::Describe(fw::TypeBuilder<AutoplayRider>& t) {
-  t.Field("skill", &AutoplayRider::skill).Field("startDelay", &AutoplayRider::startDelay);
+  t.Field("skill", &AutoplayRider::skill)
+      .Field("startDelay", &AutoplayRider::startDelay)
+      .Field("tapToStart", &AutoplayRider::tapToStart);
 }
 FW_REGISTER_COMPONENT(AutoplayRider)
 
 void AutoplayRider::TapToStart() {
   GameManager* gm = GameManager::instance.Get();
   if (!gm) return;
+  // With the screen flow in the scene its own tap-to-start runs, so the screens follow the race.
+  if (SceneCalls::Call("UIManager", "Gameplay")) return;
   gm->gameStart = true;
   int level = gm->Level();
   int session = gm->engine().prefs().GetInt(PrefKeys::Session, PrefKeys::SessionDefaultAtBoot);
@@ -53,6 +58,14 @@ fw::Routine AutoplayRider::Ride() {
   });
   GameManager* gm = GameManager::instance.Get();
   if (!gm) co_return;
+  if (!tapToStart) {
+    co_await fw::WaitUntil([] {
+      GameManager* g = GameManager::instance.Get();
+      return !g || g->gameStart;
+    });
+    m_riding = GameManager::instance.Get() != nullptr;
+    co_return;
+  }
   // What the screen flow does when it opens on the menu.
   if (LevelVisitCamera* visit = LevelVisitCamera::instance.Get()) visit->ShowMenuOrLevelVisit();
   gm->CamerSet(false);

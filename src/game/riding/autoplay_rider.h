@@ -19,6 +19,9 @@ class AutoplayRider : public fw::Component {
   float skill = 0.8f;
   /// Seconds in the menu before it taps to start.
   float startDelay = 0.5f;
+  /// Off: the bot leaves the tap to start to someone else (a player, a scripted walk through
+  /// the menus) and rides once the race is on.
+  bool tapToStart = true;
 
   static void Describe(fw::TypeBuilder<AutoplayRider>& t);
   void Start() override;
