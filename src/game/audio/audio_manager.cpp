@@ -133,7 +133,10 @@ void AudioManager::PedallingSfx(float currentSpeed, bool play) {
     source->Stop();
     return;
   }
+  m_lastPedalling = time().time;
   float v = PedallingVolume(currentSpeed);
+  // The cranks turn faster with speed: so does the loop.
+  source->pitch = 0.8f + 0.5f * std::clamp(currentSpeed / 40.0f, 0.0f, 1.0f);
   if (source->isPlaying()) {
     source->volume = v;
     return;
@@ -146,6 +149,11 @@ void AudioManager::PedallingSfx(float currentSpeed, bool play) {
 }
 
 void AudioManager::PlayFreeWheelSound(bool _isplay) {
+  // The mover reports every physics step whether it is airborne. Only a change counts: a click
+  // started on every step would flood the source, and a stop on every step on the ground would
+  // cut each jingle, gun shot and boost the moment it starts.
+  if (_isplay == m_freeWheeling) return;
+  m_freeWheeling = _isplay;
   if (_isplay) {
     PlaySlotOnEffects(FreeWheelSlot);
     return;
@@ -153,9 +161,19 @@ void AudioManager::PlayFreeWheelSound(bool _isplay) {
   if (fw::AudioSource* sfx = m_sfxAudioSource.Get()) sfx->Stop();
 }
 
-void AudioManager::SetCycleSound(bool /*isPaused*/) {
-  // The physical bicycle rig's own sources would be switched here; the first-person race has
-  // no rig in the scene, so there is nothing to silence.
+void AudioManager::SetCycleSound(bool isPaused) {
+  // The first-person race has no physical rig in the scene; its own pedalling loop holds still
+  // on the pause panel instead.
+  if (fw::AudioSource* pedal = PedallingAudioSource.Get()) {
+    if (isPaused) pedal->Pause();
+    else pedal->UnPause();
+  }
+}
+
+void AudioManager::Update() {
+  // Nobody asks for the pedalling loop once the race has ended: it fades with the asking.
+  fw::AudioSource* pedal = PedallingAudioSource.Get();
+  if (pedal && pedal->isPlaying() && time().time - m_lastPedalling > 0.25) pedal->Stop();
 }
 
 void AudioManager::HitSound() {

@@ -50,6 +50,7 @@ class AudioManager : public fw::Component {
   static void Describe(fw::TypeBuilder<AudioManager>& t);
   void Awake() override;
   void Start() override;
+  void Update() override;
   void OnDestroy() override;
 
   fw::AudioSource* RollingBallAudioSource() const;
@@ -102,6 +103,8 @@ class AudioManager : public fw::Component {
 
   std::string _oldClipName;
   bool m_warnedShortTable = false;
+  bool m_freeWheeling = false;  // on the ground at the start: the first ground report cuts nothing
+  double m_lastPedalling = -1;
 };
 
 }  // namespace Pemberlin::Essentials::Audio

@@ -42,6 +42,7 @@ void SelectionManager::Describe(fw::TypeBuilder<SelectionManager>& t) {
       .Field("forwardCharacterMover", &SelectionManager::forwardCharacterMover)
       .Field("cyclePrefix", &SelectionManager::cyclePrefix)
       .Field("previewOffset", &SelectionManager::previewOffset)
+      .Field("previewOffsetPortrait", &SelectionManager::previewOffsetPortrait)
       .Field("previewFocusLandscape", &SelectionManager::previewFocusLandscape)
       .Field("previewFocusPortrait", &SelectionManager::previewFocusPortrait)
       .Method("LoadSelectionData", &SelectionManager::LoadSelectionData)
@@ -198,13 +199,15 @@ void SelectionManager::AimSelectionCamera(PlayerOtherData* bike) {
     m_previewFocus = focus;
   }
   const fw::Screen& screen = engine().screen();
-  focus->transform().SetLocalPosition(screen.height > screen.width ? previewFocusPortrait : previewFocusLandscape);
+  bool portrait = screen.height > screen.width;
+  focus->transform().SetLocalPosition(portrait ? previewFocusPortrait : previewFocusLandscape);
   cam->follow = bike->gameObject();
   cam->lookAt = focus;
   // A camera the scene left without a placement gets one that frames the bicycle.
-  if (cam->body == fw::CameraBody::None) {
+  if (cam->body == fw::CameraBody::None || m_placedCamera) {
     cam->body = fw::CameraBody::FollowOffset;
-    cam->followOffset = previewOffset;
+    cam->followOffset = portrait ? previewOffsetPortrait : previewOffset;
+    m_placedCamera = true;
   }
 }
 

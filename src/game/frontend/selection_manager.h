@@ -42,9 +42,10 @@ class SelectionManager : public fw::Component {
   /// Where the selection camera looks at the loaded bicycle from (in its heading frame), and
   /// the point beside it that it aims at, so the bicycle stands clear of the item panel: to one
   /// side on a wide screen, above it on a tall one.
-  glm::vec3 previewOffset{2.6f, 1.6f, 3.2f};
-  glm::vec3 previewFocusLandscape{-0.9f, 0.7f, 0.0f};
-  glm::vec3 previewFocusPortrait{0.0f, -0.2f, 0.0f};
+  glm::vec3 previewOffset{3.2f, 1.8f, 4.4f};
+  glm::vec3 previewOffsetPortrait{4.6f, 2.6f, 6.4f};
+  glm::vec3 previewFocusLandscape{-1.7f, 0.8f, 0.0f};
+  glm::vec3 previewFocusPortrait{0.0f, -0.6f, 0.0f};
 
   static void Describe(fw::TypeBuilder<SelectionManager>& t);
   void Awake() override;
@@ -89,5 +90,6 @@ class SelectionManager : public fw::Component {
   void SetSelectedPlayer();
   void AimSelectionCamera(PlayerOtherData* bike);
   fw::Ref<fw::GameObject> m_previewFocus;
+  bool m_placedCamera = false;
   int m_loadedCycle = 0;
 };

@@ -139,13 +139,33 @@ TEST(AudioManager, PedallingVolumeFollowsSpeed) {
   EXPECT_FALSE(run.source("pedal").isPlaying());
 }
 
-TEST(AudioManager, FreeWheelOffCutsWhatPlaysOnTheEffectsSource) {
+TEST(AudioManager, LandingCutsWhatPlaysOnTheEffectsSourceButEveryStepOnTheGroundDoesNot) {
   AudioRun run;
+  run.am().PlayFreeWheelSound(false);  // on the ground from the start
+  run.am().PlayFreeWheelSound(true);   // airborne: the tick, once however many steps report it
+  run.am().PlayFreeWheelSound(true);
+  EXPECT_EQ(run.Played(), std::vector<std::string>{"sfx:FreeWheel"});
   run.am().FinishSound();
   run.Played();
   EXPECT_TRUE(run.source("sfx").isPlaying());
-  run.am().PlayFreeWheelSound(false);
+  run.am().PlayFreeWheelSound(false);  // landing
   EXPECT_FALSE(run.source("sfx").isPlaying());
+  run.am().ButtonClick();
+  run.Played();
+  run.am().PlayFreeWheelSound(false);  // still on the ground: the click goes on
+  EXPECT_TRUE(run.source("sfx").isPlaying());
+}
+
+TEST(AudioManager, ThePedallingLoopSpeedsUpWithTheBicycleAndStopsWhenNobodyPedals) {
+  AudioRun run;
+  run.am().PedallingSfx(0, true);
+  float slow = run.source("pedal").pitch;
+  run.am().PedallingSfx(40, true);
+  EXPECT_GT(run.source("pedal").pitch, slow);
+  run.ctx.Frames(5);
+  EXPECT_TRUE(run.source("pedal").isPlaying());
+  run.ctx.Seconds(0.5);  // the race ended: no more reports
+  EXPECT_FALSE(run.source("pedal").isPlaying());
 }
 
 TEST(AudioManager, SwitchesOnAtFreshInstallAndEffectsOffSilencesAllButHits) {
