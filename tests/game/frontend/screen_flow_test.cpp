@@ -19,6 +19,8 @@
 #include "game/frontend/rate_us.h"
 #include "game/frontend/ui_manager.h"
 #include "game/frontend/ui_slide_in.h"
+#include "engine/device/android_bridge.h"
+#include "engine/device/device_fixture.h"
 #include "support/http_test_server.h"
 
 using frontend_test::FrontendRun;
@@ -287,4 +289,19 @@ TEST(InternetRestricion, ShowsThePanelOnceWhileOfflineAndHidesItWhenBack) {
   EXPECT_FALSE(run.Obj("NoInternet")->activeSelf());
   EXPECT_EQ(run.Count("Started_Offline_Went_Online"), 1);
   ConnectionDetector::Main.Reset();
+}
+
+TEST(UIManager, TheToastShowsTheMessageWithTheIconAndReleasesItsHandles) {
+  {
+    fw::testing::TestContext ctx;
+    auto device = fw::testing::AddPhone(ctx, fw::testing::FixturePhone());
+    UIManager::ShowToastWithIcon("New bike unlocked");
+    ASSERT_TRUE(device.bridge->lastToast());
+    EXPECT_EQ(device.bridge->lastToast()->text, "New bike unlocked");
+    EXPECT_TRUE(device.bridge->lastToast()->customView);
+    EXPECT_EQ(device.bridge->liveHandles(), 0u);
+  }
+  fw::testing::TestContext desktop;  // no Android: only the log
+  UIManager::ShowToastWithIcon("Saved");
+  EXPECT_TRUE(desktop.log().Contains("toast: Saved"));
 }
