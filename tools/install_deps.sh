@@ -13,6 +13,7 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   xvfb xauth libgl1-mesa-dri fonts-dejavu-core
   python3 python3-matplotlib
+  sox  # measuring and looking at the generated sounds (stat, spectrogram)
 )
 # `install_deps.sh clang`: also the clang toolchain of the clang preset and its fuzzing runtime.
 if [ "${1:-}" = clang ]; then

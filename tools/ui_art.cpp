@@ -228,6 +228,89 @@ Sdf LightningIcon() { return Polygon({{74, 114}, {30, 58}, {60, 58}, {48, 14}, {
 Sdf CloseIcon() { return Union({Segment({36, 36}, {92, 92}, 9), Segment({36, 92}, {92, 36}, 9)}); }
 Sdf CheckIcon() { return Polyline({{30, 66}, {54, 42}, {98, 88}}, 9.5f); }
 
+bool Icon(const std::string& dir, const char* name, const Sdf& shape);
+
+// Loadout and screen icons.
+Sdf RiderIcon() {
+  Sdf helmet = Minus(Circle({64, 70}, 40), Box({64, 22}, {60, 26}, 0));
+  Sdf visor = Box({64, 62}, {30, 9}, 6);
+  Sdf peak = Polygon({{24, 74}, {14, 66}, {30, 60}}, 2);
+  Sdf shoulders = Box({64, 14}, {44, 14}, 12);
+  return Union({Minus(helmet, visor), peak, shoulders, Box({64, 36}, {12, 8}, 3)});
+}
+Sdf HandIcon() {
+  Sdf palm = Box({62, 48}, {28, 26}, 12);
+  Sdf fingers = Union({Box({42, 88}, {7, 18}, 7), Box({58, 94}, {7, 22}, 7), Box({74, 92}, {7, 20}, 7),
+                       Box({88, 84}, {6, 15}, 6)});
+  Sdf thumb = Segment({36, 50}, {18, 72}, 8);
+  Sdf cuff = Box({62, 16}, {26, 9}, 3);
+  return Union({palm, fingers, thumb, cuff});
+}
+Sdf ShopIcon() {
+  Sdf basket = Polygon({{26, 90}, {108, 90}, {98, 48}, {36, 48}}, 4);
+  Sdf handle = Polyline({{10, 104}, {24, 104}, {36, 48}}, 5);
+  return Union({Minus(basket, Union({Box({52, 69}, {3, 14}, 1), Box({68, 69}, {3, 14}, 1), Box({84, 69}, {3, 14}, 1)})),
+                handle, Circle({44, 30}, 9), Circle({90, 30}, 9)});
+}
+Sdf VideoIcon() {
+  Sdf body = Minus(Box({64, 64}, {48, 34}, 10), Polygon({{52, 46}, {84, 64}, {52, 82}}, 2));
+  return body;
+}
+Sdf WifiOffIcon() {
+  Sdf arcs = Union({Arc({64, 34}, 70, 6, 52, 128), Arc({64, 34}, 48, 6, 50, 130), Arc({64, 34}, 26, 6, 45, 135)});
+  return Union({arcs, Circle({64, 30}, 8), Segment({24, 112}, {104, 16}, 6)});
+}
+Sdf TrophyIcon() {
+  Sdf cup = Minus(Union({Box({64, 86}, {32, 26}, 6), Circle({64, 62}, 32)}), Box({64, 118}, {40, 6}, 0));
+  Sdf handles = Union({Arc({30, 84}, 14, 5, 90, 270), Arc({98, 84}, 14, 5, -90, 90)});
+  return Union({cup, handles, Box({64, 30}, {7, 10}, 2), Box({64, 16}, {26, 7}, 3)});
+}
+Sdf BackIcon() { return Union({Box({78, 64}, {30, 11}, 4), Polygon({{62, 100}, {18, 64}, {62, 28}}, 3)}); }
+
+// A framed square for an item button; the selected frame glows gold.
+bool ItemFrames(const std::string& dir) {
+  Picture normal(128, 128), selected(128, 128);
+  normal.Fill(Box({64, 62}, {60, 60}, 20), Solid(kShadow), 3);
+  normal.Fill(Box({64, 64}, {60, 60}, 20), Solid({0.23f, 0.26f, 0.35f, 1}));
+  normal.Fill(Box({64, 66}, {54, 54}, 16), VerticalGradient({0.3f, 0.34f, 0.45f, 1}, {0.4f, 0.45f, 0.58f, 1}, 10, 120));
+  selected.Fill(Box({64, 62}, {60, 60}, 20), Solid(kShadow), 3);
+  selected.Fill(Box({64, 64}, {60, 60}, 20), VerticalGradient(kGoldDark, kGoldLight, 4, 124));
+  selected.Fill(Box({64, 66}, {50, 50}, 14), VerticalGradient({0.3f, 0.34f, 0.45f, 1}, {0.42f, 0.48f, 0.62f, 1}, 10, 120));
+  return normal.Save(dir + "/item_frame.png") && selected.Save(dir + "/item_frame_selected.png");
+}
+
+// The pictures of the skins, bicycles and hands the selection screen offers, each with the grey
+// outline the win-reward bar fills over.
+bool LoadoutPictures(const std::string& dir) {
+  const Rgba colours[] = {{0.95f, 0.3f, 0.25f, 1}, {0.25f, 0.55f, 0.95f, 1}, {0.3f, 0.8f, 0.35f, 1},
+                          {0.98f, 0.75f, 0.15f, 1}, {0.7f, 0.35f, 0.9f, 1},  {0.15f, 0.8f, 0.8f, 1}};
+  struct Kind {
+    const char* name;
+    Sdf shape;
+    int count;
+  } kinds[] = {{"skin", RiderIcon(), 6}, {"cycle", BicycleIcon(), 6}, {"hand", HandIcon(), 4}};
+  for (const Kind& k : kinds)
+    for (int i = 0; i < k.count; ++i) {
+      Picture filled(128, 128), outline(128, 128);
+      Rgba c = colours[i];
+      filled.Fill(Offset(k.shape, {0, -3}), Solid(kShadow), 3);
+      filled.Fill(k.shape, VerticalGradient(Mix(c, {0, 0, 0, 1}, 0.25f), Mix(c, kWhite, 0.25f), 10, 118));
+      outline.Fill(k.shape, Solid({0.55f, 0.57f, 0.62f, 0.55f}));
+      std::string base = dir + "/" + k.name + std::to_string(i + 1);
+      if (!filled.Save(base + ".png") || !outline.Save(base + "_outline.png")) return false;
+    }
+  return true;
+}
+
+// The full-screen dimmer behind the panels and the menu's top bar.
+bool Backdrops(const std::string& dir) {
+  Picture dim(8, 8);
+  dim.Fill(Box({4, 4}, {5, 5}, 0), Solid({0.02f, 0.03f, 0.08f, 0.62f}));
+  Picture bar(96, 96);
+  bar.Fill(Box({48, 48}, {48, 44}, 22), VerticalGradient({0.1f, 0.12f, 0.2f, 0.9f}, {0.16f, 0.2f, 0.32f, 0.9f}, 4, 92));
+  return dim.Save(dir + "/dim.png") && bar.Save(dir + "/bar.png");
+}
+
 bool Icon(const std::string& dir, const char* name, const Sdf& shape) {
   Picture p(128, 128);
   p.Fill(shape, Solid(kWhite));
@@ -344,7 +427,11 @@ int main(int argc, char** argv) {
             Icon(dir, "bicycle", BicycleIcon()) && Icon(dir, "arrow", ArrowIcon()) &&
             Icon(dir, "lightning", LightningIcon()) && Icon(dir, "close", CloseIcon()) &&
             Icon(dir, "check", CheckIcon()) && Icon(dir, "star_outline", StarShape()) && Star(dir) && Coin(dir) &&
-            Panel(dir) && Button(dir) && RoundButton(dir) && Bars(dir) && Toggles(dir) && Speedometer(dir);
+            Panel(dir) && Button(dir) && RoundButton(dir) && Bars(dir) && Toggles(dir) && Speedometer(dir) &&
+            Icon(dir, "rider", RiderIcon()) && Icon(dir, "hand", HandIcon()) && Icon(dir, "shop", ShopIcon()) &&
+            Icon(dir, "video", VideoIcon()) && Icon(dir, "wifi_off", WifiOffIcon()) &&
+            Icon(dir, "trophy", TrophyIcon()) && Icon(dir, "back", BackIcon()) && ItemFrames(dir) &&
+            LoadoutPictures(dir) && Backdrops(dir);
   if (!ok) {
     std::fprintf(stderr, "writing into %s failed\n", dir.c_str());
     return 1;

@@ -25,6 +25,7 @@
 #include "game/race/player_data.h"
 #include "game/race/player_other_data.h"
 #include "game/race/pref_keys.h"
+#include "game/race/scene_calls.h"
 #include "game/race/race_session.h"
 #include "game/race/scene_calls.h"
 #include "game/riding/cycle_loader.h"
@@ -304,6 +305,8 @@ void GameManager::SetCamera() {
   SetComponentObjectActive(virtualCamera, true);
   SceneCalls::Call("AudioManager", "TapAndGoSfx");
   RaceSession::MarkStart(time().time);
+  SceneCalls::Call("AudioManager", "TapAndGoSfx");
+  SceneCalls::Call("AudioManager", "ChangeToGameplayMusic");
   StartRoutine(GameplayCamera());
 }
 
@@ -371,6 +374,7 @@ void GameManager::FinishLine() {
   if (levelWin) return;
   levelWin = true;
   SetLevel(Level() + 1);
+  SceneCalls::Call("AudioManager", "FinishLineSFX");
   SetObjectActive(ArrowPointer, false);
   fw::Log::Debug("Level Increase");
   LogEvent("Level Increase");
@@ -386,6 +390,8 @@ void GameManager::Finish() {
   SceneCalls::Call("ShopManager", "WinCoins");
   SceneCalls::Call("AudioManager", "FinishSound");
   ActivateWinParticles();
+  SceneCalls::Call("ShopManager", "WinCoins");
+  SceneCalls::Call("AudioManager", "FinishSound");
   AllowPlayerControll = false;
   gameStart = false;
   RaceSession::ReportFinish(time().time, PlayerRank());

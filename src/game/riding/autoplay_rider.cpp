@@ -28,7 +28,8 @@ void AutoplayRider::Describe(fw::TypeBuilder<AutoplayRider>& t) {
   t.Field("skill", &AutoplayRider::skill)
       .Field("startDelay", &AutoplayRider::startDelay)
       .Field("boostChance", &AutoplayRider::boostChance)
-      .Field("boostAfter", &AutoplayRider::boostAfter);
+      .Field("boostAfter", &AutoplayRider::boostAfter)
+      .Field("tapToStart", &AutoplayRider::tapToStart);
 }
 FW_REGISTER_COMPONENT(AutoplayRider)
 
@@ -75,6 +76,14 @@ fw::Routine AutoplayRider::Ride() {
   });
   GameManager* gm = GameManager::instance.Get();
   if (!gm) co_return;
+  if (!tapToStart) {
+    co_await fw::WaitUntil([] {
+      GameManager* g = GameManager::instance.Get();
+      return !g || g->gameStart;
+    });
+    m_riding = GameManager::instance.Get() != nullptr;
+    co_return;
+  }
   // What the screen flow does when it opens on the menu.
   if (LevelVisitCamera* visit = LevelVisitCamera::instance.Get()) visit->ShowMenuOrLevelVisit();
   gm->CamerSet(false);

@@ -25,6 +25,9 @@ class AutoplayRider : public fw::Component {
   /// does, as a player who wants the help would.
   float boostChance = 0.5f;
   float boostAfter = 8.0f;
+  /// Off: the bot leaves the tap to start to someone else (a player, a scripted walk through
+  /// the menus) and rides once the race is on.
+  bool tapToStart = true;
 
   static void Describe(fw::TypeBuilder<AutoplayRider>& t);
   void Start() override;

@@ -130,6 +130,7 @@ void ForwardCharacterMover::Step(float dt, const FingerSample& touch) {
   }
 
   // Speed. (The audio manager's pedalling sound takes the speed before this step.)
+  m_audio.Call("PedallingSfx", fw::Json::array({currentSpeed, touch.held}));
   if (touch.held) currentSpeed = std::clamp(currentSpeed + acceleration * dt, 0.0f, maxSpeed);
   else currentSpeed = std::max(currentSpeed - deceleration * dt, 0.0f);
 

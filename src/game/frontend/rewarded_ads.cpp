@@ -1,0 +1,33 @@
+#include "game/frontend/rewarded_ads.h"
+
+#include "engine/core/log.h"
+
+namespace {
+std::shared_ptr<RewardedAds>& Slot() {
+  static std::shared_ptr<RewardedAds> ads;
+  return ads;
+}
+}  // namespace
+
+void RewardedAds::Set(std::shared_ptr<RewardedAds> ads) { Slot() = std::move(ads); }
+RewardedAds* RewardedAds::Current() { return Slot().get(); }
+
+void RewardedAds::Show(int adIndex, bool reload, RewardedAdCallbacks callbacks) {
+  RewardedAds* ads = Current();
+  if (!ads) {
+    fw::Log::Warning("rewarded ad: no ads facade, nothing shown and nothing granted");
+    return;
+  }
+  if (callbacks.onRewardGranted) {
+    auto granted = std::make_shared<bool>(false);
+    callbacks.onRewardGranted = [granted, reward = std::move(callbacks.onRewardGranted)] {
+      if (*granted) {
+        fw::Log::Warning("rewarded ad: the reward was reported again; granted once only");
+        return;
+      }
+      *granted = true;
+      reward();
+    };
+  }
+  ads->ShowRewarded(adIndex, reload, std::move(callbacks));
+}

@@ -1,0 +1,387 @@
+#include "game/frontend/ui_manager.h"
+
+#include <fmt/format.h>
+
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/device/android_bridge.h"
+#include "engine/device/java_class.h"
+#include "engine/device/java_exception.h"
+#include "engine/device/java_object.h"
+#include "engine/input/input.h"
+#include "engine/net/url_opener.h"
+#include "engine/prefs/preference_store.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/tween/tween_animation.h"
+#include "engine/tween/tweens.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+#include "game/audio/audio_manager.h"
+#include "game/frontend/item_unlock.h"
+#include "game/frontend/selection_manager.h"
+#include "game/race/game_manager.h"
+#include "game/race/level_visit_camera.h"
+#include "game/race/pref_keys.h"
+#include "game/race/scene_calls.h"
+#include "game/telemetry/firebase_manager.h"
+
+using Pemberlin::Essentials::Audio::AudioManager;
+
+void UIManager::Describe(fw::TypeBuilder<UIManager>& t) {
+  t.Field("needle", &UIManager::needle)
+      .Field("mainMenu", &UIManager::mainMenu)
+      .Field("gameplay", &UIManager::gameplay)
+      .Field("win", &UIManager::win)
+      .Field("lose", &UIManager::lose)
+      .Field("skinUnlock", &UIManager::skinUnlock)
+      .Field("settings", &UIManager::settings)
+      .Field("pause", &UIManager::pause)
+      .Field("selectionScreen", &UIManager::selectionScreen)
+      .Field("NoInternet", &UIManager::NoInternet)
+      .Field("rateUs", &UIManager::rateUs)
+      .Field("panelTweens", &UIManager::panelTweens)
+      .Field("LevelCounter", &UIManager::LevelCounter)
+      .Field("menuTop", &UIManager::menuTop)
+      .Field("levelBar", &UIManager::levelBar)
+      .Field("gameplayTop", &UIManager::gameplayTop)
+      .Field("offset", &UIManager::offset)
+      .Field("pauseOnFocusLoss", &UIManager::pauseOnFocusLoss)
+      .Field("levelBarSlots", &UIManager::levelBarSlots)
+      .Field("levelBarTexts", &UIManager::levelBarTexts)
+      .Field("levelBarFill", &UIManager::levelBarFill)
+      .Field("levelOn", &UIManager::levelOn)
+      .Method("SprintBooster", &UIManager::SprintBooster)
+      .Method("CloseShop", &UIManager::CloseShop)
+      .Method("Menu", &UIManager::Menu)
+      .Method("LevelVisit", &UIManager::LevelVisit)
+      .Method("Gameplay", &UIManager::Gameplay)
+      .Method("Pause", &UIManager::Pause)
+      .Method("Resume", &UIManager::Resume)
+      .Method("Restart", &UIManager::Restart)
+      .Method("Home", &UIManager::Home)
+      .Method("WinNoThanks", &UIManager::WinNoThanks)
+      .Method("Settings", &UIManager::Settings)
+      .Method("Shop", &UIManager::Shop)
+      .Method("ShopBack", &UIManager::ShopBack)
+      .Method("SelectionScreen", &UIManager::SelectionScreen)
+      .Method("SkinUnlock", &UIManager::SkinUnlock)
+      .Method("WinScreen", &UIManager::WinScreen)
+      .Method("LoseScreen", &UIManager::LoseScreen)
+      .Method("ShowNoInternet", &UIManager::ShowNoInternet)
+      .Method("RateUsPanel", &UIManager::RateUsPanel)
+      .Method("MoreGames", &UIManager::MoreGames)
+      .Method("RateUs", &UIManager::RateUs)
+      .Method("LevelNumberCounter", &UIManager::LevelNumberCounter)
+      .Method("SpeedoMeterNeedUI", &UIManager::SpeedoMeterNeedUI)
+      .Method("OpenURL", &UIManager::OpenURL);
+}
+FW_REGISTER_COMPONENT(UIManager)
+
+namespace {
+void SetActive(const fw::Ref<fw::GameObject>& ref, bool active) {
+  if (fw::GameObject* go = ref.Get()) go->SetActive(active);
+}
+bool IsActive(const fw::Ref<fw::GameObject>& ref) {
+  fw::GameObject* go = ref.Get();
+  return go && go->activeSelf();
+}
+}  // namespace
+
+void UIManager::Awake() {
+  if (!instance) instance = this;
+}
+
+void UIManager::OnDestroy() {
+  if (instance.Get() == this) instance = nullptr;
+}
+
+void UIManager::Start() {
+  engine().time().timeScale = 1.0f;
+  if (LevelVisitCamera* visit = LevelVisitCamera::instance.Get()) visit->ShowMenuOrLevelVisit();
+  else Menu();
+  LevelNumberCounter(Level());
+  FillLevelBar();
+  ChangeRectHeight(menuTop.Get());
+  ChangeRectPos(levelBar.Get());
+  ChangeRectHeight(gameplayTop.Get());
+}
+
+int UIManager::Level() const {
+  if (GameManager* gm = GameManager::instance.Get()) return gm->Level();
+  return engine().prefs().GetInt(PrefKeys::Level, PrefKeys::LevelDefault);
+}
+
+void UIManager::Click() {
+  if (AudioManager* am = AudioManager::Manager.Get()) am->ButtonClick();
+}
+
+void UIManager::RestartTweens(const std::string& id) {
+  if (fw::TweenAnimation* tweens = panelTweens.Get()) tweens->RestartAllById(id);
+  else fw::Tweens::Restart(id);
+}
+
+void UIManager::LogEvent(const std::string& name) {
+  if (FirebaseManager* fb = FirebaseManager::Main.Get()) fb->LogEvent(name, this);
+}
+
+void UIManager::Gate(const char* method) { SceneCalls::Call("GenericInterstitial", method); }
+
+bool UIManager::RaceRunning() const {
+  GameManager* gm = GameManager::instance.Get();
+  return gm && gm->gameStart && IsActive(gameplay) && !IsActive(pause);
+}
+
+void UIManager::Update() {
+  fw::Input* input = engine().GetSystem<fw::Input>();
+  if (!input || !input->GetKeyDown(SDL_SCANCODE_ESCAPE)) return;
+  if (RaceRunning()) Pause();
+  else if (IsActive(pause)) Resume();
+  else if (IsActive(rateUs)) RateUsPanel(false);
+  else if (IsActive(settings)) Menu();
+  else if (IsActive(selectionScreen)) {
+    ShopBack();
+    if (SelectionManager* sm = SelectionManager::instance.Get()) sm->Back();
+    CloseShop();
+  }
+}
+
+void UIManager::CloseShop() {
+  SetActive(selectionScreen, false);
+  GameManager* gm = GameManager::instance.Get();
+  if (gm && gm->gameStart) SetActive(gameplay, true);
+  else Menu();
+}
+
+void UIManager::SprintBooster() { SceneCalls::Call("BoostersManager", "SprintBooster"); }
+
+void UIManager::FillLevelBar() {
+  int level = Level();
+  int reached = ((level - 1) % 3 + 3) % 3;
+  for (int i = 0; i <= reached && i < static_cast<int>(levelBarSlots.size()); ++i)
+    if (fw::ui::Image* img = levelBarSlots[i].Get()) img->sprite = levelOn;
+  for (size_t i = 0; i < levelBarTexts.size(); ++i)
+    if (fw::ui::Text* text = levelBarTexts[i].Get()) text->SetText(GameManager::LevelBarCaption(level, static_cast<int>(i)));
+  if (fw::ui::Image* bar = levelBarFill.Get()) bar->SetFillAmount(GameManager::LevelBarFill(level));
+}
+
+void UIManager::OnApplicationFocus(bool focused) {
+  if (!focused && pauseOnFocusLoss && RaceRunning()) Pause();
+}
+
+// A phone sending the game to the background: the race waits on the pause panel.
+void UIManager::OnApplicationPause(bool paused) {
+  if (paused && RaceRunning()) Pause();
+}
+
+void UIManager::Menu() {
+  if (AudioManager* am = AudioManager::Manager.Get()) am->ChangeToMainMenuMusic();
+  if (GameManager* gm = GameManager::instance.Get()) gm->CamerSet(false);
+  SetActive(mainMenu, true);
+  SetActive(settings, false);
+  SetActive(selectionScreen, false);
+  RestartTweens("menu");
+}
+
+void UIManager::LevelVisit() {
+  if (GameManager* gm = GameManager::instance.Get()) gm->CamerSet(false);
+  if (LevelVisitCamera* visit = LevelVisitCamera::instance.Get()) SetActive(visit->ObjectToFollow, true);
+  SetActive(mainMenu, false);
+  SetActive(settings, false);
+  SetActive(selectionScreen, false);
+}
+
+void UIManager::Gameplay() {
+  GameManager* gm = GameManager::instance.Get();
+  if (gm) gm->gameStart = true;
+  int session = engine().prefs().GetInt(PrefKeys::Session, PrefKeys::SessionDefaultAtBoot);
+  LogEvent(fmt::format("level_{}_start", Level()));
+  LogEvent(fmt::format("s_{}_level_{}_start", session, Level()));
+  if (gm) gm->SetCamera();
+  SetActive(mainMenu, false);
+  SetActive(gameplay, true);
+  RestartTweens("gameplay");
+}
+
+void UIManager::Pause() {
+  LogEvent(fmt::format("level_{}_pause_click", Level()));
+  Gate("LevelPause_Interstitial");
+  Click();
+  if (AudioManager* am = AudioManager::Manager.Get()) am->SetCycleSound(true);
+  SceneCalls::Call("AudioMixerManager", "SetPaused", fw::Json(true));
+  engine().time().timeScale = 0.0f;
+  SetActive(gameplay, false);
+  SetActive(pause, true);
+  RestartTweens("pause");
+}
+
+void UIManager::Resume() {
+  Click();
+  if (AudioManager* am = AudioManager::Manager.Get()) am->SetCycleSound(false);
+  SceneCalls::Call("AudioMixerManager", "SetPaused", fw::Json(false));
+  engine().time().timeScale = 1.0f;
+  SetActive(pause, false);
+  SetActive(gameplay, true);
+}
+
+void UIManager::Restart() {
+  Click();
+  engine().scenes().LoadScene(1);
+}
+
+void UIManager::Home() {
+  Gate("Home_Interstitial");
+  Restart();
+}
+
+void UIManager::WinNoThanks() {
+  LogEvent(fmt::format("level_{}_win_nothanks", Level() - 1));
+  Gate("LevelWin_Interstitial");
+  Restart();
+}
+
+void UIManager::Settings() {
+  LogEvent("mainmenu_setting_visit_click");
+  Gate("Setting_Interstitial");
+  Click();
+  SetActive(mainMenu, false);
+  SetActive(settings, true);
+  RestartTweens("settings");
+}
+
+void UIManager::Shop() {
+  Click();
+  SetActive(gameplay, false);
+  SetActive(selectionScreen, true);
+  RestartTweens("shop");
+}
+
+void UIManager::ShopBack() { Gate("ShopBack_Interstitial"); }
+
+void UIManager::SelectionScreen() {
+  LogEvent("mainmenu_shop_visit_click");
+  Click();
+  if (GameManager* gm = GameManager::instance.Get()) gm->CamerSet(true);
+  SetActive(mainMenu, false);
+  SetActive(selectionScreen, true);
+  RestartTweens("shop");
+  if (SelectionManager* sm = SelectionManager::instance.Get())
+    if (::ItemUnlock* item = sm->ItemUnlock.Get()) item->LoadSelectionData();
+}
+
+void UIManager::SkinUnlock() {
+  SetActive(gameplay, false);
+  SetActive(skinUnlock, true);
+  RestartTweens("skinunlock");
+}
+
+void UIManager::WinScreen() {
+  Click();
+  LogEvent(fmt::format("level_{}_continue_click", Level() - 1));
+  SetActive(skinUnlock, false);
+  SetActive(win, true);
+  RestartTweens("win");
+}
+
+void UIManager::LoseScreen() {
+  SetActive(lose, true);
+  RestartTweens("lose");
+}
+
+void UIManager::ShowNoInternet(bool showPopup) {
+  SetActive(gameplay, false);
+  SetActive(NoInternet, showPopup);
+  RestartTweens("NoInternet");
+}
+
+void UIManager::RateUsPanel(bool Show) {
+  SetActive(rateUs, Show);
+  if (Show) RestartTweens("rateus");
+}
+
+void UIManager::MoreGames() {
+  Click();
+  SetActive(gameplay, false);
+  SetActive(pause, false);
+}
+
+void UIManager::RateUs() {
+  Click();
+  SetActive(gameplay, false);
+  SetActive(pause, false);
+}
+
+void UIManager::LevelNumberCounter(int LevelNumber) {
+  if (fw::ui::Text* text = LevelCounter.Get()) text->SetText(fmt::format("Level {}", LevelNumber));
+}
+
+void UIManager::ChangeRectHeight(fw::ui::RectTransform* rect) {
+  if (rect) rect->sizeDelta.y -= offset;
+}
+
+void UIManager::ChangeRectPos(fw::ui::RectTransform* rect) {
+  if (!rect) return;
+  glm::vec2 p = rect->anchoredPosition();
+  rect->SetAnchoredPosition({p.x, p.y + offset});
+}
+
+void UIManager::SpeedoMeterNeedUI(float angle) {
+  if (fw::ui::RectTransform* n = needle.Get()) n->transform().SetLocalEulerAngles(glm::vec3(0, 0, angle));
+}
+
+void UIManager::OpenURL(const std::string& Url) { fw::OpenUrl(Url); }
+
+void UIManager::ShowToastWithIcon(const std::string& message) {
+  fw::AndroidBridge* bridge = fw::AndroidBridge::Current();
+  if (!bridge || !bridge->available()) {
+    fw::Log::Debug("toast: {}", message);
+    return;
+  }
+  try {
+    fw::JavaClass player(fw::AndroidBridge::kPlayerClass);
+    fw::JavaObject activity = player.GetStatic<fw::JavaObject>("currentActivity");
+    // The activity handle is shared with the runnable, which Android runs later on its UI thread.
+    auto act = std::make_shared<fw::JavaObject>(std::move(activity));
+    act->Call<void>("runOnUiThread", fw::JavaRunnable{[act, message] {
+      fw::JavaObject& activity = *act;
+      fw::JavaObject layout("android.widget.LinearLayout", activity);
+      layout.Call<void>("setOrientation", 0);
+      layout.Call<void>("setPadding", 32, 24, 32, 24);
+      layout.Call<void>("setGravity", 16);
+      layout.Call<void>("setLayoutParams", fw::JavaObject("android.widget.LinearLayout$LayoutParams", -2, -2));
+      fw::JavaObject bg("android.graphics.drawable.GradientDrawable");
+      bg.Call<void>("setColor", static_cast<int>(0xd9000000u));
+      bg.Call<void>("setCornerRadius", 40.0f);
+      layout.Call<void>("setBackground", bg);
+      fw::JavaObject icon("android.widget.ImageView", activity);
+      fw::JavaObject pm = activity.Call<fw::JavaObject>("getPackageManager");
+      std::string package = activity.Call<std::string>("getPackageName");
+      icon.Call<void>("setImageDrawable", pm.Call<fw::JavaObject>("getApplicationIcon", package));
+      fw::JavaObject iconBg("android.graphics.drawable.GradientDrawable");
+      iconBg.Call<void>("setShape", 0);
+      iconBg.Call<void>("setCornerRadius", 28.0f);
+      icon.Call<void>("setBackground", iconBg);
+      icon.Call<void>("setClipToOutline", true);
+      fw::JavaObject iconParams("android.widget.LinearLayout$LayoutParams", 80, 80);
+      iconParams.Call<void>("setMargins", 0, 0, 16, 0);
+      icon.Call<void>("setLayoutParams", iconParams);
+      fw::JavaObject text("android.widget.TextView", activity);
+      text.Call<void>("setText", message);
+      text.Call<void>("setTextColor", -1);
+      text.Call<void>("setTextSize", 12.0f);
+      text.Call<void>("setTypeface", nullptr, 1);
+      layout.Call<void>("addView", icon);
+      layout.Call<void>("addView", text);
+      fw::JavaClass toastClass("android.widget.Toast");
+      fw::JavaObject t = toastClass.CallStatic<fw::JavaObject>("makeText", activity, std::string(),
+                                                                toastClass.GetStatic<int>("LENGTH_SHORT"));
+      t.Call<void>("setView", layout);
+      t.Call<void>("setGravity", 81, 0, 100);
+      t.Call<void>("show");
+    }});
+  } catch (const fw::JavaException& e) {
+    fw::Log::Warning("toast: {}", e.what());
+  }
+}

@@ -1,0 +1,94 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/type_info.h"
+#include "engine/ui/sprite.h"
+
+namespace fw {
+class TweenAnimation;
+namespace ui {
+class Image;
+class RectTransform;
+class Text;
+}  // namespace ui
+}  // namespace fw
+
+/// The screen flow of the game scene: one operation per screen change, each switching panels,
+/// restarting the opened panel's tweens by id, playing the click, logging its events and asking
+/// the interstitial gate where the change is an ad opportunity. Every way back to the menu
+/// reloads the game scene. Escape (Android back) pauses a race or closes the open panel; losing
+/// the window's focus pauses a race.
+class UIManager : public fw::Component {
+  FW_COMPONENT(UIManager)
+ public:
+  static inline fw::Ref<UIManager> instance;
+
+  fw::Ref<fw::ui::RectTransform> needle;
+  fw::Ref<fw::GameObject> mainMenu, gameplay, win, lose, skinUnlock, settings, pause, selectionScreen, NoInternet,
+      rateUs;
+  fw::Ref<fw::TweenAnimation> panelTweens;
+  fw::Ref<fw::ui::Text> LevelCounter;
+  fw::Ref<fw::ui::RectTransform> menuTop, levelBar, gameplayTop;
+  float offset = 167.6f;
+  /// Pause the race when the window loses focus.
+  bool pauseOnFocusLoss = true;
+  /// The menu's level bar: three slots with captions, the bar between them and the sprite of a
+  /// slot already reached.
+  std::vector<fw::Ref<fw::ui::Image>> levelBarSlots;
+  std::vector<fw::Ref<fw::ui::Text>> levelBarTexts;
+  fw::Ref<fw::ui::Image> levelBarFill;
+  fw::ui::Sprite levelOn;
+
+  static void Describe(fw::TypeBuilder<UIManager>& t);
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+  void OnApplicationFocus(bool focused) override;
+  void OnApplicationPause(bool paused) override;
+
+  void Menu();
+  void LevelVisit();
+  void Gameplay();
+  void Pause();
+  void Resume();
+  void Restart();
+  void Home();
+  void WinNoThanks();
+  void Settings();
+  void Shop();
+  void ShopBack();
+  void SelectionScreen();
+  void SkinUnlock();
+  void WinScreen();
+  void LoseScreen();
+  void ShowNoInternet(bool showPopup);
+  void RateUsPanel(bool Show);
+  void MoreGames();
+  void RateUs();
+  void LevelNumberCounter(int LevelNumber);
+  void ChangeRectHeight(fw::ui::RectTransform* rect);
+  void ChangeRectPos(fw::ui::RectTransform* rect);
+  void SpeedoMeterNeedUI(float angle);
+  void OpenURL(const std::string& Url);
+  /// The overlay's sprint booster button, handed to the race's booster.
+  void SprintBooster();
+  /// Leaves the selection screen for the race if one runs, else for the menu.
+  void CloseShop();
+  /// A native toast with the application's icon (Android); logged on the desktop.
+  static void ShowToastWithIcon(const std::string& message);
+
+  /// A race is under way and not paused (the back key and focus loss pause it).
+  bool RaceRunning() const;
+
+ private:
+  void Click();
+  void RestartTweens(const std::string& id);
+  void LogEvent(const std::string& name);
+  void Gate(const char* method);
+  int Level() const;
+  void FillLevelBar();
+  bool m_paused = false;
+};

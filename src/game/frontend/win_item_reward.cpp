@@ -1,0 +1,129 @@
+#include "game/frontend/win_item_reward.h"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/prefs/preference_store.h"
+#include "engine/tween/tweens.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "game/audio/audio_manager.h"
+#include "game/frontend/item_unlock.h"
+#include "game/frontend/rewarded_ads.h"
+#include "game/frontend/selection_manager.h"
+#include "game/frontend/ui_manager.h"
+#include "game/race/game_manager.h"
+#include "game/race/pref_keys.h"
+
+using Pemberlin::Essentials::Audio::AudioManager;
+
+void WinItemReward::Describe(fw::TypeBuilder<WinItemReward>& t) {
+  t.Field("itemProgressFill", &WinItemReward::itemProgressFill)
+      .Field("itemFill", &WinItemReward::itemFill)
+      .Field("progressText", &WinItemReward::progressText)
+      .Field("itemOutlinedImage", &WinItemReward::itemOutlinedImage)
+      .Field("lockedObjects", &WinItemReward::lockedObjects)
+      .Field("unLockedObjects", &WinItemReward::unLockedObjects)
+      .Method("GetReward", &WinItemReward::GetReward)
+      .Method("NewReward", &WinItemReward::NewReward);
+}
+FW_REGISTER_COMPONENT(WinItemReward)
+
+float WinItemReward::ProgressFor(int level) {
+  int r = (level - 1) % 3;
+  if (r < 0) r += 3;  // a stored level below 1 still lands in a third
+  return static_cast<float>(r) / 3.0f;
+}
+
+std::string WinItemReward::ProgressLabel(float progress) {
+  return fmt::format("{:02d}%", static_cast<int>(std::lround(progress * 100.0f)));
+}
+
+void WinItemReward::OnEnable() {
+  if (SelectionManager* sm = SelectionManager::instance.Get()) {
+    if (fw::ui::Image* img = itemFill.Get()) {
+      img->sprite = sm->GiveItemSprite();
+      img->SetNativeSize();
+    }
+    if (fw::ui::Image* img = itemOutlinedImage.Get()) {
+      img->sprite = sm->GiveOutlinedItemSprite();
+      img->SetNativeSize();
+    }
+  }
+  itemProgress = ProgressFor(engine().prefs().GetInt(PrefKeys::Level, PrefKeys::LevelDefault));
+  bool complete = itemProgress == 0.0f;
+  if (complete) {
+    itemProgress = 1;
+    fw::Log::Debug("Item is in Progess {}", 1);
+    if (AudioManager* am = AudioManager::Manager.Get()) am->UnlockSFX();
+  }
+  if (fw::GameObject* go = lockedObjects.Get()) go->SetActive(!complete);
+  if (fw::GameObject* go = unLockedObjects.Get()) go->SetActive(complete);
+  for (fw::ui::Image* img : {itemProgressFill.Get(), itemFill.Get()}) {
+    if (!img) continue;
+    fw::Ref<fw::ui::Image> ref(img);
+    fw::Tweens::To<float>(
+        fw::Ref<fw::Object>(img), [ref] { return ref.Get() ? ref.Get()->fillAmount : 0.0f; },
+        [ref](float v) {
+          if (fw::ui::Image* i = ref.Get()) i->SetFillAmount(v);
+        },
+        itemProgress, 2.0f)
+        .SetDelay(1.0f);
+  }
+  if (fw::ui::Text* text = progressText.Get()) text->SetText(ProgressLabel(itemProgress));
+}
+
+void WinItemReward::GetReward() {
+  SelectionManager* sm = SelectionManager::instance.Get();
+  int index = sm ? sm->WinItemIndex() : engine().prefs().GetInt(PrefKeys::WinItemIndex, PrefKeys::WinItemIndexDefault);
+  bool skin = engine().prefs().GetInt(PrefKeys::WinSkin, PrefKeys::WinSkinDefaultInReward) == 1;
+  std::string prefix;
+  int itemIndex = index + 1;
+  if (sm) {
+    const auto& list = skin ? sm->skins : sm->cycles;
+    if (index >= 0 && index < static_cast<int>(list.size()))
+      if (ItemUnlock* item = list[index].Get()) prefix = item->Prefskey, itemIndex = item->Index;
+  }
+  RewardedAdCallbacks cb;
+  cb.onRewardGranted = [index, skin, prefix, itemIndex] { GrantReward(index, skin, prefix, itemIndex); };
+  RewardedAds::Show(-1, true, std::move(cb));
+}
+
+void WinItemReward::GrantReward(int winItemIndex, bool winSkin, const std::string& prefix, int itemIndex) {
+  fw::Engine* e = fw::Engine::Current();
+  if (!e) return;
+  fw::PreferenceStore& prefs = e->prefs();
+  // Two ads asked for the same item must not grant two items: the second finds the reward
+  // already moved on.
+  bool stillDue = (prefs.GetInt(PrefKeys::WinSkin, PrefKeys::WinSkinDefaultInReward) == 1) == winSkin &&
+                  prefs.GetInt(PrefKeys::WinItemIndex, PrefKeys::WinItemIndexDefault) == winItemIndex &&
+                  (prefix.empty() || prefs.GetInt(PrefKeys::ItemKey(prefix, itemIndex), 0) != 1);
+  if (!stillDue) {
+    fw::Log::Warning("win reward: item {} was already granted; not granted again", winItemIndex);
+    return;
+  }
+  GameManager::rewardedWatched = true;
+  if (SelectionManager* sm = SelectionManager::instance.Get()) {
+    sm->UnlockItem(winItemIndex);
+  } else if (!prefix.empty()) {
+    (void)prefs.SetInt(PrefKeys::ItemKey(prefix, itemIndex), 1);
+    (void)prefs.SetInt(winSkin ? PrefKeys::SelectedSkin : PrefKeys::SelectedCycle, itemIndex);
+  }
+  if (UIManager* ui = UIManager::instance.Get()) ui->WinScreen();
+  (void)prefs.SetInt(PrefKeys::WinSkin, winSkin ? 0 : 1);
+  (void)prefs.SetInt(PrefKeys::WinItemComplete, 1);
+  if (SelectionManager* sm = SelectionManager::instance.Get()) sm->WinItem();
+  GameManager::SetShowunlockdata(true);
+}
+
+void WinItemReward::NewReward() {
+  fw::PreferenceStore& prefs = engine().prefs();
+  bool skin = prefs.GetInt(PrefKeys::WinSkin, PrefKeys::WinSkinDefaultInReward) == 1;
+  (void)prefs.SetInt(PrefKeys::WinSkin, skin ? 0 : 1);
+  (void)prefs.SetInt(PrefKeys::WinItemComplete, 1);
+  if (SelectionManager* sm = SelectionManager::instance.Get()) sm->WinItem();
+}

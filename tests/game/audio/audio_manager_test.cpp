@@ -1,0 +1,299 @@
+#include "game/audio/audio_manager.h"
+
+#include <filesystem>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/audio/audio_mixer.h"
+#include "engine/audio/audio_source.h"
+#include "engine/audio/audio_system.h"
+#include "engine/core/game_object.h"
+#include "engine/device/haptics.h"
+#include "engine/prefs/preference_store.h"
+#include "engine/ui/image.h"
+#include "game/audio/audio_mixer_manager.h"
+#include "game/audio/settings.h"
+#include "support/test_context.h"
+
+using Pemberlin::Essentials::Audio::AudioManager;
+using Pemberlin::Essentials::Audio::AudioMixerManager;
+using Pemberlin::Essentials::Audio::Settings;
+using json = nlohmann::json;
+
+namespace {
+
+// The clip table as the game scene authors it: sixteen entries, the fixed positions at 10-15.
+json ClipTable() {
+  const char* names[] = {"Click", "Hit", "Hit1", "Hit2", "Win", "Win2", "Win3", "Boost", "FinishLine", "UnlockItem",
+                         "FreeWheel", "Pedalling", "GameplayMusic", "MenuMusic", "TapAndGo", "GunShot"};
+  json clips = json::array();
+  for (const char* n : names) {
+    json c = {{"Name", n}, {"Clip", std::string("Sounds/") + n}};
+    if (std::string(n) == "Win" || std::string(n) == "UnlockItem") c.update({{"AllowHaptic", true}, {"Haptic", 40}});
+    clips.push_back(c);
+  }
+  return clips;
+}
+
+json AudioScene() {
+  auto src = [](const char* id) {
+    return json{{"id", id}, {"name", id}, {"components", {{{"type", "AudioSource"}, {"playOnAwake", false}}}}};
+  };
+  json doc = {{"objects",
+               {src("music"), src("sfx"), src("hit"), src("pedal"), {{"id", "onSfx"}, {"name", "onSfx"}},
+                {{"id", "offSfx"}, {"name", "offSfx"}},
+                {{"name", "Audio"},
+                 {"components",
+                  {{{"type", "AudioManager"},
+                    {"m_musicAudioSource", "music"},
+                    {"m_sfxAudioSource", "sfx"},
+                    {"audioSourceHit", "hit"},
+                    {"PedallingAudioSource", "pedal"},
+                    {"onSFX", {"onSfx"}},
+                    {"offSFX", {"offSfx"}},
+                    {"audio_Clips", ClipTable()}}}}}}}};
+  return doc;
+}
+
+struct AudioRun {
+  explicit AudioRun(fw::EngineSettings s = fw::testing::TestContext::Defaults()) : ctx(s) {
+    audio = fw::AddAudio(ctx.engine(), {.nullDevice = true});
+    auto r = ctx.Load(AudioScene());
+    EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error());
+    if (r.ok()) objects = r.value();
+    ctx.Frame();
+  }
+  // World::Find sees active objects only; the indicators are switched off and on.
+  fw::GameObject* obj(const std::string& name) {
+    for (fw::GameObject* go : objects)
+      if (go->name == name) return go;
+    return nullptr;
+  }
+  std::vector<fw::GameObject*> objects;
+  AudioManager& am() { return *AudioManager::Manager.Get(); }
+  fw::AudioSource& source(const char* name) { return *ctx.world().Find(name)->GetComponent<fw::AudioSource>(); }
+  std::vector<std::string> Played() {
+    ctx.Frame();
+    std::vector<std::string> out;
+    for (auto& r : audio->device().played()) out.push_back(r.source + ":" + r.clip + (r.gain == 0 ? " (muted)" : ""));
+    audio->device().ClearPlayed();
+    return out;
+  }
+  fw::testing::TestContext ctx;
+  fw::AudioSystem* audio = nullptr;
+};
+
+}  // namespace
+
+TEST(AudioManager, EachGameSoundPlaysItsClipOnItsSource) {
+  AudioRun run;
+  struct Case {
+    const char* what;
+    std::function<void(AudioManager&)> call;
+    std::string heard;
+  };
+  std::vector<Case> cases = {
+      {"click", [](AudioManager& a) { a.ButtonClick(); }, "sfx:Click"},
+      {"tap and go", [](AudioManager& a) { a.TapAndGoSfx(); }, "sfx:TapAndGo"},
+      {"gun shot", [](AudioManager& a) { a.GunShotSFX(); }, "sfx:GunShot"},
+      {"free wheel", [](AudioManager& a) { a.PlayFreeWheelSound(true); }, "sfx:FreeWheel"},
+      {"finish line", [](AudioManager& a) { a.FinishLineSFX(); }, "sfx:FinishLine"},
+      {"unlock", [](AudioManager& a) { a.UnlockSFX(); }, "sfx:UnlockItem"},
+      {"boost by name", [](AudioManager& a) { a.PlayOneShot(std::string("Boost")); }, "sfx:Boost"},
+      {"hit by name on the hit source", [](AudioManager& a) { a.PlayOneShotHit("Hit2"); }, "hit:Hit2"},
+      {"gameplay music", [](AudioManager& a) { a.ChangeToGameplayMusic(); }, "music:GameplayMusic"},
+  };
+  for (auto& c : cases) {
+    run.Played();
+    c.call(run.am());
+    EXPECT_EQ(run.Played(), std::vector<std::string>{c.heard}) << c.what;
+  }
+  run.am().PlayOneShot(std::string("NoSuchClip"));
+  EXPECT_TRUE(run.Played().empty());
+}
+
+TEST(AudioManager, MenuMusicWaitsForSilenceAndRaceMusicAlwaysRestarts) {
+  AudioRun run;
+  run.am().ChangeToGameplayMusic();
+  run.am().ChangeToMainMenuMusic();  // the race music still plays: kept
+  EXPECT_EQ(run.Played(), std::vector<std::string>{"music:GameplayMusic"});
+  run.source("music").Stop();
+  run.am().ChangeToMainMenuMusic();
+  EXPECT_EQ(run.Played(), std::vector<std::string>{"music:MenuMusic"});
+}
+
+TEST(AudioManager, PedallingVolumeFollowsSpeed) {
+  struct Case {
+    float speed, volume;
+  } cases[] = {{20, 0.55f}, {-5, 0.1f}, {0, 0.1f}, {40, 1.0f}, {100, 1.0f}};
+  for (auto c : cases) EXPECT_NEAR(AudioManager::PedallingVolume(c.speed), c.volume, 1e-5f) << c.speed;
+  AudioRun run;
+  run.am().PedallingSfx(20, true);
+  EXPECT_EQ(run.Played(), std::vector<std::string>{"pedal:Pedalling"});
+  run.am().PedallingSfx(40, true);  // already playing: only the volume changes
+  EXPECT_TRUE(run.Played().empty());
+  EXPECT_FLOAT_EQ(run.source("pedal").volume, 1.0f);
+  run.am().PedallingSfx(40, false);
+  EXPECT_FALSE(run.source("pedal").isPlaying());
+}
+
+TEST(AudioManager, LandingCutsWhatPlaysOnTheEffectsSourceButEveryStepOnTheGroundDoesNot) {
+  AudioRun run;
+  run.am().PlayFreeWheelSound(false);  // on the ground from the start
+  run.am().PlayFreeWheelSound(true);   // airborne: the tick, once however many steps report it
+  run.am().PlayFreeWheelSound(true);
+  EXPECT_EQ(run.Played(), std::vector<std::string>{"sfx:FreeWheel"});
+  run.am().FinishSound();
+  run.Played();
+  EXPECT_TRUE(run.source("sfx").isPlaying());
+  run.am().PlayFreeWheelSound(false);  // landing
+  EXPECT_FALSE(run.source("sfx").isPlaying());
+  run.am().ButtonClick();
+  run.Played();
+  run.am().PlayFreeWheelSound(false);  // still on the ground: the click goes on
+  EXPECT_TRUE(run.source("sfx").isPlaying());
+}
+
+TEST(AudioManager, ThePedallingLoopSpeedsUpWithTheBicycleAndStopsWhenNobodyPedals) {
+  AudioRun run;
+  run.am().PedallingSfx(0, true);
+  float slow = run.source("pedal").pitch;
+  run.am().PedallingSfx(40, true);
+  EXPECT_GT(run.source("pedal").pitch, slow);
+  run.ctx.Frames(5);
+  EXPECT_TRUE(run.source("pedal").isPlaying());
+  run.ctx.Seconds(0.5);  // the race ended: no more reports
+  EXPECT_FALSE(run.source("pedal").isPlaying());
+}
+
+TEST(AudioManager, SwitchesOnAtFreshInstallAndEffectsOffSilencesAllButHits) {
+  AudioRun run;
+  EXPECT_TRUE(run.am().SFX());
+  EXPECT_TRUE(run.am().Music());
+  EXPECT_TRUE(run.am().VibrationB());
+  EXPECT_TRUE(run.obj("onSfx")->activeSelf());
+  EXPECT_FALSE(run.obj("offSfx")->activeSelf());
+  run.am().SFXToggle();
+  EXPECT_EQ(run.ctx.engine().prefs().GetInt("Sfx", -1), 0);
+  EXPECT_FALSE(run.obj("onSfx")->activeSelf());
+  EXPECT_TRUE(run.obj("offSfx")->activeSelf());
+  run.am().ButtonClick();
+  run.am().PlayOneShotHit("Hit");
+  EXPECT_EQ(run.Played(), (std::vector<std::string>{"sfx:Click (muted)", "hit:Hit"}));
+  run.am().SFXToggle();
+  EXPECT_EQ(run.ctx.engine().prefs().GetInt("Sfx", -1), 1);
+  EXPECT_FALSE(run.source("sfx").mute);
+}
+
+TEST(AudioManager, VibratesOnlyForHapticClipsWhileVibrationIsOn) {
+  AudioRun run;
+  std::vector<int64_t> pulses;
+  fw::Haptics::SetRecorder([&](const fw::HapticPulse& p) { pulses.push_back(p.milliseconds); });
+  run.am().ButtonClick();  // no haptic on the click
+  run.am().UnlockSFX();
+  run.am().VibrationToggle();
+  run.am().UnlockSFX();
+  fw::Haptics::SetRecorder(nullptr);
+  EXPECT_EQ(pulses, std::vector<int64_t>{40});
+}
+
+// The switches live in the preference store: a new scene (a reload) and a new process (a new
+// store on the same file) both find what the player chose.
+TEST(AudioManager, SwitchesSurviveASceneReloadAndARestart) {
+  auto dir = std::filesystem::temp_directory_path() / ("fw_audio_prefs_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  auto s = fw::testing::TestContext::Defaults();
+  s.dataDir = dir.string();
+  {
+    AudioRun run(s);
+    run.am().MusicToggle();
+    run.am().VibrationToggle();
+    EXPECT_TRUE(run.source("music").mute);
+    run.ctx.world().Destroy(run.ctx.world().Find("Audio"));
+    run.ctx.Frame();
+    auto r = run.ctx.Load(AudioScene());  // what a reload of the game scene builds
+    ASSERT_TRUE(r.ok());
+    run.ctx.Frame();
+    EXPECT_FALSE(run.am().Music());
+    EXPECT_FALSE(run.am().VibrationB());
+  }
+  {
+    AudioRun run(s);
+    EXPECT_FALSE(run.am().Music());
+    EXPECT_TRUE(run.am().SFX());
+    EXPECT_FALSE(run.am().VibrationB());
+    EXPECT_TRUE(run.source("music").mute);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Settings, FirstFrameWritesAbsentKeysAndButtonsDriveTheMixer) {
+  fw::testing::TestContext ctx;
+  fw::AudioSystem* audio = fw::AddAudio(ctx.engine(), {.nullDevice = true});
+  (void)audio;
+  (void)ctx.engine().prefs().SetInt("Music", 0);
+  json doc = {{"objects",
+               {{{"id", "img"}, {"name", "img"}, {"components", {{{"type", "Image"}}}}},
+                {{"name", "Settings"},
+                 {"components",
+                  {{{"type", "Settings"},
+                    {"musicMixer", "Sounds/MusicMixer"},
+                    {"sfxMixer", "Sounds/SfxMixer"},
+                    {"MusicImage", {"img"}},
+                    {"EnableDisable", {"UI/toggle_off", "UI/toggle_on"}}}}}}}}};
+  ASSERT_TRUE(ctx.Load(doc).ok());
+  ctx.Frame();
+  auto* settings = ctx.world().Find("Settings")->GetComponent<Settings>();
+  EXPECT_EQ(ctx.engine().prefs().GetInt("Sfx", -1), 1);
+  EXPECT_EQ(ctx.engine().prefs().GetInt("Haptic", -1), 1);
+  EXPECT_EQ(ctx.engine().prefs().GetInt("Music", -1), 0);  // a stored choice is kept
+  float db = 0;
+  ASSERT_TRUE(settings->musicMixer->GetFloat("Volume", db));
+  EXPECT_FLOAT_EQ(db, -80.0f);
+  settings->MusicButton();
+  EXPECT_EQ(ctx.engine().prefs().GetInt("Music", -1), 1);
+  ASSERT_TRUE(settings->musicMixer->GetFloat("Volume", db));
+  EXPECT_FLOAT_EQ(db, 0.0f);
+  settings->SfxButton();
+  ASSERT_TRUE(settings->sfxMixer->GetFloat("Volume", db));
+  EXPECT_FLOAT_EQ(db, -80.0f);
+}
+
+TEST(AudioMixerManager, PauseLogsEveryTimeAndTheHitDipComesBack) {
+  fw::testing::TestContext ctx;
+  fw::AudioSystem* audio = fw::AddAudio(ctx.engine(), {.nullDevice = true});
+  auto mixer = audio->LoadMixer("Sounds/GameMixer");
+  json doc = {{"objects",
+               {{{"name", "Mixer"},
+                 {"components",
+                  {{{"type", "AudioMixerManager"},
+                    {"DefaultSnapshot", "Sounds/GameMixer:Default"},
+                    {"DefaultDuration", 0.2},
+                    {"HitSnapshot", "Sounds/GameMixer:Hit"},
+                    {"HitDuration", 0.1},
+                    {"PausedSnapshot", "Sounds/GameMixer:Paused"},
+                    {"PausedDuration", 0},
+                    {"UnpausedSnapshot", "Sounds/GameMixer:Unpaused"},
+                    {"UnpausedDuration", 0}}}}}}}};
+  ASSERT_TRUE(ctx.Load(doc).ok());
+  ctx.Frame();
+  auto* m = ctx.world().Find("Mixer")->GetComponent<AudioMixerManager>();
+  int music = 1;  // "Music" group
+  m->SetPaused(true);
+  m->SetPaused(true);
+  ctx.Frame();
+  EXPECT_EQ(ctx.log().Count("Paused => True"), 2u);
+  EXPECT_NEAR(mixer->GroupVolume(music), -10.0f, 0.01f);
+  m->SetPaused(false);
+  ctx.Frame();
+  EXPECT_NEAR(mixer->GroupVolume(music), 0.0f, 0.01f);
+  m->PlayerHit();
+  ctx.Seconds(0.15);
+  EXPECT_NEAR(mixer->GroupVolume(music), -8.0f, 0.5f);
+  m->PlayerHit();  // a second hit while dipped starts again, it does not get stuck
+  ctx.Seconds(1.0);
+  EXPECT_FALSE(m->hitRunning());
+  EXPECT_NEAR(mixer->GroupVolume(music), 0.0f, 0.01f);
+}

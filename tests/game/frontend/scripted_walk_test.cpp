@@ -1,0 +1,195 @@
+// A player's way through the game scene, by taps on the buttons on screen: the shop, a new
+// loadout, a race ridden by the bot, the win reward, double coins and the next level.
+#include <cstdlib>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL_scancode.h>
+
+#include "engine/core/world.h"
+#include "engine/input/input.h"
+#include "engine/ui/text.h"
+#include "game/frontend/selection_manager.h"
+#include "game/frontend/ui_manager.h"
+#include "game/race/game_manager.h"
+#include "game/race/player_other_data.h"
+#include "game/race/race_session.h"
+#include "game/riding/autoplay_rider.h"
+#include "walk_support.h"
+
+using frontend_test::WalkOptions;
+using frontend_test::WalkRun;
+
+namespace {
+
+std::string TextOf(WalkRun& run, const std::string& name) {
+  fw::GameObject* go = run.Find(name);
+  auto* t = go ? go->GetComponent<fw::ui::Text>() : nullptr;
+  return t ? t->text : "<none>";
+}
+
+// Rides the race with the bot, which waits for the tap that the walk gives on the menu.
+bool RideToWin(WalkRun& run, double limit) {
+  bool won = false;
+  RaceSession::SetFinishListener([&won](const RaceResult&) { won = true; });
+  double end = run.engine().time().time + limit;
+  while (!won && run.engine().time().time < end) run.Frames(1);
+  RaceSession::SetFinishListener(nullptr);
+  return won;
+}
+
+void SpawnBot(WalkRun& run) {
+  auto* bot = run.engine().world().CreateObject("Autoplay")->AddComponent<AutoplayRider>();
+  bot->tapToStart = false;
+}
+
+// Two items earned earlier, so there is something to pick.
+const std::vector<std::pair<std::string, int>> kEarned = {{"Cycle3", 1}, {"Skin2", 1}};
+
+}  // namespace
+
+TEST(ScriptedWalk, MenuShopRaceWinDoubleCoinsAndTheNextLevel) {
+  WalkRun run({.prefs = kEarned});
+  ASSERT_TRUE(run.Shown("Main Menu"));
+  EXPECT_EQ(TextOf(run, "Level Label"), "Level 1");
+
+  ASSERT_TRUE(run.Tap("Shop Button"));
+  run.Frames(20);
+  ASSERT_TRUE(run.Shown("Selection Screen"));
+  EXPECT_FALSE(run.Shown("Main Menu"));
+  ASSERT_TRUE(run.Tap("Item Cycle 3"));
+  EXPECT_EQ(run.Pref("SelectedCycle"), 3);
+  ASSERT_TRUE(run.Tap("Skins Tab"));
+  ASSERT_TRUE(run.Shown("Skin Grid"));
+  ASSERT_TRUE(run.Tap("Item Skin 2"));
+  EXPECT_EQ(run.Pref("SelectedSkin"), 2);
+  ASSERT_TRUE(run.Tap("Back"));
+  run.Frames(5);
+  ASSERT_TRUE(run.Shown("Main Menu"));
+  EXPECT_EQ(SelectionManager::instance->loadedCycle(), 3);
+
+  SpawnBot(run);
+  run.Frames(2);
+  ASSERT_TRUE(run.Tap("Tap To Start"));
+  ASSERT_TRUE(GameManager::instance->gameStart);
+  EXPECT_TRUE(run.Shown("Gameplay"));
+  EXPECT_FALSE(run.Shown("Main Menu"));
+  ASSERT_TRUE(RideToWin(run, 240)) << "the bot did not finish level 1";
+  EXPECT_EQ(run.Pref("Level"), 2);
+  EXPECT_EQ(run.Pref("Cash"), 50);  // the win pays at once
+
+  run.Seconds(2.0);
+  ASSERT_TRUE(run.Shown("Skin Unlock"));
+  EXPECT_FALSE(run.Shown("Gameplay"));
+  run.Seconds(3.5);  // the bar fills to its third
+  EXPECT_EQ(TextOf(run, "Percent"), "33%");
+  ASSERT_TRUE(run.Tap("Continue"));
+  ASSERT_TRUE(run.Shown("Win"));
+  EXPECT_EQ(TextOf(run, "Win Coins"), "50");
+
+  ASSERT_TRUE(run.Tap("Double Coins"));
+  EXPECT_EQ(run.ads().requests.size(), 1u);
+  EXPECT_EQ(run.Pref("Cash"), 100);  // in the store before the next frame
+  EXPECT_EQ(TextOf(run, "Win Coins"), "100");
+
+  ASSERT_TRUE(run.Tap("Continue"));
+  run.Frames(3);  // the game scene is loaded again
+  ASSERT_TRUE(run.Shown("Main Menu"));
+  EXPECT_FALSE(run.Shown("Win"));
+  EXPECT_EQ(TextOf(run, "Level Label"), "Level 2");
+  EXPECT_EQ(GameManager::instance->loadedLevelNumber(), 2);
+  SelectionManager* sm = SelectionManager::instance.Get();
+  ASSERT_TRUE(sm && sm->player);
+  EXPECT_EQ(sm->loadedCycle(), 3);
+  EXPECT_TRUE(sm->player->bikers[1]->activeSelf());  // skin 2 rides
+  EXPECT_EQ(run.Pref("Cash"), 100);
+  EXPECT_EQ(TextOf(run, "Coins Text"), "100");
+  auto events = run.events();
+  EXPECT_NE(std::find(events.begin(), events.end(), "level_1_win_nothanks"), events.end());
+  EXPECT_NE(std::find(events.begin(), events.end(), "level_1_2x_rvd_received"), events.end());
+}
+
+TEST(ScriptedWalk, EscapePausesTheRaceAndClosesPanels) {
+  WalkRun run;
+  fw::Input* input = run.engine().GetSystem<fw::Input>();
+  auto escape = [&] {
+    input->Inject(fw::InputEvent::Key(fw::InputEventType::KeyDown, SDL_SCANCODE_ESCAPE));
+    run.Frames(1);
+    input->Inject(fw::InputEvent::Key(fw::InputEventType::KeyUp, SDL_SCANCODE_ESCAPE));
+    run.Frames(1);
+  };
+  ASSERT_TRUE(run.Tap("Settings Button"));
+  ASSERT_TRUE(run.Shown("Settings"));
+  escape();
+  EXPECT_FALSE(run.Shown("Settings"));
+  EXPECT_TRUE(run.Shown("Main Menu"));
+  ASSERT_TRUE(run.Tap("Tap To Start"));
+  run.Seconds(1);
+  escape();
+  EXPECT_TRUE(run.Shown("Pause"));
+  EXPECT_EQ(run.engine().time().timeScale, 0.0f);
+  escape();
+  EXPECT_FALSE(run.Shown("Pause"));
+  EXPECT_EQ(run.engine().time().timeScale, 1.0f);
+  // Losing the window's focus pauses the race too.
+  UIManager::instance->OnApplicationFocus(false);
+  EXPECT_TRUE(run.Shown("Pause"));
+}
+
+// Screenshots of every screen, for looking at: FW_FRONTEND_SHOTS=<folder> under a display.
+TEST(ScriptedWalk, ScreenshotsOfEveryScreen) {
+  const char* dir = std::getenv("FW_FRONTEND_SHOTS");
+  if (!dir || !std::getenv("DISPLAY")) GTEST_SKIP() << "set FW_FRONTEND_SHOTS and run under a display";
+  const char* size = std::getenv("FW_FRONTEND_SHOTS_SIZE");
+  int w = 1280, h = 720;
+  if (size && std::sscanf(size, "%dx%d", &w, &h) != 2) w = 1280, h = 720;
+  std::string tag = std::to_string(w) + "x" + std::to_string(h);
+  std::filesystem::create_directories(dir);
+  auto shot = [&](WalkRun& run, const std::string& name) {
+    run.Frames(45);  // the panel tweens run on real time, so also on the pause panel
+    run.Screenshot(std::string(dir) + "/" + tag + "_" + name + ".png");
+  };
+  WalkRun run({.width = w, .height = h, .window = true, .prefs = kEarned});
+  shot(run, "01_menu");
+  run.Tap("Shop Button");
+  shot(run, "02_shop_bicycles");
+  run.Tap("Item Cycle 2");  // a locked one: previewed
+  run.Tap("Skins Tab");
+  shot(run, "03_shop_skins");
+  run.Tap("Hands Tab");
+  shot(run, "04_shop_hands");
+  if (std::getenv("FW_FRONTEND_SHOTS_SHOP_ONLY")) return;
+  run.Tap("Back");
+  run.Tap("Settings Button");
+  shot(run, "05_settings");
+  run.Tap("Music Switch");
+  shot(run, "06_settings_music_off");
+  run.Tap("Music Switch");
+  run.Tap("Close");
+  SpawnBot(run);
+  run.Frames(2);
+  run.Tap("Tap To Start");
+  run.Frames(300);
+  shot(run, "07_gameplay");
+  run.Tap("Pause Button");
+  shot(run, "08_pause");
+  run.Tap("Resume");
+  // A rendered race is slow on a software rasteriser: the finish is reached by hand here (the
+  // headless walk rides it).
+  GameManager::instance->FinishLine();
+  GameManager::instance->Finish();
+  UIManager::instance->SkinUnlock();
+  run.Frames(200);
+  shot(run, "09_skin_unlock");
+  run.Tap("Continue");
+  shot(run, "10_win");
+  UIManager* ui = UIManager::instance.Get();
+  ui->LoseScreen();
+  shot(run, "11_lose");
+  ui->ShowNoInternet(true);
+  shot(run, "12_no_internet");
+  ui->ShowNoInternet(false);
+  ui->RateUsPanel(true);
+  shot(run, "13_rate_us");
+}
