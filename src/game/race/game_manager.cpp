@@ -305,8 +305,6 @@ void GameManager::SetCamera() {
   SetComponentObjectActive(virtualCamera, true);
   SceneCalls::Call("AudioManager", "TapAndGoSfx");
   RaceSession::MarkStart(time().time);
-  SceneCalls::Call("AudioManager", "TapAndGoSfx");
-  SceneCalls::Call("AudioManager", "ChangeToGameplayMusic");
   StartRoutine(GameplayCamera());
 }
 
@@ -374,7 +372,6 @@ void GameManager::FinishLine() {
   if (levelWin) return;
   levelWin = true;
   SetLevel(Level() + 1);
-  SceneCalls::Call("AudioManager", "FinishLineSFX");
   SetObjectActive(ArrowPointer, false);
   fw::Log::Debug("Level Increase");
   LogEvent("Level Increase");
@@ -390,8 +387,6 @@ void GameManager::Finish() {
   SceneCalls::Call("ShopManager", "WinCoins");
   SceneCalls::Call("AudioManager", "FinishSound");
   ActivateWinParticles();
-  SceneCalls::Call("ShopManager", "WinCoins");
-  SceneCalls::Call("AudioManager", "FinishSound");
   AllowPlayerControll = false;
   gameStart = false;
   RaceSession::ReportFinish(time().time, PlayerRank());
