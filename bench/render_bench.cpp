@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include <epoxy/gl.h>
+#include <sys/resource.h>
+
 #include "engine/tween/tween_manager.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -112,12 +115,23 @@ void BM_DemoFrameQuality2Settings(benchmark::State& state) {
     return;
   }
   engine.RunFrames(30);
+  // CPU time of every thread of the process (the software rasteriser's too) per frame: on a
+  // busy machine a steadier measure of the drawing work than the wall time.
+  auto processCpu = [] {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+  };
   std::vector<double> ms;
+  double cpu0 = processCpu();
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
     engine.Frame();
+    glFinish();  // the frame's drawing done, so that its work is counted in its own frame
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
+  state.counters["process_cpu_ms"] = (processCpu() - cpu0) / static_cast<double>(ms.size());
   Report(state, ms, *fw::GetRenderer(engine));
 }
 BENCHMARK(BM_DemoFrameQuality2Settings)->DenseRange(0, 3)->Iterations(300)->Unit(benchmark::kMillisecond)->ArgName("switched");

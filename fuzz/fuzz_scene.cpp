@@ -17,8 +17,22 @@
 
 namespace {
 
+// The game's assets seen through links, with the input as one more scene: what a scene refers
+// to (materials, prefabs, sounds) resolves as in the game.
+void LinkGameAssets() {
+  namespace fs = std::filesystem;
+  fs::path assets = fs::path(fuzz::ScratchDir()) / "assets";
+  fs::create_directories(assets / "Scenes");
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(FW_ASSETS_DIR, ec))
+    if (e.path().filename() != "Scenes") fs::create_directory_symlink(e.path(), assets / e.path().filename(), ec);
+  for (const auto& e : fs::directory_iterator(fs::path(FW_ASSETS_DIR) / "Scenes", ec))
+    fs::create_symlink(e.path(), assets / "Scenes" / e.path().filename(), ec);
+}
+
 fw::Engine& GameEngine() {
   static fw::Engine* engine = [] {
+    LinkGameAssets();
     fw::EngineSettings settings;
     settings.assetsDir = fuzz::ScratchDir() + "/assets";
     settings.buildScenes = {"Scenes/Fuzz"};

@@ -16,6 +16,8 @@ for bin in "$build"/fuzz/fuzz_*; do
   log="$out/$name.log"
   dict=(); [ "$name" != audio_decode ] && dict=(-dict="$here/../fuzz/json.dict")
   before="$(ls "$out" | grep -c "^$name-" || true)"
+  mkdir -p "$build/fuzz/corpus/$name"
+  cp -n "$build/fuzz/seeds/$name"/* "$build/fuzz/corpus/$name"/ 2>/dev/null || true
   # New inputs the run finds go into the build's corpus, so the next run starts further on.
   ASAN_OPTIONS="detect_leaks=0:${ASAN_OPTIONS:-}" "$bin" -fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1 \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 "${dict[@]}" \

@@ -12,7 +12,7 @@ PACKAGES=(
   libopenal-dev libvorbis-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   xvfb xauth libgl1-mesa-dri fonts-dejavu-core
-  python3
+  python3 python3-matplotlib
 )
 # `install_deps.sh clang`: also the clang toolchain of the clang preset and its fuzzing runtime.
 if [ "${1:-}" = clang ]; then

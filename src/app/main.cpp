@@ -37,6 +37,7 @@
 #include "game/ads/ad_screenshots.h"
 #include "game/ads/ad_session_script.h"
 #include "game/platform/ad_services_setup.h"
+#include "game/opponents/race_simulator.h"
 #include "game/platform/game_services_setup.h"
 #include "game/race/race_session.h"
 
@@ -199,6 +200,8 @@ int main(int argc, char** argv) {
   app.add_option("--level", raceOptions.startLevel, "Start on this level (saved as the player's level)")
       ->check(CLI::PositiveNumber);
   app.add_flag("--exit-after-race", raceOptions.exitAfterRace, "Quit once the race is won");
+  app.add_option("--races", raceOptions.races, "With --autoplay: ride this many races back to back, then quit")
+      ->check(CLI::PositiveNumber);
   // Advertising: which simulated network profile, what the simulated viewer does, the decision records.
   AdServiceOptions adOptions;
   int printAds = 20;
@@ -210,6 +213,15 @@ int main(int argc, char** argv) {
   app.add_option("--ad-screenshots", adScreenshots, "Window screenshots at seconds of real time, \"33:a.png,59:b.png\", then quit");
   auto* printAdsOption =
       app.add_option("--print-ads", printAds, "Print the last N ad decision records (default 20), then exit")->expected(0, 1)->check(Positive());
+  // The balance simulator: many headless races with the bot, a table and a report.
+  bool simulate = false;
+  std::string simLevels = "1-20", simSkills = "perfect,average,weak", simOut = "simulation";
+  int simSeeds = 10;
+  app.add_flag("--simulate", simulate, "Run headless races with the bot and write DIR/races.csv and a balance report");
+  app.add_option("--levels", simLevels, "Levels to simulate, e.g. 1-20 or 1,3,5-7 (default 1-20)");
+  app.add_option("--skills", simSkills, "Bot skills to simulate: perfect, average, weak (default all three)");
+  app.add_option("--seeds", simSeeds, "Races per level and skill, seeds 1..N (default 10)")->check(CLI::PositiveNumber);
+  app.add_option("--out", simOut, "Folder of the simulation's table and report (default ./simulation)");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -229,6 +241,18 @@ int main(int argc, char** argv) {
                                   runSeconds));
   if (printEventsOption->count() > 0) return PrintEvents(stateDir, printEvents);
   if (printAdsOption->count() > 0) return PrintAdDecisions(stateDir, printAds);
+  if (simulate) {
+    auto levels = RaceSimulator::ParseLevels(simLevels);
+    if (!levels) return UsageError("--" + levels.error());
+    auto skills = RaceSimulator::ParseSkills(simSkills);
+    if (!skills) return UsageError("--" + skills.error());
+    fw::LogSettings quiet;
+    quiet.consoleLevel = fw::LogLevel::Error;
+    fw::Log::Configure(quiet);
+    SimulationRequest request{assetsDir, levels.value(), skills.value(), simSeeds, simOut, 300,
+                              (fs::path(assetsDir).parent_path() / "tools" / "balance_report.py").string()};
+    return RaceSimulator::Run(request);
+  }
 
   // Files named on the command line: a missing one is a failure, not a silent fallback.
   std::error_code ec;
@@ -330,12 +354,9 @@ int main(int argc, char** argv) {
       return Failure(fmt::format("--record-input: {}", s.error()));
   fw::Window* window = fw::GetWindow(engine);
   if (window)
-    window->AddEventListener([input, &engine, pause = player.pauseOnFocusLoss](const SDL_Event& e) {
+    window->AddEventListener([input, &engine, player](const SDL_Event& e) {
       input->HandleEvent(e);
-      if (pause && e.type == SDL_WINDOWEVENT) {
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) engine.SetApplicationPaused(true);
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) engine.SetApplicationPaused(false);
-      }
+      player.ApplyFocusEvent(engine, e);
     });
   fw::UiSystem* ui = fw::AddUi(engine);
   fw::AddTweenSystem(engine);
@@ -351,10 +372,10 @@ int main(int argc, char** argv) {
   fw::AddAudio(engine, audioSettings);
   SetUpGameServices(engine, serviceOptions);
   RaceSession::Install(engine, raceOptions);
-  RaceSession::SetFinishListener([&engine, headless, exitAfter = raceOptions.exitAfterRace](const RaceResult& r) {
+  RaceSession::SetFinishListener([&engine, headless](const RaceResult& r) {
     if (headless) fmt::print("{}\n", r.ToLine());
     fw::Log::Debug("{}", r.ToLine());
-    if (exitAfter) engine.Quit();
+    RaceSession::AfterWin(engine);
   });
   SetUpAdServices(engine, adOptions);
 

@@ -13,6 +13,9 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <SDL2/SDL_events.h>
+
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 
 namespace {
@@ -82,6 +85,12 @@ void PlayerSettings::ApplyFile(const std::string& path) {
       fw::Log::Warning("player settings {}: unknown key \"{}\"", path, key);
     }
   }
+}
+
+void PlayerSettings::ApplyFocusEvent(fw::Engine& engine, const SDL_Event& event) const {
+  if (!pauseOnFocusLoss || event.type != SDL_WINDOWEVENT) return;
+  if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) engine.SetApplicationPaused(true);
+  if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) engine.SetApplicationPaused(false);
 }
 
 PlayerSettings PlayerSettings::Load(const std::string& defaultsPath, const std::string& userPath) {

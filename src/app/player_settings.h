@@ -3,6 +3,11 @@
 
 #include "engine/core/result.h"
 
+union SDL_Event;
+namespace fw {
+class Engine;
+}
+
 /// What the player may set for the desktop game: the shipped defaults
 /// (<assets>/config/player_settings.json) with the player's own file
 /// ($XDG_CONFIG_HOME/freewheel/settings.json) over them, key by key; the command line wins over
@@ -16,6 +21,10 @@ struct PlayerSettings {
   bool sound = true;
   std::string audioDevice;  ///< empty: the system's default
   bool pauseOnFocusLoss = true;
+
+  /// What the window's focus events do to the game under these settings: with
+  /// pauseOnFocusLoss, losing the focus pauses the application and regaining it resumes it.
+  void ApplyFocusEvent(fw::Engine& engine, const SDL_Event& event) const;
 
   /// Applies the keys of one file over these values.
   void ApplyFile(const std::string& path);

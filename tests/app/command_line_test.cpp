@@ -1,3 +1,4 @@
+#include "support/xvfb_rerun.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -102,7 +103,7 @@ TEST(CommandLine, HeadlessReplayReachesTheRecordedState) {
 }
 
 bool HaveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
-const char* kXvfb = "xvfb-run -a -s \"-screen 0 1280x720x24\"";
+const std::string kXvfb = fw::testing::XvfbRunPrefix();
 
 // A window runs on the real clock, so its frames differ from run to run; replays in a window
 // and headless must still reach the state the recorded window run ended in.

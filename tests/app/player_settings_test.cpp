@@ -1,3 +1,4 @@
+#include "support/xvfb_rerun.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,7 +11,10 @@
 
 #include "app/app_runner.h"
 #include "app/player_settings.h"
+#include <SDL2/SDL_events.h>
+
 #include "engine/core/log.h"
+#include "support/test_context.h"
 
 namespace {
 
@@ -87,6 +91,28 @@ TEST(PlayerSettings, RememberingTheWindowKeepsThePlayersOtherKeys) {
   EXPECT_FALSE(std::filesystem::exists(user + ".tmp"));
 }
 
+TEST(PlayerSettings, FocusLossPausesOnlyWhenTheSettingSaysSo) {
+  auto focus = [](Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    return e;
+  };
+  struct Case {
+    bool pauseOnFocusLoss;
+    bool pausedAfterLoss;
+  } cases[] = {{true, true}, {false, false}};
+  for (const Case& c : cases) {
+    fw::testing::TestContext ctx;
+    PlayerSettings s;
+    s.pauseOnFocusLoss = c.pauseOnFocusLoss;
+    s.ApplyFocusEvent(ctx.engine(), focus(SDL_WINDOWEVENT_FOCUS_LOST));
+    EXPECT_EQ(ctx.engine().applicationPaused(), c.pausedAfterLoss);
+    s.ApplyFocusEvent(ctx.engine(), focus(SDL_WINDOWEVENT_FOCUS_GAINED));
+    EXPECT_FALSE(ctx.engine().applicationPaused());
+  }
+}
+
 TEST(PlayerSettings, UserPathFollowsXdgConfigHome) {
   const char* before = std::getenv("XDG_CONFIG_HOME");
   std::string saved = before ? before : "";
@@ -104,7 +130,7 @@ TEST(PlayerSettings, UserPathFollowsXdgConfigHome) {
 TEST(PlayerSettings, WindowSizeIsRememberedBetweenRuns) {
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
   std::string dir = ScratchFolder();
-  const char* xvfb = "xvfb-run -a -s \"-screen 0 1280x720x24\"";
+  const std::string xvfb = fw::testing::XvfbRunPrefix();
   auto first = fw::testing::RunApp("--scene Demo --no-sound --seconds 0.3 --width 640 --height 400", dir, xvfb, 120);
   ASSERT_EQ(first.exitCode, 0) << first.err;
   nlohmann::json saved = ReadJson(dir + "/config/freewheel/settings.json");

@@ -9,6 +9,11 @@
 
 namespace fw::testing {
 
+std::string XvfbRunPrefix() {
+  static int counter = 0;
+  return fmt::format("xvfb-run -a -f /tmp/fw_xauth_{}_{} -s \"-screen 0 1280x720x24\"", ::getpid(), ++counter);
+}
+
 bool RerunUnderXvfb(const std::string& testName, int& exitCode, std::string& logPath) {
   const char* display = std::getenv("DISPLAY");
   if (display && *display) return false;
@@ -21,9 +26,9 @@ bool RerunUnderXvfb(const std::string& testName, int& exitCode, std::string& log
   logPath = fmt::format("/tmp/fw_xvfb_{}_{}.log", testName, ::getpid());
   // Mesa and D-Bus keep a few allocations to process exit; LeakSanitizer would blame the test.
   std::string cmd = fmt::format(
-      "ASAN_OPTIONS=\"${{ASAN_OPTIONS:+$ASAN_OPTIONS:}}detect_leaks=0\" timeout 240 xvfb-run -a -s \"-screen 0 1280x720x24\" "
+      "ASAN_OPTIONS=\"${{ASAN_OPTIONS:+$ASAN_OPTIONS:}}detect_leaks=0\" timeout 240 {} "
       "\"{}\" --gtest_filter={} > \"{}\" 2>&1",
-      self, testName, logPath);
+      XvfbRunPrefix(), self, testName, logPath);
   exitCode = std::system(cmd.c_str());
   return true;
 }

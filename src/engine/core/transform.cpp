@@ -9,7 +9,6 @@
 
 #include "engine/core/assert.h"
 #include "engine/core/game_object.h"
-#include "engine/core/world.h"
 
 namespace fw {
 
@@ -179,7 +178,6 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     m_localScale = glm::vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z);
   }
   Touch();
-  m_owner->world().TouchStructure();
   m_owner->OnHierarchyActiveMaybeChanged(wasActive);
 }
 

@@ -115,7 +115,14 @@ struct FieldTraits<T, std::enable_if_t<std::is_enum_v<T>>> {
     if (j.is_number_unsigned() && j.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX))
       return MakeError(fmt::format("{}{} is not a valid value", ctx.Where(), j.dump()));
     int64_t v = j.get<int64_t>();
-    if (!detail::IsEnumValue<T>(v)) return MakeError(fmt::format("{}{} is not a valid value", ctx.Where(), v));
+    // Scoped enums are probed for their enumerators. An unscoped enum without a fixed type
+    // cannot even hold every probe value in a constant expression: only its type's range.
+    using U = std::underlying_type_t<T>;
+    if constexpr (!std::is_convertible_v<T, U>) {
+      if (!detail::IsEnumValue<T>(v)) return MakeError(fmt::format("{}{} is not a valid value", ctx.Where(), v));
+    } else if (!std::in_range<U>(v)) {
+      return MakeError(fmt::format("{}{} is not a valid value", ctx.Where(), v));
+    }
     out = static_cast<T>(v);
     return {};
   }

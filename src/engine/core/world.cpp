@@ -39,14 +39,13 @@ GameObject* World::CreateObject(std::string name, Transform* parent) {
     parent->m_children.push_back(&raw->m_transform);
     if (parent->gameObject()->m_constructing) raw->m_constructing = true;
   }
-  TouchStructure();
   return raw;
 }
 
 void World::Register(Component* c) {
   c->m_addedSlot = static_cast<int32_t>(m_added.size());
   m_added.push_back(c);
-  TouchStructure();
+  ++m_addedByType[&c->Type()];
   GameObject* go = c->gameObject();
   if (go->m_constructing) return;
   if (go->activeInHierarchy()) ActivateComponent(c);
@@ -194,7 +193,6 @@ void World::ReleaseObject(GameObject* o) {
 
 void World::DestroyNow(GameObject* object) {
   if (object->m_beingDestroyed) return;
-  TouchStructure();
   std::vector<GameObject*> subtree;
   CollectSubtree(object, subtree);
   for (GameObject* o : subtree) {
@@ -236,7 +234,6 @@ void World::DestroyComponentNow(Component* c) {
   m_engine.routines().StopAllFor(*c);
   m_engine.routines().CancelAllFor(*c);
   RemoveFromLists(c);
-  TouchStructure();
   auto& comps = go->m_components;
   comps.erase(std::remove_if(comps.begin(), comps.end(), [c](auto& p) { return p.get() == c; }), comps.end());
 }

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/game_object.h"
@@ -57,10 +58,12 @@ class World {
 
   size_t objectCount() const { return m_objects.size() - m_objectHoles; }
   size_t componentCount() const { return m_updateList.size() - m_updateHoles + m_added.size() - m_addedHoles; }
-  /// Grows whenever an object or component is created or destroyed or an object changes parent.
-  /// Systems that keep lists of components (the UI's canvases) rebuild them only when it moved.
-  uint64_t structureVersion() const { return m_structureVersion; }
-  void TouchStructure() { ++m_structureVersion; }
+  /// How many components of exactly this type have been added so far. A system that keeps a
+  /// list of one type (the UI's canvases, held as refs) rescans the world only when it moved.
+  uint64_t AddedCount(const TypeInfo& type) const {
+    auto it = m_addedByType.find(&type);
+    return it == m_addedByType.end() ? 0 : it->second;
+  }
 
   // Frame phases, called by the Engine in this order.
   void RunPendingStarts();
@@ -115,7 +118,7 @@ class World {
   size_t m_addedHoles = 0;
   std::vector<Ref<Component>> m_startQueue;  // awoken, not started, last seen active and enabled
   std::vector<Ref<Component>> m_startBatch;
-  uint64_t m_structureVersion = 0;
+  std::unordered_map<const TypeInfo*, uint64_t> m_addedByType;
   struct PendingDestroy {
     Ref<GameObject> object;
     Ref<Component> component;

@@ -97,7 +97,15 @@ FrameTimeReport FrameProfiler::Report() const {
 
 std::string FrameProfiler::FormatReport() const {
   FrameTimeReport r = Report();
-  return fmt::format(
+  std::string drawing;
+  if (Renderer* renderer = Renderer::Find(m_engine); renderer && renderer->totals().frames > 0) {
+    const RenderTotals& t = renderer->totals();
+    double n = static_cast<double>(t.frames);
+    drawing = fmt::format("draw calls per frame: mean {:.0f}, max {} | triangles per frame: mean {:.0f}, max {}\n",
+                          static_cast<double>(t.drawCalls) / n, t.maxDrawCalls, static_cast<double>(t.triangles) / n,
+                          t.maxTriangles);
+  }
+  return drawing + fmt::format(
       "frame times over {} frames: median {:.2f} ms | p95 {:.2f} ms | p99 {:.2f} ms | max {:.2f} ms | over 50 ms: {}\n"
       "start-up to first presented frame: {} | peak resident memory: {:.1f} MB\n",
       r.frames, r.medianMs, r.p95Ms, r.p99Ms, r.maxMs, r.framesOver50Ms,

@@ -495,9 +495,15 @@ struct GlRenderer::Impl {
   // Hash of what the shadow map would show: the light's matrix and every caster's mesh and pose.
   static uint64_t ShadowSignature(const CameraView& v, int size) {
     uint64_t h = 1469598103934665603ull;
+    // Word by word: hundreds of casters are hashed every frame.
     auto mix = [&h](const void* data, size_t n) {
       const auto* b = static_cast<const unsigned char*>(data);
-      for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+      for (size_t i = 0; i < n; i += sizeof(uint64_t)) {
+        uint64_t word = 0;
+        std::memcpy(&word, b + i, std::min(sizeof word, n - i));
+        h = (h ^ word) * 1099511628211ull;
+        h ^= h >> 29;
+      }
     };
     mix(&size, sizeof size);
     mix(glm::value_ptr(v.lightViewProjection), sizeof(glm::mat4));
@@ -587,6 +593,7 @@ struct GlRenderer::Impl {
 
   void DrawItems(const std::vector<DrawItem>& items, const CameraView& v, const FrameData& f, const RenderSettings& rs) {
     Program* current = nullptr;
+    bool mirroredFaces = false;
     for (const DrawItem& d : items) {
       const Material& mat = d.renderer->EffectiveMaterial();
       Program& p = ProgramFor(mat.shader().model());
@@ -612,9 +619,16 @@ struct GlRenderer::Impl {
         glBindTexture(GL_TEXTURE_2D, whiteTex);
         glUniform1i(p.U("uHasTex"), 0);
       }
+      // A mirrored object (negative scale on an odd number of axes) winds the other way round.
+      bool mirrored = glm::determinant(glm::mat3(d.model)) < 0;
+      if (mirrored != mirroredFaces) {
+        mirroredFaces = mirrored;
+        glFrontFace(mirrored ? GL_CCW : GL_CW);
+      }
       glBindVertexArray(g->vao);
       glDrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
     }
+    if (mirroredFaces) glFrontFace(GL_CW);
   }
 
   void DrawSky(const CameraView& v, const Material& m) {

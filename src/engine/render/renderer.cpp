@@ -276,6 +276,11 @@ void Renderer::ComputeStats() {
     s.triangles += static_cast<int64_t>(m_frame.ui->indices.size() / 3);
   }
   m_stats = s;
+  ++m_totals.frames;
+  m_totals.drawCalls += static_cast<uint64_t>(s.drawCalls);
+  m_totals.triangles += static_cast<uint64_t>(s.triangles);
+  m_totals.maxDrawCalls = std::max(m_totals.maxDrawCalls, s.drawCalls);
+  m_totals.maxTriangles = std::max(m_totals.maxTriangles, s.triangles);
 }
 
 void Renderer::Render() {

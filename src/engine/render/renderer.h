@@ -37,6 +37,15 @@ struct RenderStats {
   int staticBatches = 0;  ///< merged static scenery drawn (each is one of the visible objects)
 };
 
+/// Sums of RenderStats over every frame drawn so far (for the run's profile summary).
+struct RenderTotals {
+  uint64_t frames = 0;
+  uint64_t drawCalls = 0;
+  uint64_t triangles = 0;
+  int maxDrawCalls = 0;
+  int64_t maxTriangles = 0;
+};
+
 /// One object to draw.
 struct DrawItem {
   const MeshRenderer* renderer = nullptr;
@@ -93,6 +102,7 @@ class Renderer : public EngineSystem {
   RenderSettings& renderSettings() { return m_renderSettings; }
   QualityState& quality() { return m_quality; }
   const RenderStats& stats() const { return m_stats; }
+  const RenderTotals& totals() const { return m_totals; }
   /// The culled scene of the last frame (for tools and tests).
   const FrameData& lastFrame() const { return m_frame; }
   const StaticBatcher& staticBatcher() const { return m_batcher; }
@@ -140,6 +150,7 @@ class Renderer : public EngineSystem {
   RenderSettings m_renderSettings;
   QualityState m_quality;
   RenderStats m_stats;
+  RenderTotals m_totals;
   FrameData m_frame;
   const UiDrawList* m_uiList = nullptr;
   std::function<const UiDrawList*()> m_uiProvider;

@@ -227,7 +227,11 @@ void ApplyPose(GameObject* go, const SpawnPose& pose) {
 
 Result<std::vector<GameObject*>> SceneLoader::LoadScene(const Json& doc, std::string_view file, int sceneIndex,
                                                         const std::function<void()>& beforeAwake) {
-  auto shared = std::make_shared<const Json>(doc);
+  return LoadScene(std::make_shared<const Json>(doc), file, sceneIndex, beforeAwake);
+}
+
+Result<std::vector<GameObject*>> SceneLoader::LoadScene(std::shared_ptr<const Json> shared, std::string_view file,
+                                                        int sceneIndex, const std::function<void()>& beforeAwake) {
   Builder b(m_engine, sceneIndex);
   auto scope = std::make_shared<Scope>();
   scope->file = std::string(file);

@@ -50,6 +50,9 @@ class SceneLoader {
   /// the file fails, which leaves the world as it was.
   Result<std::vector<GameObject*>> LoadScene(const nlohmann::json& doc, std::string_view file, int sceneIndex,
                                              const std::function<void()>& beforeAwake = {});
+  /// The same without copying a document that is shared already (the asset cache's).
+  Result<std::vector<GameObject*>> LoadScene(std::shared_ptr<const nlohmann::json> doc, std::string_view file,
+                                             int sceneIndex, const std::function<void()>& beforeAwake = {});
   /// Spawns a prefab asset ("Levels/lvl3") under parent.
   Result<GameObject*> InstantiatePrefab(std::string_view assetPath, Transform* parent = nullptr, SpawnPose pose = {});
   /// Spawns one object described by JSON.

@@ -89,11 +89,11 @@ std::shared_ptr<AsyncSceneLoad> SceneManager::LoadSceneAsync(int buildIndex) {
   return state;
 }
 
-Status SceneManager::Activate(int index, const nlohmann::json& doc) {
+Status SceneManager::Activate(int index, std::shared_ptr<const nlohmann::json> doc) {
   const std::string& path = m_buildScenes[static_cast<size_t>(index)];
   // The new file is built in full (no lifecycle call yet) before the running scene goes, so a
   // broken file leaves the running scene and its index in place.
-  auto roots = m_loader.LoadScene(doc, path, index, [this] { m_engine.world().DestroySceneObjects(); });
+  auto roots = m_loader.LoadScene(std::move(doc), path, index, [this] { m_engine.world().DestroySceneObjects(); });
   if (!roots) {
     Log::Error("scene {} failed to load; the running scene stays: {}", path, roots.error());
     return MakeError(roots.error());
@@ -114,7 +114,7 @@ Status SceneManager::LoadSceneNow(int buildIndex) {
     Log::Error("scene {}: {}", m_buildScenes[static_cast<size_t>(buildIndex)], doc.error());
     return MakeError(doc.error());
   }
-  return Activate(buildIndex, *doc.value());
+  return Activate(buildIndex, doc.value());
 }
 
 void SceneManager::EndOfFrame() {
@@ -139,7 +139,7 @@ void SceneManager::EndOfFrame() {
       job.state->error = job.doc.error();
       Log::Error("scene load failed: {}", job.doc.error());
     } else {
-      Status s = Activate(job.state->buildIndex, job.doc.value());
+      Status s = Activate(job.state->buildIndex, std::make_shared<const nlohmann::json>(std::move(job.doc).value()));
       if (!s) job.state->error = s.error();
     }
     job.state->progress = 1.0f;

@@ -62,7 +62,7 @@ class SceneManager {
   void EndOfFrame();
 
  private:
-  Status Activate(int index, const nlohmann::json& doc);
+  Status Activate(int index, std::shared_ptr<const nlohmann::json> doc);
 
   struct AsyncJob {
     std::shared_ptr<AsyncSceneLoad> state;

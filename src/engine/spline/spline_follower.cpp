@@ -121,8 +121,11 @@ void SplineFollower::MoveBy(double signedDistance, bool reportNodes) {
 
   std::vector<Piece> pieces;
   const bool over = d1 > dHi, under = d1 < dLo;
+  m_clampedDistance = 0.0;
   if ((!over && !under) || range <= 0.0 || wrapMode == WrapMode::Clamp) {
-    d1 = std::clamp(d1, dLo, dHi);
+    const double clamped = std::clamp(d1, dLo, dHi);
+    if (reportNodes) m_clampedDistance = std::abs(d1 - clamped);
+    d1 = clamped;
     pieces.push_back({d0, d1, false});
   } else if (wrapMode == WrapMode::Loop) {
     // A step longer than a lap reports one lap's nodes.
@@ -169,6 +172,7 @@ void SplineFollower::CollectNodes(const SplineComputer& s, const std::vector<Pie
 void SplineFollower::SetPercent(double percent, bool checkTriggers, bool handleJunctions) {
   FW_ASSERT(std::isfinite(percent), "follower percent must be finite");
   double target = UnclipPercent(percent);
+  m_clampedDistance = 0.0;
   SplineComputer* s = spline.Get();
   if (!s || !(checkTriggers || handleJunctions)) {
     m_percent = target;

@@ -112,6 +112,10 @@ class SplineFollower final : public Component {
   const SplineSample& result() const { return m_result; }
   /// Backward while followSpeed is negative; the last direction while it is 0.
   SplineDirection direction() const { return m_direction; }
+  /// The part of the last Follow step, world units, that an end of the clip range swallowed in
+  /// Clamp mode (0 when the step ended inside the range). Code that moves the follower on to
+  /// another spline at a node on the last point adds it to the distance past the node.
+  double lastClampedDistance() const { return m_clampedDistance; }
 
  private:
   struct Piece {
@@ -126,6 +130,7 @@ class SplineFollower final : public Component {
   void ClipRange(double& lo, double& hi) const;
 
   double m_percent = 0.0;  // spline percent
+  double m_clampedDistance = 0.0;
   SplineSample m_result;
   SplineDirection m_direction = SplineDirection::Forward;
 };

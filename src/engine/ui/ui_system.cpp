@@ -34,8 +34,9 @@ void UiSystem::Render() {
 
 void UiSystem::RefreshCanvases() {
   World& world = m_engine.world();
-  if (world.structureVersion() == m_canvasVersion) return;
-  m_canvasVersion = world.structureVersion();
+  uint64_t added = world.AddedCount(ui::Canvas::StaticType());
+  if (added == m_canvasVersion) return;
+  m_canvasVersion = added;
   m_canvases.clear();
   for (ui::Canvas* c : world.FindObjectsOfType<ui::Canvas>(true)) m_canvases.push_back(Ref<ui::Canvas>(c));
 }

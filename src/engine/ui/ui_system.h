@@ -75,8 +75,8 @@ class UiSystem final : public EngineSystem {
   ui::EventSystem m_events;
   UiDrawList m_drawList;
   std::vector<ui::UiElement> m_elements;
-  // Every canvas in the world, active or not, rebuilt only when the world's structure changed;
-  // each layout filters and sorts the live root ones into m_roots.
+  // Every canvas in the world, active or not, rebuilt only when a canvas was added; destroyed
+  // ones read empty. Each layout filters and sorts the live root ones into m_roots.
   std::vector<Ref<ui::Canvas>> m_canvases;
   std::vector<ui::Canvas*> m_roots;
   uint64_t m_canvasVersion = ~uint64_t{0};

@@ -17,6 +17,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "game/ads/ads_console_view.h"
+#include "game/ads/full_screen_watch.h"
 #include "game/platform/desktop_primary_ad_sdk.h"
 #include "game/platform/platform_services.h"
 #include "game/platform/simulated_ad_network.h"
@@ -96,9 +97,19 @@ FW_REGISTER_COMPONENT(AdOverlay)
 void AdOverlay::Awake() {
   gameObject()->dontDestroyOnLoad = true;
   Build();
+  // What the overlay draws is what the networks have on screen, so the showings' watch can ask
+  // the same question.
+  FullScreenWatch::onScreenProbe = [] {
+    for (auto& net : SimulatedAdNetwork::Live())
+      if (net->current()) return true;
+    return false;
+  };
 }
 
-void AdOverlay::OnDestroy() { Freeze(false); }
+void AdOverlay::OnDestroy() {
+  FullScreenWatch::onScreenProbe = {};
+  Freeze(false);
+}
 
 void AdOverlay::Build() {
   fw::World& world = gameObject()->world();

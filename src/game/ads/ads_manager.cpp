@@ -190,7 +190,7 @@ void AdsManager::ShowInterstitial(int adIndex, bool reload, AdAction onAdOpen, A
     d.Network(AdTypeName(Interstitial_Type.Main_Ad));
     d.Pending();
     Show_Interstitial(Interstitial_Type.Main_Ad, adIndex, reload, onAdOpen, onAdClose, Then(onViewFail, viewFailFallback),
-                      "main_interstitial", decision);
+                      "main_interstitial", decision, false);
     return;
   }
   bool fallbackLoaded = IsInterstitialAvailable(Interstitial_Type.Fallback_Ad);
@@ -206,12 +206,17 @@ void AdsManager::ShowInterstitial(int adIndex, bool reload, AdAction onAdOpen, A
 }
 
 void AdsManager::Show_Interstitial(AD_TYPE adType, int adIndex, bool reload, AdAction onAdOpen, AdAction onAdClose, AdAction onViewFail,
-                                   const std::string& K, uint64_t decision) {
+                                   const std::string& K, uint64_t decision, bool lastTry) {
   if (!K.empty()) LogEvent(K, this);
   std::string net = AdTypeName(adType);
   AdAction shown = [decision, net] { AdDecisionLog::Get().Event(decision, "shown on " + net); };
   AdAction closed = [decision, net] { AdDecisionLog::Get().Finish(decision, "closed", "shown on " + net + " and closed by the player"); };
-  AdAction failed = [decision, net] { AdDecisionLog::Get().Event(decision, net + " failed to show the ad"); };
+  // A failure on the main network goes on to the fallback under the same record; on the last
+  // try it is the outcome.
+  AdAction failed = [decision, net, lastTry] {
+    if (lastTry) AdDecisionLog::Get().Finish(decision, "failed", net + " failed to show the ad");
+    else AdDecisionLog::Get().Event(decision, net + " failed to show the ad");
+  };
   AdAction open = LogAfter(Then(onAdOpen, shown), K.empty() ? "" : K + "_showed");
   AdAction close = LogAfter(Then(onAdClose, closed), K.empty() ? "" : K + "_close");
   AdAction fail = LogAfter(Then(onViewFail, failed), K.empty() ? "" : K + "_failed");
@@ -268,7 +273,7 @@ void AdsManager::ShowRewarded(int adIndex, bool reload, AdAction onViewSuccess, 
     d.Network(AdTypeName(RVD_Type.Main_Ad));
     d.Pending();
     Show_Rewarded(RVD_Type.Main_Ad, adIndex, reload, onViewSuccess, onAdClose, Then(onViewFail, viewFailFallback), onRewardGranted, "",
-                  decision);
+                  decision, false);
     return;
   }
   d.Gate("rewarded loaded on fallback", YesNo(fallbackLoaded), fallbackLoaded);
@@ -284,12 +289,17 @@ void AdsManager::ShowRewarded(int adIndex, bool reload, AdAction onViewSuccess, 
 }
 
 void AdsManager::Show_Rewarded(AD_TYPE adType, int adIndex, bool reload, AdAction onViewSuccess, AdAction onAdClose, AdAction onViewFail,
-                               AdAction onRewardGranted, const std::string& K, uint64_t decision) {
+                               AdAction onRewardGranted, const std::string& K, uint64_t decision, bool lastTry) {
   if (!K.empty()) LogEvent(K);
   std::string net = AdTypeName(adType);
   AdAction shown = [decision, net] { AdDecisionLog::Get().Event(decision, "shown on " + net); };
   AdAction closed = [decision, net] { AdDecisionLog::Get().Finish(decision, "closed", "shown on " + net + " and closed"); };
-  AdAction failed = [decision, net] { AdDecisionLog::Get().Event(decision, net + " failed to show the ad"); };
+  // A failure on the main network goes on to the fallback under the same record; on the last
+  // try it is the outcome.
+  AdAction failed = [decision, net, lastTry] {
+    if (lastTry) AdDecisionLog::Get().Finish(decision, "failed", net + " failed to show the ad");
+    else AdDecisionLog::Get().Event(decision, net + " failed to show the ad");
+  };
   AdAction rewarded = [decision] { AdDecisionLog::Get().Event(decision, "reward granted"); };
   AdAction success = LogAfter(Then(onViewSuccess, shown), K.empty() ? "" : K + "_showed");
   AdAction close = LogAfter(Then(onAdClose, closed), K.empty() ? "" : K + "_close");

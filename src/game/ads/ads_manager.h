@@ -78,9 +78,9 @@ class AdsManager : public fw::Component {
   bool IsRewardedAvailable(AD_TYPE adType) const;
   bool IsAppOpenAvailable(AD_TYPE adType) const;
   void Show_Interstitial(AD_TYPE adType, int adIndex, bool reload, AdAction onAdOpen, AdAction onAdClose, AdAction onViewFail,
-                         const std::string& FirebaseKey, uint64_t decision);
+                         const std::string& FirebaseKey, uint64_t decision, bool lastTry = true);
   void Show_Rewarded(AD_TYPE adType, int adIndex, bool reload, AdAction onViewSuccess, AdAction onAdClose, AdAction onViewFail,
-                     AdAction onRewardGranted, const std::string& FirebaseKey, uint64_t decision);
+                     AdAction onRewardGranted, const std::string& FirebaseKey, uint64_t decision, bool lastTry = true);
   void Show_AppOpen(AD_TYPE adType);
   fw::Routine LoadAppOpen(AD_TYPE adType, int adIndex, bool reload);
   void RestrictBackgroundAppOpenForFallback();

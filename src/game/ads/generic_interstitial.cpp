@@ -10,8 +10,8 @@
 #include "engine/core/log.h"
 #include "engine/prefs/preference_store.h"
 #include "game/ads/ad_decision_log.h"
-#include "game/ads/ad_reward_flags.h"
 #include "game/ads/ads_manager.h"
+#include "game/race/game_manager.h"
 #include "game/telemetry/firebase_manager.h"
 
 namespace {
@@ -195,10 +195,10 @@ void GenericInterstitial::Placement(const char* placement, const char* switchKey
     return;
   }
   if (rewardedSkip) {
-    bool watched = AdRewardFlags::rewardedWatched;
+    bool watched = GameManager::rewardedWatched;
     d.Gate("no reward just granted", watched ? "reward just granted" : "none", !watched);
     if (watched) {
-      AdRewardFlags::rewardedWatched = false;
+      GameManager::rewardedWatched = false;
       d.Finish("not shown", "a rewarded ad was just watched; this placement is skipped once");
       return;
     }

@@ -4,6 +4,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "game/ads/ads_manager.h"
 #include "game/race/game_manager.h"
 #include "game/race/scene_calls.h"
 #include "game/telemetry/firebase_manager.h"
@@ -42,9 +43,15 @@ void BoostersManager::SprintBooster() {
   GameManager* gm = GameManager::instance.Get();
   int level = gm ? gm->Level() : 0;
   LogEvent(fmt::format("level_{}_boost_rvd_click", level));
-  // The rewarded ad (index -1, reload on) is asked of the ads facade with MakeCallbacks(level);
-  // without a facade in the scene nothing is shown and nothing is granted.
-  fw::Log::Debug("sprint booster: no ads facade in the scene, no rewarded ad requested");
+  // The facade lives from the boot scene on; a game scene started on its own has none, and
+  // then nothing is shown and nothing is granted.
+  AdsManager* ads = AdsManager::Instance.Get();
+  if (!ads) {
+    fw::Log::Debug("sprint booster: no ads facade, no rewarded ad requested");
+    return;
+  }
+  RewardedCallbacks cb = MakeCallbacks(level);
+  ads->ShowRewarded(-1, true, cb.onViewSuccess, {}, cb.onViewFail, cb.onRewardGranted);
 }
 
 void BoostersManager::GrantBooster() {

@@ -18,6 +18,7 @@
 #include "engine/tween/tweens.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "game/opponents/ai_brain.h"
 #include "game/race/boosters_manager.h"
 #include "game/race/item_tag.h"
 #include "game/race/level_data.h"
@@ -391,6 +392,8 @@ void GameManager::Finish() {
 }
 
 int GameManager::PlayerRank() const {
+  // With a field in the scene the finish reports the place the player last saw.
+  if (AiBrain* brain = AiBrain::instance.Get()) return brain->rank();
   LevelData* data = levelData.Get();
   Dunmere::ForwardCharacterMover* mover = PlayerMover();
   if (!data || !data->splineComputer || !mover) return 1;

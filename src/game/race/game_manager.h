@@ -29,7 +29,8 @@ class GameManager : public fw::Component {
   FW_COMPONENT(GameManager)
  public:
   static inline fw::Ref<GameManager> instance;
-  /// A rewarded ad was just watched: the next interstitial is skipped.
+  /// A rewarded ad's reward was just granted: the next shop-back or win interstitial placement
+  /// is skipped and clears it. The one flag the reward screens and the ad gates share.
   static inline bool rewardedWatched = false;
   /// A rider was just unlocked: the next race start celebrates it.
   static bool showunlockdata() { return s_showunlockdata; }

@@ -8,6 +8,7 @@
 #include "engine/scene/scene_manager.h"
 #include "game/race/game_manager.h"
 #include "game/race/pref_keys.h"
+#include "game/race/race_session_next.h"
 #include "game/riding/autoplay_rider.h"
 
 namespace {
@@ -16,6 +17,7 @@ struct SessionState {
   RaceOptions options;
   RaceResult current;
   double startTime = -1;
+  int racesWon = 0;
   std::function<void(const RaceResult&)> listener;
 };
 
@@ -33,6 +35,29 @@ std::string RaceResult::ToLine() const {
 RaceOptions& RaceSession::Options() { return State().options; }
 RaceResult& RaceSession::Current() { return State().current; }
 double RaceSession::startTime() { return State().startTime; }
+int RaceSession::racesWon() { return State().racesWon; }
+
+void RaceSession::AfterWin(fw::Engine& engine) {
+  SessionState& s = State();
+  ++s.racesWon;
+  const RaceOptions& o = s.options;
+  if (o.races > 0 && o.autoplay) {
+    bool last = s.racesWon >= o.races;
+    if (last) fw::Log::Debug("race session: {} races ridden", s.racesWon);
+    if (auto* next = engine.world().FindObjectOfType<RaceSessionNext>()) {
+      next->Continue(last);
+      return;
+    }
+    if (last) {
+      engine.Quit();
+      return;
+    }
+    fw::Log::Warning("race session: no way on to the next race from this scene; stopping after {} races", s.racesWon);
+    engine.Quit();
+    return;
+  }
+  if (o.exitAfterRace) engine.Quit();
+}
 
 void RaceSession::SetFinishListener(std::function<void(const RaceResult&)> listener) {
   State().listener = std::move(listener);
@@ -63,6 +88,7 @@ void RaceSession::Install(fw::Engine& engine, const RaceOptions& options) {
     if (!e->world().FindObjectOfType<GameManager>(true)) return;
     auto* bot = e->world().CreateObject("Autoplay")->AddComponent<AutoplayRider>();
     bot->skill = RaceSession::Options().skill;
+    if (RaceSession::Options().races > 0) e->world().CreateObject("Race Session Next")->AddComponent<RaceSessionNext>();
     fw::Log::Debug("autoplay rider joined the race (skill {:.2f})", bot->skill);
   });
 }

@@ -16,6 +16,9 @@ struct RaceOptions {
   int startLevel = 0;
   /// Quit once the first race is won.
   bool exitAfterRace = false;
+  /// > 0 with autoplay: ride this many races back to back, each won race leaving for the next
+  /// level as the win screen does, and quit after the last.
+  int races = 0;
 };
 
 /// What one race came to, for the headless result line and the tests.
@@ -45,6 +48,12 @@ class RaceSession {
 
   static RaceResult& Current();
   static double startTime();
+  /// Races won in this process.
+  static int racesWon();
+
+  /// What a run does once a race is won: on to the next race of a multi-race autoplay run, or
+  /// quit when the options say so.
+  static void AfterWin(fw::Engine& engine);
 
   /// Applies the options to an engine that has not loaded its first scene: the start level
   /// goes to the preference store, and every game scene gets the bot when autoplay is on.

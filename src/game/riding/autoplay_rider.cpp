@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 #include <fmt/format.h>
 
@@ -12,6 +13,8 @@
 #include "engine/input/input.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/spline/spline_computer.h"
+#include "engine/ui/button.h"
+#include "game/race/boosters_manager.h"
 #include "game/race/game_manager.h"
 #include "game/race/item_tag.h"
 #include "game/race/level_data.h"
@@ -22,7 +25,10 @@
 #include "game/telemetry/firebase_manager.h"
 
 void AutoplayRider::Describe(fw::TypeBuilder<AutoplayRider>& t) {
-  t.Field("skill", &AutoplayRider::skill).Field("startDelay", &AutoplayRider::startDelay);
+  t.Field("skill", &AutoplayRider::skill)
+      .Field("startDelay", &AutoplayRider::startDelay)
+      .Field("boostChance", &AutoplayRider::boostChance)
+      .Field("boostAfter", &AutoplayRider::boostAfter);
 }
 FW_REGISTER_COMPONENT(AutoplayRider)
 
@@ -93,6 +99,36 @@ void AutoplayRider::Update() {
     return;
   }
   Drive();
+  MaybeBoost();
+}
+
+void AutoplayRider::MaybeBoost() {
+  double now = engine().time().time;
+  if (m_controlSince < 0) m_controlSince = now;
+  if (!m_boostDecided) {
+    // Its own draw, so whether it boosts leaves the race's random sequence alone; the level and
+    // the races ridden so far make it differ from race to race yet repeat from run to run.
+    static uint32_t racesRidden = 0;
+    GameManager* gm = GameManager::instance.Get();
+    std::seed_seq seed{static_cast<uint32_t>(gm ? gm->loadedLevelNumber() : 0), racesRidden++};
+    std::mt19937 rng(seed);
+    m_wantsBoost = std::uniform_real_distribution<float>(0.0f, 1.0f)(rng) < boostChance;
+    m_boostDecided = true;
+    fw::Log::Debug("autoplay: {} the sprint booster in this race", m_wantsBoost ? "will press" : "will not press");
+  }
+  if (!m_wantsBoost || now - m_controlSince < boostAfter) return;
+  m_wantsBoost = false;
+  // The button as the gameplay screen has it: pressed only while it is there to press.
+  GameManager* gm = GameManager::instance.Get();
+  BoostersManager* boosters = gm ? gm->boostersManager.Get() : nullptr;
+  fw::GameObject* btn = boosters ? boosters->sprintBoosterBtn.Get() : nullptr;
+  auto* button = btn && btn->activeInHierarchy() ? btn->GetComponent<fw::ui::Button>() : nullptr;
+  if (!button) {
+    fw::Log::Debug("autoplay: no sprint booster button to press");
+    return;
+  }
+  fw::Log::Debug("autoplay: presses the sprint booster");
+  button->Press();
 }
 
 fw::SplineComputer* AutoplayRider::TrackToFollow(const glm::vec3& position) {

@@ -21,6 +21,10 @@ class AutoplayRider : public fw::Component {
   float skill = 0.8f;
   /// Seconds in the menu before it taps to start.
   float startDelay = 0.5f;
+  /// Chance that it presses the sprint booster in a race, and the seconds of riding before it
+  /// does, as a player who wants the help would.
+  float boostChance = 0.5f;
+  float boostAfter = 8.0f;
 
   static void Describe(fw::TypeBuilder<AutoplayRider>& t);
   void Start() override;
@@ -38,6 +42,7 @@ class AutoplayRider : public fw::Component {
   fw::Routine Ride();
   void Drive();
   void Touch(int type, glm::vec2 position);
+  void MaybeBoost();
   fw::SplineComputer* TrackToFollow(const glm::vec3& position);
 
   static constexpr int64_t kFinger = 4242;
@@ -53,4 +58,7 @@ class AutoplayRider : public fw::Component {
   double m_stuckSince = -1;
   double m_nextWobble = 0;
   float m_wobble = 0;
+  double m_controlSince = -1;
+  bool m_boostDecided = false;
+  bool m_wantsBoost = false;
 };

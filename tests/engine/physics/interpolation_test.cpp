@@ -17,12 +17,15 @@ class PoseProbe : public Component {
   std::vector<glm::vec3> updated, drawn, fixed;
   std::vector<glm::vec3> simulated;  // the body's own pose during Update
   glm::vec3 controllerVelocity{0};
+  glm::vec3 kinematicVelocity{0};
   int teleportAtFrame = -1;
   glm::vec3 teleportTo{0};
 
   void FixedUpdate() override {
     fixed.push_back(transform().position());
     if (auto* cc = GetComponent<CharacterController>()) cc->Move(controllerVelocity * time().deltaTime);
+    if (auto* rb = GetComponent<Rigidbody>(); rb && rb->isKinematic())
+      rb->MovePosition(rb->position() + kinematicVelocity * time().deltaTime);
   }
   void Update() override {
     if (static_cast<int>(updated.size()) == teleportAtFrame) transform().SetPosition(teleportTo);
@@ -44,6 +47,15 @@ PoseProbe* MovingBall(TestContext& ctx, RigidbodyInterpolation mode) {
   rb->SetVelocity({kSpeed, 0, 0});
   rb->interpolation = mode;
   return rb->gameObject()->AddComponent<PoseProbe>();
+}
+
+PoseProbe* KinematicMover(TestContext& ctx, RigidbodyInterpolation mode) {
+  Rigidbody* rb = Ball(ctx, "Platform", {0, 5, 0});
+  rb->SetKinematic(true);
+  rb->interpolation = mode;
+  auto* probe = rb->gameObject()->AddComponent<PoseProbe>();
+  probe->kinematicVelocity = {kSpeed, 0, 0};
+  return probe;
 }
 
 PoseProbe* MovingController(TestContext& ctx, RigidbodyInterpolation mode) {
@@ -73,6 +85,8 @@ TEST(PoseInterpolation, SteadyMotionIsDrawnEvenlyPerFrameWhileGameCodeReadsTheSi
       {"rigid body, interpolated", MovingBall, RigidbodyInterpolation::Interpolate, true},
       {"rigid body, not interpolated", MovingBall, RigidbodyInterpolation::None, false},
       {"controller moved in FixedUpdate, interpolated", MovingController, RigidbodyInterpolation::Interpolate, true},
+      {"kinematic body moved in FixedUpdate, interpolated", KinematicMover, RigidbodyInterpolation::Interpolate, true},
+      {"kinematic body moved in FixedUpdate, not interpolated", KinematicMover, RigidbodyInterpolation::None, false},
       {"controller moved in FixedUpdate, not interpolated", MovingController, RigidbodyInterpolation::None, false},
   };
   for (const Case& c : cases) {

@@ -21,6 +21,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/software_rasterizer.h"
 #include "engine/render/presentation.h"
+#include "engine/render/scene_lighting.h"
 #include "engine/render/quality_settings.h"
 #include "engine/scene/scene_manager.h"
 
@@ -212,6 +213,129 @@ TEST(GlRenderer, DrawsDirectWithoutMultisamplingAndKeepsTheShadowMapWhileNothing
     g.engine.Frame();
     EXPECT_FLOAT_EQ(g.gl->applied().maxAnisotropy, 1.0f);
   }
+}
+
+TEST(GlRenderer, PointAndSpotLightsLightANightScene) {
+  int rc = 0;
+  std::string log;
+  if (fw::testing::RerunUnderXvfb("GlRenderer.PointAndSpotLightsLightANightScene", rc, log)) {
+    if (rc == -1) GTEST_SKIP() << "no display and no xvfb-run";
+    ASSERT_EQ(rc, 0) << "the OpenGL run failed; see " << log;
+    return;
+  }
+  GlEngine g;
+  ASSERT_TRUE(g.gl);
+  fw::World& w = g.engine.world();
+  auto* env = w.CreateObject("Night")->AddComponent<fw::SceneLighting>();
+  env->ambientLight = {0.02f, 0.02f, 0.03f, 1};
+  env->Apply();
+  fw::GameObject* cam = w.CreateObject("Camera");
+  cam->transform().SetPosition({0, 6, -6});
+  cam->transform().SetEulerAngles({45, 0, 0});
+  auto* camera = cam->AddComponent<fw::Camera>();
+  camera->clearFlags = fw::CameraClearFlags::SolidColor;
+  camera->backgroundColor = {0, 0, 0, 1};
+  fw::GameObject* ground = w.CreateObject("Ground");
+  ground->transform().SetLocalScale({10, 1, 10});
+  auto* r = ground->AddComponent<fw::MeshRenderer>();
+  r->mesh = "Plane";
+  auto white = std::make_shared<fw::Material>("white");
+  r->SetMaterial(white);
+  // A point lamp over the left of the view, a spot shining down on the right.
+  fw::GameObject* lamp = w.CreateObject("Lamp");
+  lamp->transform().SetPosition({-2.5f, 1.5f, 0});
+  auto* point = lamp->AddComponent<fw::Light>();
+  point->type = fw::LightType::Point;
+  point->range = 2.5f;
+  point->intensity = 3;
+  fw::GameObject* torch = w.CreateObject("Torch");
+  torch->transform().SetPosition({2.5f, 3, 0});
+  torch->transform().SetEulerAngles({90, 0, 0});
+  auto* spot = torch->AddComponent<fw::Light>();
+  spot->type = fw::LightType::Spot;
+  spot->range = 8;
+  spot->spotAngle = 40;
+  spot->intensity = 3;
+
+  auto brightness = [&](float fx, float fy) {
+    fw::Image img;
+    EXPECT_TRUE(g.gl->CaptureFrame(img));
+    int x = static_cast<int>(fx * static_cast<float>(img.width)), y = static_cast<int>(fy * static_cast<float>(img.height));
+    const uint8_t* p = img.Pixel(x, y);
+    return p[0] + p[1] + p[2];
+  };
+  fw::QualitySettings::SetQualityLevel(2);
+  g.engine.RunFrames(2);
+  // The lamp and the torch are about 0.14 of the width either side of the middle.
+  int underLamp = brightness(0.36f, 0.5f), underSpot = brightness(0.64f, 0.5f);
+  int between = brightness(0.5f, 0.5f), outsideSpot = brightness(0.64f, 0.15f);
+  EXPECT_GT(underLamp, 150);
+  EXPECT_GT(underSpot, 150);
+  EXPECT_LT(between, underLamp / 3);
+  EXPECT_LT(outsideSpot, underSpot / 3);
+  // Without local lights the same view is nearly black.
+  fw::QualitySettings::SetPixelLightCount(0);
+  g.engine.Frame();
+  EXPECT_LT(brightness(0.36f, 0.5f), 40);
+  EXPECT_LT(brightness(0.64f, 0.5f), 40);
+}
+
+TEST(GlRenderer, StaticBatchesLookTheSameAsTheLooseProps) {
+  int rc = 0;
+  std::string log;
+  if (fw::testing::RerunUnderXvfb("GlRenderer.StaticBatchesLookTheSameAsTheLooseProps", rc, log)) {
+    if (rc == -1) GTEST_SKIP() << "no display and no xvfb-run";
+    ASSERT_EQ(rc, 0) << "the OpenGL run failed; see " << log;
+    return;
+  }
+  GlEngine g;
+  ASSERT_TRUE(g.gl);
+  fw::World& w = g.engine.world();
+  fw::GameObject* cam = w.CreateObject("Camera");
+  cam->transform().SetPosition({0, 4, -9});
+  cam->transform().SetEulerAngles({20, 0, 0});
+  cam->AddComponent<fw::Camera>();
+  fw::GameObject* sun = w.CreateObject("Sun");
+  sun->transform().SetEulerAngles({50, 30, 0});
+  sun->AddComponent<fw::Light>();
+  auto stone = std::make_shared<fw::Material>("stone");
+  stone->color = {0.8f, 0.5f, 0.3f, 1};
+  std::vector<fw::MeshRenderer*> props;
+  const char* meshes[] = {"Box", "Sphere", "Cylinder", "Wedge"};
+  for (int i = 0; i < 12; ++i) {
+    fw::GameObject* go = w.CreateObject("Prop");
+    go->transform().SetPosition({(i % 4) * 2.5f - 3.75f, 0.5f, (i / 4) * 2.5f});
+    go->transform().SetEulerAngles({0, i * 25.0f, 0});
+    // Some mirrored: their triangles turn over when baked and must still face out.
+    go->transform().SetLocalScale({i % 3 == 0 ? -1.0f : 1.0f, 1, 1});
+    auto* r = go->AddComponent<fw::MeshRenderer>();
+    r->mesh = meshes[i % 4];
+    r->SetMaterial(stone);
+    props.push_back(r);
+  }
+  fw::QualitySettings::SetQualityLevel(2);
+  fw::QualitySettings::SetAntiAliasing(0);
+  g.engine.RunFrames(2);
+  fw::Image loose, batched;
+  ASSERT_TRUE(g.gl->CaptureFrame(loose));
+  for (auto* r : props) r->isStatic = true;
+  g.engine.RunFrames(2);
+  EXPECT_GE(g.gl->stats().staticBatches, 1);
+  for (auto* r : props) EXPECT_TRUE(r->inStaticBatch());
+  ASSERT_TRUE(g.gl->CaptureFrame(batched));
+  if (const char* dump = std::getenv("FW_TEST_DUMP")) {
+    EXPECT_TRUE(fw::SavePng(loose, std::string(dump) + "/loose.png"));
+    EXPECT_TRUE(fw::SavePng(batched, std::string(dump) + "/batched.png"));
+  }
+  ASSERT_EQ(loose.rgba.size(), batched.rgba.size());
+  size_t differ = 0, lit = 0;
+  for (size_t i = 0; i < loose.rgba.size(); i += 4) {
+    int d = std::abs(int(loose.rgba[i]) - int(batched.rgba[i])) + std::abs(int(loose.rgba[i + 1]) - int(batched.rgba[i + 1]));
+    differ += d > 24 ? 1 : 0;
+    lit += loose.rgba[i] > 100 ? 1 : 0;
+  }
+  EXPECT_GT(lit, loose.rgba.size() / 4 / 100) << "the props should fill part of the view";
+  EXPECT_LT(differ, loose.rgba.size() / 4 / 200) << "more than 0.5% of the pixels changed";
 }
 
 TEST(SoftwareRasterizer, IsToldFromTheRendererString) {

@@ -1,3 +1,4 @@
+#include "support/xvfb_rerun.h"
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -24,9 +25,9 @@ TEST(FreewheelApp, ScreenshotUnderXvfbShowsSkyAndObjects) {
   std::string cmd = fmt::format(
       // Mesa and D-Bus keep a few allocations to process exit; under LeakSanitizer they would
       // fail this run for reasons outside the game.
-      "ASAN_OPTIONS=\"${{ASAN_OPTIONS:+$ASAN_OPTIONS:}}detect_leaks=0\" timeout 240 xvfb-run -a -s \"-screen 0 1280x720x24\" \"{}\" --scene Demo --screenshot \"{}\" --screenshot-at 3 "
+      "ASAN_OPTIONS=\"${{ASAN_OPTIONS:+$ASAN_OPTIONS:}}detect_leaks=0\" timeout 240 {} \"{}\" --scene Demo --screenshot \"{}\" --screenshot-at 3 "
       "--exit-after-screenshot --offline --state-dir \"{}\" --data-dir \"{}\" > \"{}\" 2>&1",
-      FW_APP_PATH, shot.string(), dir.string(), dir.string(), (dir / "run.log").string());
+      fw::testing::XvfbRunPrefix(), FW_APP_PATH, shot.string(), dir.string(), dir.string(), (dir / "run.log").string());
   int rc = std::system(cmd.c_str());
   ASSERT_EQ(rc, 0) << "the game did not exit cleanly; see " << (dir / "run.log");
   ASSERT_TRUE(fs::exists(shot)) << "no screenshot; see " << (dir / "run.log");

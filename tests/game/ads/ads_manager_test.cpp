@@ -78,6 +78,28 @@ TEST(AdsManagerTest, AFailedShowOnTheMainNetworkIsRetriedOnTheFallback) {
   EXPECT_EQ(closes, 1);
 }
 
+// The decision record tells a failed showing from one nobody answered: a failure on the main
+// network stays open for the fallback's try; a failure on the last try is the outcome.
+TEST(AdsManagerTest, AFailedShowOnTheLastTryFinishesTheDecisionAsFailed) {
+  AdsWorld w;
+  LoadPrimaryInterstitial(w);
+  LoadSecondaryInterstitial(w);
+  w.ctx.Frames(2);
+  w.ads().ShowInterstitial(-1, true);
+  auto ad = w.primary->LastShown();
+  ASSERT_TRUE(ad);
+  ad->Fail();
+  w.ctx.Frames(2);
+  EXPECT_TRUE(AdDecisionLog::Get().recent().empty()) << "finished before the fallback had its try";
+  ASSERT_EQ(w.secondary->shows.size(), 1u);
+  w.secondary->DisplayFailed(AdFormat::Interstitial, w.secondary->shows[0].second);
+  w.ctx.Frames(2);
+  ASSERT_EQ(AdDecisionLog::Get().recent().size(), 1u);
+  const AdDecisionRecord& r = AdDecisionLog::Get().recent().back();
+  EXPECT_EQ(r.outcome, "failed");
+  EXPECT_EQ(r.reason, "APPLOVIN failed to show the ad");
+}
+
 TEST(AdsManagerTest, RewardedMissesAreCountedInARowAndAFoundAdResetsTheCount) {
   AdsWorld w;
   w.TakeEvents();

@@ -12,7 +12,6 @@
 #include "engine/device/system_info.h"
 #include "engine/net/web_request_system.h"
 #include "game/ads/ad_decision_log.h"
-#include "game/ads/ad_reward_flags.h"
 #include "game/ads/ads_device.h"
 #include "game/ads/ads_manager.h"
 #include "game/ads/connection_detector.h"
@@ -20,6 +19,7 @@
 #include "game/ads/primary/ad_manager.h"
 #include "game/ads/secondary/applovin_manager.h"
 #include "game/platform/platform_services.h"
+#include "game/race/game_manager.h"
 #include "game/telemetry/firebase_manager.h"
 #include "scripted_ad_sdks.h"
 #include "support/http_test_server.h"
@@ -52,7 +52,7 @@ class AdsWorld {
   explicit AdsWorld(WorldOptions o = {}) : options(std::move(o)) {
     AdDecisionLog::Get().Reset();
     GenericInterstitial::InterstitialTimerAdShouldShow = true;
-    AdRewardFlags::rewardedWatched = false;
+    GameManager::rewardedWatched = false;
     AdsDevice::SetSystemMemoryOverride(options.memoryMB);
     analytics = std::make_shared<fw::testing::ScriptedAnalytics>();
     analytics->inlineCallbacks = true;

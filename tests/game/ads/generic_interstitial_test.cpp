@@ -141,10 +141,10 @@ TEST(GenericInterstitialTest, AGrantedRewardSkipsTheNextShopOrWinPlacementOnce) 
   AdsWorld w;
   (void)w.ctx.engine().prefs().SetInt("Level", 9);
   Reload(w);
-  AdRewardFlags::rewardedWatched = true;
+  GameManager::rewardedWatched = true;
   w.gates().ShopBack_Interstitial();
   EXPECT_EQ(Shows(w), 0);
-  EXPECT_FALSE(AdRewardFlags::rewardedWatched);
+  EXPECT_FALSE(GameManager::rewardedWatched);
   EXPECT_FALSE(w.ctx.log().Contains("ShopBack_Interstitial by"));
   w.gates().LevelWin_Interstitial();
   EXPECT_EQ(Shows(w), 1);
@@ -154,12 +154,12 @@ TEST(GenericInterstitialTest, ASwitchedOffShopKeepsTheRewardFlagForTheWin) {
   AdsWorld w(WorldOptions{{{"ShopBackAd", "false"}}});
   (void)w.ctx.engine().prefs().SetInt("Level", 9);
   Reload(w);
-  AdRewardFlags::rewardedWatched = true;
+  GameManager::rewardedWatched = true;
   w.gates().ShopBack_Interstitial();
-  EXPECT_TRUE(AdRewardFlags::rewardedWatched);
+  EXPECT_TRUE(GameManager::rewardedWatched);
   w.gates().LevelWin_Interstitial();
   EXPECT_EQ(Shows(w), 0);
-  EXPECT_FALSE(AdRewardFlags::rewardedWatched);
+  EXPECT_FALSE(GameManager::rewardedWatched);
 }
 
 TEST(GenericInterstitialTest, ADecisionRecordNamesEveryGateOfTheWinPath) {

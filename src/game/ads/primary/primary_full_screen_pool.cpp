@@ -5,6 +5,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "game/ads/full_screen_watch.h"
 #include "game/ads/primary/ad_manager.h"
 #include "game/telemetry/game_analytics_manager.h"
 #include "game/telemetry/ilrd_analytics.h"
@@ -381,6 +382,15 @@ void PrimaryFullScreenPool::ShowUnit(int index, bool reload, bool forceReload, P
       mr->BroadcastAdResult(p->WithHook(cb.onRewardGranted, kReward));
     };
   ad->Show(onReward);
+  // A lost close or failure event would leave the "ad on screen" flag set for good.
+  auto closed = events.closed;
+  auto failed = events.failedToShow;
+  StartRoutine(FullScreenWatch::Watch(
+      fmt::format("{}{}", t.adjective, UnitText(index)), [guard] { return guard->ended; },
+      [guard, closed, failed](bool seen) {
+        if (seen || guard->opened) closed();
+        else failed(AdError{-1, "NO_ANSWER", "The network never answered the show request."});
+      }));
 }
 
 void PrimaryFullScreenPool::ForwardPaid(int index, AdValue value, const std::shared_ptr<PrimaryFullScreenAd>& ad) {

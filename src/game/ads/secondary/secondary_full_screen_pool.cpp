@@ -4,6 +4,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "game/ads/full_screen_watch.h"
 #include "game/ads/secondary/applovin_manager.h"
 #include "game/platform/analytics_service.h"
 #include "game/platform/platform_services.h"
@@ -292,8 +293,24 @@ void SecondaryFullScreenPool::Show(int adIndex, bool reload, AdAction onViewSucc
   u._onRewardGranted = std::move(onRewardGranted);
   u._reloadOnComplete = reload;
   u.showing = true;
+  uint64_t token = ++u.showToken;
   if (bool* a = ActiveFlag()) *a = true;
   ShowUnit(index);
+  // A lost hidden or failure event would leave the "ad on screen" flag set for good.
+  fw::Ref<SecondaryFullScreenPool> self(this);
+  auto pending = [self, index, token] {
+    SecondaryFullScreenPool* p = self.Get();
+    if (!p || index >= static_cast<int>(p->_adUnits.size())) return false;
+    const auto& unit = p->_adUnits[static_cast<size_t>(index)];
+    return unit.showing && unit.showToken == token;
+  };
+  StartRoutine(FullScreenWatch::Watch(
+      fmt::format("{}{}", traits().show, UnitText(index)), [pending] { return !pending(); },
+      [self, index, pending](bool seen) {
+        if (!pending()) return;
+        if (seen) self->OnHidden(index);
+        else self->OnDisplayFailed(index);
+      }));
 }
 
 void SecondaryFullScreenPool::ShowUnit(int index) {

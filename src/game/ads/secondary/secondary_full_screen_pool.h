@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ struct SecondaryAdUnit {
   fw::RoutineHandle _reloadRoutine;
   bool loading = false;  // a load is out; its first answer is taken, later ones are not
   bool showing = false;  // a showing is out; its first end (closed or failed) is taken
+  uint64_t showToken = 0;  // which showing is out, so a watch never ends a later one
 };
 
 template <>

@@ -1,0 +1,82 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/routine.h"
+#include "engine/core/type_info.h"
+#include "engine/spline/spline_sample.h"
+
+namespace fw {
+class SplineComputer;
+class SplineFollower;
+namespace ui {
+class Text;
+}
+}  // namespace fw
+class AiController;
+
+/// The field of computer riders of one race. Waits for the race controller's level, spreads
+/// the riders over the first half of the main track (a random sideways offset each, even
+/// spacing with a little jitter), slows the whole field when the player takes a sprint booster
+/// and shows the player's live place as an ordinal ("1st", "2nd" ...).
+///
+/// The place is 1 + the riders whose follower stands at a greater percent than the player's
+/// projection onto the main track; a rider on a branch counts by its percent along the branch.
+class AiBrain : public fw::Component {
+  FW_COMPONENT(AiBrain)
+ public:
+  static inline fw::Ref<AiBrain> instance;
+
+  /// One follower per rider, in field order; entries may be empty (they still take a slot in
+  /// the spacing).
+  std::vector<fw::Ref<fw::SplineFollower>> splineFollowers;
+  std::vector<fw::Ref<AiController>> aiControllers;
+  /// The level's main track, taken from the race controller's level.
+  fw::Ref<fw::SplineComputer> splineComputer;
+  /// Largest sideways offset of a rider from the centre line, world units.
+  float xRange = 4;
+  /// The player's loaded bicycle.
+  fw::Ref<fw::GameObject> player;
+  /// Spacing between consecutive riders along the main track, world units.
+  float zDifference = 0;
+  fw::Ref<fw::ui::Text> playerRankText;
+  /// The player projected onto the main track at the last rank refresh.
+  fw::SplineSample playerSample;
+
+  static void Describe(fw::TypeBuilder<AiBrain>& t);
+
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+
+  void AssignPlayer();
+  void SetSpeedforBooster();
+  /// Refreshes the player's place; `distance` (the calling rider's) is not used.
+  void UpdateRank(float distance);
+  void AiRandomXOffset();
+  void AiRandomZOffset();
+
+  /// "1st", "2nd", "3rd", "4th", "11th", "21st", "112th"; numbers of 0 or less alone ("0").
+  static std::string GetOrdinal(int number);
+
+  /// The place shown by the last rank refresh (1 before the first).
+  int rank() const { return m_rank; }
+  /// True once the riders stand at their start places.
+  bool placed() const { return m_placed; }
+  /// How many boosters slowed the field in this race.
+  int boostersTaken() const { return m_boosters; }
+
+ private:
+  fw::Routine StartUp();
+  int CountAhead(double playerPercent) const;
+
+  int m_rank = 1;
+  bool m_placed = false;
+  int m_boosters = 0;
+  // The player's projection is reused while the player has not moved: every rider refreshes
+  // the rank in the same physics step.
+  glm::vec3 m_projectedAt{0.0f};
+  bool m_haveProjection = false;
+  uint64_t m_projectedBuild = 0;
+};

@@ -1,0 +1,69 @@
+// The field in a whole race: the bot rides a forked level with the opponents, and the
+// simulator repeats a race exactly from its seed.
+#include <gtest/gtest.h>
+
+#include "engine/ui/text.h"
+#include "game/opponents/ai_brain.h"
+#include "game/opponents/race_simulator.h"
+#include "game/race/game_manager.h"
+#include "game/race/pref_keys.h"
+#include "game/race/race_session.h"
+#include "game/race/race_test_support.h"
+
+using race_test::GameOptions;
+using race_test::GameRun;
+using race_test::TempAssets;
+
+namespace {
+
+TEST(OpponentsRace, OnAForkedLevelRidersBranchAndRejoinAndThePlaceChangesToAFinalRank) {
+  TempAssets assets;
+  assets.LinkReal("Levels");
+  assets.LinkReal("Cycles");
+  GameOptions o;
+  o.prefs = {{std::string(PrefKeys::Level), 3}};  // one fork: a branch off the main track and back
+  GameRun run(assets.root(), o);
+  run.ctx().Frames(1);
+  ASSERT_TRUE(run.RideToWin(200));
+  auto& log = run.ctx().log();
+  EXPECT_TRUE(log.Contains("Split node: choosing random path."));
+  EXPECT_TRUE(log.Contains("Switched back to mainSpline at merge node."));
+  EXPECT_TRUE(log.Contains("splineFollowers 5set at distance"));
+  EXPECT_GE(log.Count("player rank: "), 3u) << "the shown place should change during the race";
+  AiBrain* brain = AiBrain::instance.Get();
+  ASSERT_NE(brain, nullptr);
+  ASSERT_NE(brain->playerRankText.Get(), nullptr);
+  EXPECT_EQ(brain->playerRankText->text, AiBrain::GetOrdinal(brain->rank()));
+  EXPECT_EQ(RaceSession::Current().rank, brain->rank());
+  EXPECT_GE(RaceSession::Current().rank, 1);
+}
+
+TEST(RaceSimulator, TheSameSeedGivesTheSameRowAndAnotherSeedAnotherRace) {
+  const SkillPreset* weak = SkillPreset::Find("weak");
+  ASSERT_NE(weak, nullptr);
+  SimulatedRace a = RaceSimulator::RunRace(FW_ASSETS_DIR, 1, *weak, 3);
+  SimulatedRace b = RaceSimulator::RunRace(FW_ASSETS_DIR, 1, *weak, 3);
+  SimulatedRace c = RaceSimulator::RunRace(FW_ASSETS_DIR, 1, *weak, 4);
+  ASSERT_TRUE(a.finished);
+  EXPECT_EQ(a.CsvRow(), b.CsvRow());
+  EXPECT_NE(a.CsvRow(), c.CsvRow());
+  EXPECT_EQ(a.branches.size(), 6u);
+  EXPECT_GE(a.ranks.size(), static_cast<size_t>(a.finishTime));
+  EXPECT_EQ(a.boosters, 0);
+}
+
+TEST(RaceSimulator, LevelAndSkillListsAreReadOrRefusedWithTheirName) {
+  auto levels = RaceSimulator::ParseLevels("1-3,7, 9-10");
+  ASSERT_TRUE(levels.ok());
+  EXPECT_EQ(levels.value(), (std::vector<int>{1, 2, 3, 7, 9, 10}));
+  for (const char* bad : {"", "0", "3-1", "a-b", "1-", "-4", "1,,2", "99999999"}) {
+    auto r = RaceSimulator::ParseLevels(bad);
+    EXPECT_FALSE(r.ok()) << bad;
+  }
+  EXPECT_TRUE(RaceSimulator::ParseSkills("perfect,average,weak").ok());
+  auto skills = RaceSimulator::ParseSkills("average,pro");
+  ASSERT_FALSE(skills.ok());
+  EXPECT_NE(skills.error().find("\"pro\""), std::string::npos);
+}
+
+}  // namespace

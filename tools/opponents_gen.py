@@ -1,0 +1,148 @@
+#!/usr/bin/env python3
+"""Writes the computer riders under assets/Opponents/: one rider prefab per bicycle (the
+bicycle body of Cycles/Bmx<k> with a rider skin of another colour), one rag-doll prefab per
+rider colour, and Field.json, the field of riders with its AiBrain.
+
+Run from the repository root: python3 tools/opponents_gen.py
+"""
+import copy
+import json
+import os
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+ASSETS = os.path.join(ROOT, "assets")
+OUT = os.path.join(ASSETS, "Opponents")
+
+KNOCKED_LAYER = 8
+# The rubber band, tuned with `freewheel --simulate` against the bot, which rides at about
+# 39 units/s: riders near the player ride about as fast as the player (the draws spread them
+# from half of these to one more), riders far away slow down so the player can catch them.
+# Every rag-doll part gets the same push (2 x hitPower) and spin (torquePower) whatever its
+# mass: with parts of 5-10 kg these fling a rammed rider forwards and up at about the player's
+# speed (so it tumbles through the air ahead of the player), and its bicycle (20 kg) off the
+# road at a few units/s. The parts use continuous collision so that they land on the road.
+HIT_POWER = 140
+TORQUE_POWER = 4
+SPEEDS = {"slowSpeed": 16, "normalSpeed": 40, "highSpeed": 42, "acceleration": 30}
+RIDERS = 6
+# Jersey colours of the rag-dolls, one per rider skin, so a knocked rider keeps its colour.
+JERSEYS = [
+    [0.85, 0.18, 0.15, 1], [0.15, 0.35, 0.85, 1], [0.2, 0.7, 0.25, 1],
+    [0.95, 0.8, 0.15, 1], [0.6, 0.25, 0.75, 1], [0.95, 0.5, 0.1, 1],
+]
+SKIN = [0.93, 0.75, 0.6, 1]
+PANTS = [0.15, 0.15, 0.18, 1]
+
+
+def load(path):
+    with open(os.path.join(ASSETS, path)) as f:
+        return json.load(f)
+
+
+def write(name, doc):
+    with open(os.path.join(OUT, name), "w") as f:
+        json.dump(doc, f, indent=1)
+        f.write("\n")
+
+
+def bicycle_body(k):
+    """The Body subtree of Cycles/Bmx<k> without the first-person hands."""
+    bmx = load(f"Cycles/Bmx{k}.json")
+    body = copy.deepcopy(next(c for c in bmx["children"] if c.get("name") == "Body"))
+
+    def strip(node):
+        node.pop("id", None)
+        node["children"] = [strip(c) for c in node.get("children", []) if c.get("name") != "Hand Models"]
+        if not node["children"]:
+            del node["children"]
+        return node
+
+    return strip(body)
+
+
+def rider_figure(skin):
+    doc = load(f"Riders/Skin{skin}.json")
+    body = next(c for c in doc["children"] if c.get("name") == "Rider Body")
+    return {"id": "figure", "name": "Rider", "components": copy.deepcopy(body["components"])}
+
+
+def rider(k):
+    skin = (k + 1) % RIDERS + 1  # a skin of another number than the bicycle: every pair differs
+    return {
+        "id": "rider",
+        "name": f"Opponent {k}",
+        "components": [
+            {"type": "ItemTag", "itemType": 4},
+            {"type": "Rigidbody", "isKinematic": True, "useGravity": False, "mass": 20,
+             "angularDrag": 0.5},
+            {"type": "BoxCollider", "center": [0, 0.95, 0.15], "size": [0.7, 1.9, 1.7]},
+            {"type": "SplineFollower", "follow": False, "wrapMode": 0, "followSpeed": 0},
+            {"type": "RotationController", "rotationSpeed": 5, "groundLayer": [0], "rayDistance": 50},
+            {"type": "RouteSwitch"},
+            {"type": "AiController", "rb": "rider", "hitPower": HIT_POWER, "torquePower": TORQUE_POWER,
+             "rotationController": "rider", "splineFollower": "rider", "aiPlayer": "figure",
+             "aiRagdoll": f"Opponents/Ragdoll{skin}", **SPEEDS},
+        ],
+        "children": [bicycle_body(k), rider_figure(skin)],
+    }
+
+
+def part(pid, name, pos, size, colour, mesh="Box", mass=5.0):
+    return {
+        "id": pid, "name": name, "layer": KNOCKED_LAYER, "position": pos,
+        "components": [
+            {"type": "Rigidbody", "isKinematic": True, "mass": mass, "drag": 0.05, "angularDrag": 0.4,
+             "sleepThreshold": 0.05, "collisionDetectionMode": 1},
+            {"type": "BoxCollider", "size": size},
+        ],
+        # The mesh is a scaled child so that the part's own space (joint anchors) stays unscaled.
+        "children": [{"name": "Mesh", "scale": size, "components": [
+            {"type": "MeshRenderer", "mesh": mesh, "material": {"shader": "SimpleLit", "color": colour}}]}],
+    }
+
+
+def limb(pid, name, pos, size, colour, anchor, swing, twist, mass):
+    """A part joined to the torso: a ball joint with cone limits (swing about x, twist)."""
+    p = part(pid, name, pos, size, colour, mass=mass)
+    p["components"].append({
+        "type": "ConfigurableJoint", "connectedBody": "torso", "anchor": anchor,
+        "xMotion": 0, "yMotion": 0, "zMotion": 0,
+        "angularXMotion": 1, "angularYMotion": 1, "angularZMotion": 1,
+        "lowAngularXLimit": -swing, "highAngularXLimit": swing,
+        "angularYLimit": twist, "angularZLimit": swing * 0.6,
+    })
+    return p
+
+
+def ragdoll(skin):
+    jersey = JERSEYS[skin - 1]
+    parts = [
+        part("torso", "Torso", [0, 1.25, 0], [0.42, 0.6, 0.24], jersey, mass=10),
+        limb("head", "Head", [0, 1.72, 0], [0.24, 0.26, 0.26], SKIN, [0, -0.16, 0], 40, 60, 6),
+        limb("armL", "Left Arm", [-0.34, 1.28, 0], [0.14, 0.56, 0.14], jersey, [0, 0.26, 0], 100, 40, 5),
+        limb("armR", "Right Arm", [0.34, 1.28, 0], [0.14, 0.56, 0.14], jersey, [0, 0.26, 0], 100, 40, 5),
+        limb("legL", "Left Leg", [-0.12, 0.55, 0], [0.17, 0.8, 0.18], PANTS, [0, 0.38, 0], 80, 20, 8),
+        limb("legR", "Right Leg", [0.12, 0.55, 0], [0.17, 0.8, 0.18], PANTS, [0, 0.38, 0], 80, 20, 8),
+    ]
+    return {"name": "Ragdoll", "layer": KNOCKED_LAYER, "children": parts}
+
+
+def field():
+    ids = [f"opponent{k}" for k in range(1, RIDERS + 1)]
+    return {
+        "name": "Opponents",
+        "components": [{"type": "AiBrain", "splineFollowers": ids, "aiControllers": ids, "xRange": 3.2}],
+        "children": [{"id": i, "prefab": f"Opponents/Rider{k}"} for k, i in enumerate(ids, 1)],
+    }
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    for k in range(1, RIDERS + 1):
+        write(f"Rider{k}.json", rider(k))
+        write(f"Ragdoll{k}.json", ragdoll(k))
+    write("Field.json", field())
+
+
+if __name__ == "__main__":
+    main()
