@@ -79,6 +79,9 @@ def write_props(w):
     for theme in props.THEMES:
         for name, (_, collider) in props.catalogue().items():
             comps = [{"type": "MeshRenderer", "mesh": f"Models/{name}.glb", "material": f"Materials/Props_{theme}"}]
+            static = levels.Options.static_key and name not in props.MOVING
+            if static:
+                comps[0][levels.Options.static_key] = True
             if name.startswith(("Hill", "Mountain", "Patch", "Flowers")):
                 comps[0]["castShadows"] = False
             if collider:
@@ -97,9 +100,13 @@ def write_props(w):
                 doc["children"] = [{"name": "Glow", "components": [
                     {"type": "MeshRenderer", "mesh": f"Models/{name}_Glow.glb", "material": f"Materials/Glow_{theme}",
                      "castShadows": False}]}]
+                if static:
+                    doc["children"][0]["components"][0][levels.Options.static_key] = True
             if name == "StreetLamp" and levels.Options.lamp_lights:
-                doc.setdefault("children", []).append({"name": "Lamp Light", "position": [1.2, 5.2, 0], "rotation": [90, 0, 0],
-                                    "components": [{"type": "Light", "type": 2, "color": [1, 0.85, 0.6, 1],
+                # From the head, down and 25 degrees further out along the arm: the pool lies on the
+                # road rather than on its edge.
+                doc.setdefault("children", []).append({"name": "Lamp Light", "position": [1.2, 5.2, 0], "rotation": [65, 90, 0],
+                                    "components": [{"type": "Light", "lightType": 2, "color": [1, 0.85, 0.6, 1],
                                                     "intensity": 2.2, "range": 22, "spotAngle": 110,
                                                     "shadows": 0}]})
             w.json(f"Props/{theme}/{name}.json", doc)

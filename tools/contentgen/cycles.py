@@ -17,6 +17,7 @@ import math
 
 from gltf import Mesh, add, sub, mul, cross, norm, dot, png_bytes, glb_bytes, PALETTE_GRID, SWATCH_PX
 import props
+from levels import Options
 
 HEAD_PITCH = -18.147
 PIVOT = (0.0, 0.98, 0.62)
@@ -359,6 +360,16 @@ def rider_arms():
     return m
 
 
+def lamp():
+    """A headlamp on the bars: turns with the steering and lights the road ahead at night."""
+    if not Options.bike_lamp:
+        return []
+    # Level in the bicycle's space, a little down: the pivot is pitched back by HEAD_PITCH.
+    return [{"name": "Head Lamp", "position": [0, 0.02, 0.22], "rotation": [round(5 - HEAD_PITCH, 3), 0, 0],
+             "components": [{"type": "Light", "lightType": 2, "color": [1, 0.95, 0.85, 1], "intensity": 2.4,
+                             "range": 34, "spotAngle": 56, "shadows": 0}]}]
+
+
 def write(w):
     for k, g in enumerate(GLOVES, start=1):
         w.bytes(f"Textures/Glove_{k}.png", png_bytes(*palette(g["c"])))
@@ -433,7 +444,8 @@ def write(w):
                              {"id": f"hand{k}", "name": f"Hand {g['name']}", "active": k == 1, "components": [
                                  {"type": "MeshRenderer", "mesh": f"Models/Gloves_{g['style']}.glb",
                                   "material": f"Materials/Glove_{k}",
-                                  "castShadows": False}]} for k, g in enumerate(GLOVES, start=1)]}]},
+                                  "castShadows": False}]} for k, g in enumerate(GLOVES, start=1)]}]
+                         + lamp()},
                     {"name": "Rear Wheel", "position": [round(x, 4) for x in rear],
                      "components": [{"type": "MeshRenderer", "mesh": wheel_mesh, "material": mat}]},
                     {"name": "Drivetrain", "components": [{"type": "MeshRenderer", "mesh": f"Models/Drivetrain_{n}.glb",

@@ -37,10 +37,14 @@ def v3(p, f=r2):
 
 
 class Options:
-    """Switches for engine features that may not exist yet in every build."""
-    static_key = None        # object key that marks scenery static for batching, when the loader knows one
-    lamp_lights = False      # street lamps carry a point light
-    jump_layer = 8
+    """Switches for engine features the content leans on."""
+    static_key = "isStatic"  # MeshRenderer field that hands scenery that never moves to the static batcher
+    lamp_lights = True       # street lamps carry a spot light over the road
+    # A headlamp on the bars reads well at night but paints a hot spot on the road by day, and
+    # nothing switches it with the sun yet: off until the race turns it on for night levels only.
+    bike_lamp = False
+    # Ramps' layer, the mover's jumpLayer; 8 is taken by knocked-over riders.
+    jump_layer = 9
 
 
 # --- the track -------------------------------------------------------------------------------
@@ -161,8 +165,11 @@ class Builder:
                 o["scale"] = [r2(scale)] * 3
         else:
             o["scale"] = v3(scale)
-        if static and self.opts.static_key:
-            o[self.opts.static_key] = True
+        # Whether a prop is batched is the prefab's to say (an instance cannot override a field):
+        # a placement that means to move it must use a prefab that is not static.
+        if self.opts.static_key and static != (name not in props.MOVING):
+            raise ValueError(f"level {self.n}: {name} placed {'static' if static else 'moving'}, "
+                             f"its prefab is {'moving' if name in props.MOVING else 'static'}")
         return o
 
     def build(self):
@@ -322,8 +329,11 @@ class Builder:
                         break
         return {"name": "Fork Signs", "children": kids}
 
-    def mesh(self, name):
-        return {"type": "MeshRenderer", "mesh": f"Models/{name}.glb", "material": f"Materials/Props_{self.theme}"}
+    def mesh(self, name, static=True):
+        r = {"type": "MeshRenderer", "mesh": f"Models/{name}.glb", "material": f"Materials/Props_{self.theme}"}
+        if static and self.opts.static_key:
+            r[self.opts.static_key] = True
+        return r
 
     def ramps(self, L, fork_zones, branch_paths):
         rng = self.rng
@@ -438,7 +448,7 @@ class Builder:
                  "endValue": [0, 0.22, 0], "duration": 0.3, "loops": -1, "loopType": 1, "ease": "InOutSine"}
         gpos, gyaw = self.on_main(L - 40, 0, 1.0)
         finish = {"name": "Finish", "position": v3(gpos), "rotation": [0, r1(gyaw), 0], "components": [
-            self.mesh("FinishGift"),
+            self.mesh("FinishGift", static=False),
             {"type": "BoxCollider", "size": [2, 2, 2]},
             {"type": "Rigidbody", "mass": 40, "useGravity": False, "constraints": 126},
             {"type": "ItemTag", "itemType": FINISH}]}

@@ -467,6 +467,10 @@ def flowers(seed):
 
 
 # name -> (builder, collider) ; collider: ("capsule", radius, height) / ("box", size, center) / None
+# Props that move once placed (the cheering crowds bob with their group): never batched.
+MOVING = {"Crowd"}
+
+
 def catalogue():
     return {
         "TreeRound1": (lambda: tree_round(11), ("capsule", 0.35, 3.0)),

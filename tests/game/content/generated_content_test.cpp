@@ -3,6 +3,8 @@
 // level and bicycle through the scene loader to check what the race relies on.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -17,10 +19,13 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/render/light.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/spline/spline_computer.h"
 #include "engine/spline/spline_node.h"
+#include "engine/tween/tween_animation.h"
 #include "game/race/item_tag.h"
 #include "game/race/level_data.h"
 #include "game/race/player_data.h"
@@ -34,6 +39,8 @@ namespace {
 
 constexpr int kLevels = 20;
 constexpr int kCycles = 6;
+// Opponent riders that are knocked over go to this layer, so no ramp may be on it.
+constexpr int kKnockedRiderLayer = 8;
 // Folders the generator owns entirely: a committed file there that it no longer writes is stale.
 const std::vector<std::string> kOwnedFolders = {"Levels", "Props", "Models", "Cycles", "Riders", "Effects", "Weather"};
 
@@ -84,25 +91,63 @@ TEST(GeneratedContent, RegeneratesByteForByte) {
   fs::remove_all(out);
 }
 
+// The layers the game scene's mover takes ramps from.
+std::set<int> MoverJumpLayers() {
+  auto doc = nlohmann::json::parse(ReadFile(fs::path(FW_ASSETS_DIR) / "Scenes" / "Game.json"));
+  std::set<int> layers;
+  std::function<void(const nlohmann::json&)> visit = [&](const nlohmann::json& o) {
+    for (const auto& c : o.value("components", nlohmann::json::array()))
+      if (c.value("type", "") == "ForwardCharacterMover")
+        for (const auto& l : c.at("jumpLayer")) layers.insert(l.get<int>());
+    for (const auto& child : o.value("children", nlohmann::json::array())) visit(child);
+  };
+  for (const auto& o : doc.at("objects")) visit(o);
+  return layers;
+}
+
 struct Census {
   std::map<ItemType, int> tags;
   int jumpOnLayer = 0;
+  std::vector<std::string> jumpsElsewhere;
   std::vector<fw::SplineNode*> nodes;
+  int staticRenderers = 0;
+  std::vector<std::string> staticThatMoves;  // batched renderers on objects that can move
+  int spotLights = 0;
 };
+
+bool Moves(fw::Transform& t) {
+  for (fw::Transform* p = &t; p; p = p->parent()) {
+    if (p->gameObject()->GetComponent<fw::TweenAnimation>()) return true;
+    auto* rb = p->gameObject()->GetComponent<fw::Rigidbody>();
+    if (rb && !rb->isKinematic()) return true;
+  }
+  return false;
+}
 
 void Walk(fw::Transform& t, const std::function<void(fw::GameObject&)>& visit) {
   visit(*t.gameObject());
   for (fw::Transform* c : t.children()) Walk(*c, visit);
 }
 
-Census Count(fw::GameObject& root, int jumpLayer) {
+Census Count(fw::GameObject& root, const std::set<int>& jumpLayers) {
   Census c;
   Walk(root.transform(), [&](fw::GameObject& go) {
     if (auto* tag = go.GetComponent<ItemTag>()) {
       c.tags[tag->type]++;
-      if (tag->type == ItemType::Jump && go.layer() == jumpLayer) c.jumpOnLayer++;
+      if (tag->type == ItemType::Jump) {
+        if (jumpLayers.count(go.layer()) && go.layer() != kKnockedRiderLayer) {
+          c.jumpOnLayer++;
+        } else {
+          c.jumpsElsewhere.push_back(go.name + " on layer " + std::to_string(go.layer()));
+        }
+      }
     }
     if (auto* node = go.GetComponent<fw::SplineNode>()) c.nodes.push_back(node);
+    if (auto* r = go.GetComponent<fw::MeshRenderer>(); r && r->isStatic) {
+      c.staticRenderers++;
+      if (Moves(go.transform())) c.staticThatMoves.push_back(go.name);
+    }
+    if (auto* l = go.GetComponent<fw::Light>(); l && l->type == fw::LightType::Spot) c.spotLights++;
   });
   return c;
 }
@@ -120,6 +165,8 @@ bool NoErrors(const fw::LogCapture& log, std::string* first) {
 // 3 on at least every other level, and is long enough, but not too long, for a good ride.
 TEST(GeneratedContent, EveryLevelLoadsWithItsTrackObjects) {
   int forking = 0;
+  const std::set<int> jumpLayers = MoverJumpLayers();
+  ASSERT_FALSE(jumpLayers.empty()) << "Scenes/Game: the mover has no jump layer";
   for (int n = 1; n <= kLevels; ++n) {
     SCOPED_TRACE("Levels/lvl" + std::to_string(n));
     fw::testing::TestContext ctx(fw::testing::TestContextOptions{true});
@@ -146,10 +193,17 @@ TEST(GeneratedContent, EveryLevelLoadsWithItsTrackObjects) {
     EXPECT_GE(seconds, 45.0) << "length " << length;
     EXPECT_LE(seconds, 120.0) << "length " << length;
 
-    Census c = Count(*root, 8);
+    Census c = Count(*root, jumpLayers);
     EXPECT_EQ(c.tags[ItemType::FinishLine], 1);
     EXPECT_EQ(c.tags[ItemType::Finish], 1);
-    EXPECT_GE(c.jumpOnLayer, 3) << "ramps on the jump layer";
+    EXPECT_GE(c.jumpOnLayer, 3) << "ramps on the mover's jump layer";
+    EXPECT_TRUE(c.jumpsElsewhere.empty()) << "a ramp the mover does not see: " << c.jumpsElsewhere.front();
+    // Scenery is batched; what moves (the finish gift, the cheering crowds) never is.
+    EXPECT_GE(c.staticRenderers, 100);
+    EXPECT_TRUE(c.staticThatMoves.empty()) << "batched but moving: " << c.staticThatMoves.front();
+    if (!level->directionalLight) {
+      EXPECT_GE(c.spotLights, 20) << "a night level has its street lamps lit";
+    }
     EXPECT_GE(c.tags[ItemType::Obstacle], 3);
     Walk(root->transform(), [&](fw::GameObject& go) {
       if (go.GetComponent<ItemTag>() && go.GetComponent<ItemTag>()->type == ItemType::Finish) {

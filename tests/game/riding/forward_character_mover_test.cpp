@@ -113,7 +113,7 @@ TEST_F(MoverTest, ARampThrowsTheMoverUpWithTwoUnitsOfExtraSpeed) {
     SCOPED_TRACE(touching);
     Place(glm::vec3(-40, 0.06f, -40));
     fw::GameObject* ramp = run->engine().world().CreateObject("Test Ramp");
-    ramp->SetLayer(8);
+    ramp->SetLayer(9);
     // Sunk into the ground: only the jump ray reaches it, the capsule never touches it.
     ramp->transform().SetPosition(glm::vec3(-40, -0.5f, -40));
     ramp->AddComponent<fw::BoxCollider>()->size = glm::vec3(4, 0.1f, 40);
