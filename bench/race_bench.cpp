@@ -31,9 +31,13 @@ struct RaceRun {
   uint64_t frames = 0;
 };
 
-// presentation: the UI and the null renderer as a headless run has them; without, only the
-// simulation (what the race logic, physics and tweens cost).
-RaceRun RideLevel(int level, bool presentation) {
+// Headless: the UI and the null renderer as `freewheel --headless` has them (no draw
+// statistics); Counted: the null renderer culling and counting every frame as under
+// --profile-time; Simulation: no UI and no renderer (what race logic, physics and tweens cost).
+enum class Mode { Headless, Counted, Simulation };
+
+RaceRun RideLevel(int level, Mode mode) {
+  bool presentation = mode != Mode::Simulation;
   fw::EngineSettings s;
   s.buildScenes = {"Scenes/Game"};
   s.seed = 11;
@@ -49,6 +53,7 @@ RaceRun RideLevel(int level, bool presentation) {
   if (presentation) fw::AddUi(engine);
   fw::AddTweenSystem(engine);
   fw::PresentationSettings present;
+  present.headlessStatistics = mode == Mode::Counted;
   if (presentation) (void)fw::AddRendererSystem(engine, present);
   fw::AudioSettings audio;
   audio.nullDevice = true;
@@ -69,12 +74,12 @@ RaceRun RideLevel(int level, bool presentation) {
   return run;
 }
 
-void RaceBench(benchmark::State& state, bool presentation) {
+void RaceBench(benchmark::State& state, Mode mode) {
   fw::Log::SetDebugEnabled(false);
   double game = 0, wall = 0;
   bool allWon = true;
   for (auto _ : state) {
-    RaceRun r = RideLevel(10, presentation);
+    RaceRun r = RideLevel(10, mode);
     game += r.gameSeconds;
     wall += r.wallSeconds;
     allWon = allWon && r.won;
@@ -85,9 +90,11 @@ void RaceBench(benchmark::State& state, bool presentation) {
   state.counters["won"] = allWon ? 1 : 0;
   fw::Log::SetDebugEnabled(true);
 }
-void BM_HeadlessRaceLevel10(benchmark::State& state) { RaceBench(state, true); }
-void BM_HeadlessRaceLevel10_SimulationOnly(benchmark::State& state) { RaceBench(state, false); }
+void BM_HeadlessRaceLevel10(benchmark::State& state) { RaceBench(state, Mode::Headless); }
+void BM_HeadlessRaceLevel10_DrawStatistics(benchmark::State& state) { RaceBench(state, Mode::Counted); }
+void BM_HeadlessRaceLevel10_SimulationOnly(benchmark::State& state) { RaceBench(state, Mode::Simulation); }
 BENCHMARK(BM_HeadlessRaceLevel10)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeadlessRaceLevel10_DrawStatistics)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeadlessRaceLevel10_SimulationOnly)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -340,6 +340,8 @@ int main(int argc, char** argv) {
   }
   fw::AddPhysics(engine);
   present.headless = headless;
+  // Headless, only --profile-time reads the draw statistics; without it a frame culls nothing.
+  present.headlessStatistics = profileSeconds > 0;
   present.screenshotFolder = stateDir + "/screenshots";
   if (fw::Status s = fw::AddWindowSystem(engine, present); !s) {
     fw::Log::Error("no window: {} (run with --headless to play without a display)", s.error());

@@ -255,6 +255,9 @@ struct TypeInfo {
   std::map<std::string, MethodInfo, std::less<>> methods;
   std::map<std::string, CallbackMethodInfo, std::less<>> callbackMethods;
   int executionOrder = 0;
+  /// Which of the per-frame callbacks the type overrides (bits of FrameCallback); the world's
+  /// passes visit only the types that have one.
+  uint8_t frameCallbacks = 0xff;
 
   const FieldInfo* FindField(std::string_view n) const {
     for (auto& f : fields)
@@ -368,10 +371,40 @@ class TypeBuilder {
 template <class T>
 concept Describable = requires(TypeBuilder<T>& b) { T::Describe(b); };
 
+/// The per-frame passes of the world, as bits of TypeInfo::frameCallbacks.
+enum FrameCallback : uint8_t { kFixedUpdateCallback = 1, kUpdateCallback = 2, kLateUpdateCallback = 4 };
+
+namespace detail {
+// &T::F names Component's own empty F unless T or a base between overrides it. A callback that
+// cannot be named from here (private, overloaded) counts as overridden.
+template <class T>
+constexpr uint8_t FrameCallbacksOf() {
+  using Empty = void (Component::*)();
+  uint8_t bits = 0;
+  if constexpr (requires { &T::FixedUpdate; }) {
+    if (!std::is_same_v<decltype(&T::FixedUpdate), Empty>) bits |= kFixedUpdateCallback;
+  } else {
+    bits |= kFixedUpdateCallback;
+  }
+  if constexpr (requires { &T::Update; }) {
+    if (!std::is_same_v<decltype(&T::Update), Empty>) bits |= kUpdateCallback;
+  } else {
+    bits |= kUpdateCallback;
+  }
+  if constexpr (requires { &T::LateUpdate; }) {
+    if (!std::is_same_v<decltype(&T::LateUpdate), Empty>) bits |= kLateUpdateCallback;
+  } else {
+    bits |= kLateUpdateCallback;
+  }
+  return bits;
+}
+}  // namespace detail
+
 template <class T>
 TypeInfo BuildTypeInfo(std::string name) {
   TypeInfo info;
   info.name = std::move(name);
+  info.frameCallbacks = detail::FrameCallbacksOf<T>();
   info.create = [] { return std::unique_ptr<Component>(new T()); };
   if constexpr (Describable<T>) {
     TypeBuilder<T> b(info);

@@ -319,8 +319,36 @@ void World::MergeAdded() {
     m_orderDirty = false;
     changed = true;
   }
-  if (changed) RenumberUpdateList();
+  if (changed) {
+    RenumberUpdateList();
+    RebuildPassSlots();
+  }
 }
+
+// --- per-frame passes (only the components that have the pass's callback) ---
+void World::RebuildPassSlots() {
+  for (auto& slots : m_passSlots) slots.clear();
+  for (size_t i = 0; i < m_updateList.size(); ++i) {
+    uint8_t bits = m_updateList[i]->Type().frameCallbacks;
+    for (size_t pass = 0; pass < m_passSlots.size(); ++pass)
+      if (bits & (1u << pass)) m_passSlots[pass].push_back(static_cast<uint32_t>(i));
+  }
+}
+
+template <class F>
+void World::ForEachInPass(int pass, F&& f) {
+  MergeAdded();
+  m_iterating = true;
+  // As ForEachUpdatable: additions wait in m_added, destructions leave holes in m_updateList.
+  for (uint32_t slot : m_passSlots[static_cast<size_t>(pass)]) {
+    Component* c = m_updateList[slot];
+    if (!c || !c->m_started || c->m_destroyRequested || !c->m_enabled) continue;
+    if (c->gameObject()->isDestroyRequested() || !c->gameObject()->activeInHierarchy()) continue;
+    f(c);
+  }
+  m_iterating = false;
+}
+// --- end of per-frame passes ---
 
 void World::RunPendingStarts() {
   MergeAdded();
@@ -368,13 +396,13 @@ void World::ForEachUpdatable(F&& f) {
 }
 
 void World::FixedUpdate() {
-  ForEachUpdatable([](Component* c) { CallGuarded(*c, "FixedUpdate", [c] { c->FixedUpdate(); }); });
+  ForEachInPass(0, [](Component* c) { CallGuarded(*c, "FixedUpdate", [c] { c->FixedUpdate(); }); });
 }
 void World::Update() {
-  ForEachUpdatable([](Component* c) { CallGuarded(*c, "Update", [c] { c->Update(); }); });
+  ForEachInPass(1, [](Component* c) { CallGuarded(*c, "Update", [c] { c->Update(); }); });
 }
 void World::LateUpdate() {
-  ForEachUpdatable([](Component* c) { CallGuarded(*c, "LateUpdate", [c] { c->LateUpdate(); }); });
+  ForEachInPass(2, [](Component* c) { CallGuarded(*c, "LateUpdate", [c] { c->LateUpdate(); }); });
 }
 
 void World::BroadcastPause(bool paused) {

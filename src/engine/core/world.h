@@ -1,4 +1,6 @@
 #pragma once
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -106,6 +108,10 @@ class World {
   void CollectSubtree(GameObject* object, std::vector<GameObject*>& out) const;
   template <class F>
   void ForEachUpdatable(F&& f);
+  // Per-frame passes: only the components whose type overrides the pass's callback.
+  template <class F>
+  void ForEachInPass(int pass, F&& f);
+  void RebuildPassSlots();
 
   // Destruction leaves holes (null entries) so that removing one object or component costs the
   // same whatever the scene's size; the lists are compacted at frame points once holes pile up.
@@ -116,6 +122,9 @@ class World {
   size_t m_updateHoles = 0;
   std::vector<Component*> m_added;
   size_t m_addedHoles = 0;
+  // Per pass (fixed update, update, late update): slots in m_updateList, in its order. Rebuilt
+  // whenever that list is merged, compacted or sorted; a destroyed entry reads as a hole there.
+  std::array<std::vector<uint32_t>, 3> m_passSlots;
   std::vector<Ref<Component>> m_startQueue;  // awoken, not started, last seen active and enabled
   std::vector<Ref<Component>> m_startBatch;
   std::unordered_map<const TypeInfo*, uint64_t> m_addedByType;

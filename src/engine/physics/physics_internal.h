@@ -94,6 +94,7 @@ struct ColliderRecord {
   int layer = -1;
   uint64_t poseSig = 0;
   uint64_t relSig = 0;  ///< compound children: pose relative to the body
+  uint64_t scaleSig = 0;  ///< the whole chain's signature when the world scale was last read
 
   BodyRecord* body = nullptr;  ///< the body whose compound holds this solid, or the body a trigger rides on
   ObjectTag tag;

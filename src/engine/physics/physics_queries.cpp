@@ -291,6 +291,117 @@ bool RayArgs(const glm::vec3& origin, const glm::vec3& direction, float& maxDist
   return true;
 }
 
+// Where a segment (local space, from f along d, fraction 0..1) enters an axis-aligned box of
+// half extents h, and the outward normal of the face it enters by. A segment that starts inside
+// enters nothing.
+bool SegmentEntersBox(const btVector3& f, const btVector3& d, const btVector3& h, btScalar& fraction, btVector3& normal) {
+  btScalar enter = 0, leave = 1;
+  int axis = -1;
+  btScalar side = 0;
+  for (int a = 0; a < 3; ++a) {
+    if (std::abs(d[a]) < 1e-12f) {
+      if (std::abs(f[a]) > h[a]) return false;
+      continue;
+    }
+    btScalar t0 = (-h[a] - f[a]) / d[a];
+    btScalar t1 = (h[a] - f[a]) / d[a];
+    btScalar s = d[a] > 0 ? -1 : 1;  // the face entered first faces against the segment
+    if (t0 > t1) std::swap(t0, t1);
+    if (t0 > enter) {
+      enter = t0;
+      axis = a;
+      side = s;
+    }
+    leave = std::min(leave, t1);
+    if (enter > leave) return false;
+  }
+  if (axis < 0) return false;
+  fraction = enter;
+  normal = btVector3(0, 0, 0);
+  normal[axis] = side;
+  return true;
+}
+
+// Bullet casts rays at convex shapes with an iterative convex cast whose tolerance does not
+// shrink with the shape: on a box hundreds of units wide (a level's ground) it reports the hit
+// centimetres off or misses it. Boxes, the usual large shapes, are cut exactly here; every
+// other shape goes through Bullet's own single-object ray test.
+struct ExactRayVisitor final : btBroadphaseRayCallback {
+  btTransform fromT, toT;
+  btVector3 from, to;
+  btCollisionWorld::RayResultCallback& result;
+
+  ExactRayVisitor(const btVector3& f, const btVector3& t, btCollisionWorld::RayResultCallback& cb)
+      : fromT(btQuaternion::getIdentity(), f), toT(btQuaternion::getIdentity(), t), from(f), to(t), result(cb) {
+    btVector3 d = (to - from).normalized();
+    m_rayDirectionInverse = btVector3(d[0] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / d[0],
+                                      d[1] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / d[1],
+                                      d[2] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / d[2]);
+    for (int a = 0; a < 3; ++a) m_signs[a] = m_rayDirectionInverse[a] < 0.0 ? 1u : 0u;
+    m_lambda_max = d.dot(to - from);
+  }
+
+  // A child index is reported as Bullet reports compound children: part -1, index = child.
+  void Box(const btCollisionObject* o, const btBoxShape& box, const btTransform& world, int child) {
+    btVector3 f = world.invXform(from);
+    btVector3 d = world.invXform(to) - f;
+    btScalar fraction;
+    btVector3 n;
+    if (!SegmentEntersBox(f, d, box.getHalfExtentsWithMargin(), fraction, n)) return;
+    if (fraction > result.m_closestHitFraction) return;
+    btCollisionWorld::LocalShapeInfo info;
+    info.m_shapePart = -1;
+    info.m_triangleIndex = child;
+    btCollisionWorld::LocalRayResult r(o, child >= 0 ? &info : nullptr, world.getBasis() * n, fraction);
+    result.addSingleResult(r, true);
+  }
+
+  struct ChildResult final : btCollisionWorld::RayResultCallback {
+    btCollisionWorld::RayResultCallback& user;
+    int child;
+    ChildResult(btCollisionWorld::RayResultCallback& u, int i) : user(u), child(i) {
+      m_closestHitFraction = u.m_closestHitFraction;
+      m_flags = u.m_flags;
+    }
+    bool needsCollision(btBroadphaseProxy* p) const override { return user.needsCollision(p); }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+      btCollisionWorld::LocalShapeInfo info;
+      info.m_shapePart = -1;
+      info.m_triangleIndex = child;
+      if (!r.m_localShapeInfo) r.m_localShapeInfo = &info;
+      btScalar out = user.addSingleResult(r, normalInWorldSpace);
+      m_closestHitFraction = user.m_closestHitFraction;
+      return out;
+    }
+  };
+
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (result.m_closestHitFraction == btScalar(0)) return false;
+    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (!result.needsCollision(o->getBroadphaseHandle())) return true;
+    const btCollisionShape* shape = o->getCollisionShape();
+    const btTransform& world = o->getWorldTransform();
+    if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+      Box(o, *static_cast<const btBoxShape*>(shape), world, -1);
+    } else if (shape->isCompound()) {
+      auto* compound = static_cast<const btCompoundShape*>(shape);
+      for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+        const btCollisionShape* c = compound->getChildShape(i);
+        btTransform childWorld = world * compound->getChildTransform(i);
+        if (c->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+          Box(o, *static_cast<const btBoxShape*>(c), childWorld, i);
+        } else {
+          ChildResult forward(result, i);
+          btCollisionWorld::rayTestSingle(fromT, toT, o, c, childWorld, forward);
+        }
+      }
+    } else {
+      btCollisionWorld::rayTestSingle(fromT, toT, o, shape, world, result);
+    }
+    return true;
+  }
+};
+
 void CastRay(btCollisionWorld& world, RayCallback& cb, const glm::vec3& origin, const glm::vec3& dir, float maxDistance,
              uint32_t mask, bool hitTriggers, bool all) {
   cb.filter.mask = mask;
@@ -299,7 +410,8 @@ void CastRay(btCollisionWorld& world, RayCallback& cb, const glm::vec3& origin, 
   cb.to = ToBt(origin + dir * maxDistance);
   cb.length = maxDistance;
   cb.all = all;
-  world.rayTest(cb.from, cb.to, cb);
+  ExactRayVisitor visitor(cb.from, cb.to, cb);
+  world.getBroadphase()->rayTest(cb.from, cb.to, visitor);
 }
 }  // namespace
 

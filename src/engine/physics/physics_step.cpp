@@ -103,7 +103,14 @@ void WorldImpl::SyncBeforeStep(float dt) {
     }
     Collider& c = *rec.collider;
     ColliderShape s = c.shape();
-    glm::vec3 scale = glm::abs(c.transform().lossyScale());
+    // The world scale is only worked out again when a transform on the chain has changed:
+    // levels hold thousands of static colliders that never move.
+    uint64_t chainSig = PoseSignature(c.transform());
+    glm::vec3 scale = rec.builtScale;
+    if (chainSig != rec.scaleSig) {
+      scale = glm::abs(c.transform().lossyScale());
+      rec.scaleSig = chainSig;
+    }
     if (c.isTrigger != rec.builtTrigger || s != rec.built || scale != rec.builtScale) {
       Unbind(rec);
       Bind(rec);
@@ -117,7 +124,7 @@ void WorldImpl::SyncBeforeStep(float dt) {
       RemoveOwnObject(rec);
       AddOwnObject(rec);
     }
-    if (PoseSignature(c.transform()) != rec.poseSig) PlaceOwnObject(rec);
+    if (chainSig != rec.poseSig) PlaceOwnObject(rec);
   }
   for (auto& bp : bodies) {
     BodyRecord& b = *bp;

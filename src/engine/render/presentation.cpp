@@ -29,7 +29,9 @@ Status AddRendererSystem(Engine& engine, const PresentationSettings& settings) {
   Renderer* renderer = nullptr;
   Window* window = GetWindow(engine);
   if (settings.headless || !window) {
-    renderer = engine.AddSystem(std::make_unique<NullRenderer>(engine));
+    auto null = std::make_unique<NullRenderer>(engine);
+    null->SetCounting(settings.headlessStatistics);
+    renderer = engine.AddSystem(std::move(null));
   } else {
     auto gl = GlRenderer::Create(engine, *window);
     if (!gl) return MakeError(gl.error());

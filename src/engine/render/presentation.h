@@ -22,6 +22,9 @@ struct PresentationSettings {
   bool exitAfterScreenshot = false;
   /// Where F12 writes its pictures; empty: the current folder.
   std::string screenshotFolder;
+  /// Headless: the null renderer culls and counts every frame as a window would (draw
+  /// statistics, --profile-time). Off, a headless frame skips that work entirely.
+  bool headlessStatistics = true;
   /// A frame running longer than this is logged with its phase; <= 0: no watchdog.
   double watchdogSeconds = 5;
 };

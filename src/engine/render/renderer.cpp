@@ -284,12 +284,19 @@ void Renderer::ComputeStats() {
 }
 
 void Renderer::Render() {
-  FramePhase::Set("render: culling");
-  m_stats.culledObjects = 0;
-  CollectFrame(m_frame);
-  ComputeStats();
-  FramePhase::Set("render: drawing");
-  DrawFrame(m_frame);
+  if (CollectsFrames()) {
+    FramePhase::Set("render: culling");
+    m_stats.culledObjects = 0;
+    CollectFrame(m_frame);
+    ComputeStats();
+    FramePhase::Set("render: drawing");
+    DrawFrame(m_frame);
+  } else if (!m_frame.views.empty() || m_frame.ui) {
+    // Nothing of an earlier frame is kept: its items would point at objects since destroyed.
+    m_frame.views.clear();
+    m_frame.ui = nullptr;
+    m_stats = RenderStats{};
+  }
   HandleScreenshots();
   FramePhase::Set("render: present");
   Present();

@@ -139,6 +139,8 @@ class Renderer : public EngineSystem {
 
  protected:
   virtual void DrawFrame(const FrameData& frame) = 0;
+  /// False: the frame is neither culled nor counted (a headless run nobody reads statistics of).
+  virtual bool CollectsFrames() const { return true; }
   virtual void Present() {}
   /// Runs the overlays (backends call it after drawing the UI).
   void RunOverlays();

@@ -4,6 +4,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/null_renderer.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/presentation.h"
 #include "engine/render/quality_settings.h"
@@ -23,9 +24,10 @@ fw::EngineSettings DemoSettings() {
 struct Headless {
   fw::testing::TestContext ctx{DemoSettings()};
   fw::Renderer* renderer = nullptr;
-  Headless() {
+  explicit Headless(bool statistics = true) {
     fw::PresentationSettings p;
     p.headless = true;
+    p.headlessStatistics = statistics;
     p.watchdogSeconds = 0;
     fw::Status s = fw::AddPresentation(ctx.engine(), p);
     EXPECT_TRUE(s) << s.error();
@@ -60,6 +62,28 @@ TEST(NullRenderer, RunsTheDemoSceneAndCountsWhatWouldBeDrawn) {
   h.ctx.Frame();
   EXPECT_TRUE(h.ctx.engine().quitRequested());
   EXPECT_TRUE(h.ctx.log().Contains("not taken"));
+}
+
+TEST(NullRenderer, WithoutStatisticsAFrameCullsAndCountsNothing) {
+  Headless h(false);
+  ASSERT_TRUE(h.ctx.engine().scenes().LoadSceneNow(0));
+  h.ctx.Seconds(0.5);
+  EXPECT_EQ(h.renderer->framesPresented(), 30u);
+  EXPECT_EQ(h.renderer->totals().frames, 0u);
+  EXPECT_EQ(h.renderer->stats().drawCalls, 0);
+  EXPECT_TRUE(h.renderer->lastFrame().views.empty());
+  // Switched back on, the next frame is counted as before.
+  auto* null = dynamic_cast<fw::NullRenderer*>(h.renderer);
+  ASSERT_TRUE(null);
+  null->SetCounting(true);
+  h.ctx.Frame();
+  EXPECT_EQ(h.renderer->totals().frames, 1u);
+  EXPECT_GT(h.renderer->stats().visibleObjects, 5);
+  // And off again, nothing of that frame is kept to point at objects destroyed since.
+  null->SetCounting(false);
+  h.ctx.Frame();
+  EXPECT_TRUE(h.renderer->lastFrame().views.empty());
+  EXPECT_EQ(h.renderer->stats().visibleObjects, 0);
 }
 
 TEST(NullRenderer, SunSwitchAndLayersChangeWhatIsDrawn) {
