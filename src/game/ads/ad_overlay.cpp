@@ -195,9 +195,15 @@ void AdOverlay::Freeze(bool on) {
 }
 
 void AdOverlay::LateUpdate() {
-  // Every log console gets the "Ads" view beside it.
-  for (fw::LogConsole* console : gameObject()->world().FindObjectsOfType<fw::LogConsole>())
-    if (!console->gameObject()->GetComponent<AdsConsoleView>()) console->gameObject()->AddComponent<AdsConsoleView>();
+  // Every log console gets the "Ads" view beside it. Consoles are rare and a scan visits the
+  // whole world, so it runs only when the world's census changed (a console brings components).
+  fw::World& world = gameObject()->world();
+  std::pair<size_t, size_t> census{world.objectCount(), world.componentCount()};
+  if (census != m_consoleScanCensus) {
+    m_consoleScanCensus = census;
+    for (fw::LogConsole* console : world.FindObjectsOfType<fw::LogConsole>())
+      if (!console->gameObject()->GetComponent<AdsConsoleView>()) console->gameObject()->AddComponent<AdsConsoleView>();
+  }
   UpdateFullScreen();
   UpdateConsent();
   UpdateSlots();

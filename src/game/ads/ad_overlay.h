@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <utility>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -66,6 +68,7 @@ class AdOverlay : public fw::Component {
   std::map<std::string, SlotView> m_slots;
   std::weak_ptr<SimulatedAdNetwork> m_showingNetwork;
   bool m_fullScreenShown = false;
+  std::pair<size_t, size_t> m_consoleScanCensus{SIZE_MAX, SIZE_MAX};
   bool m_frozen = false;
   float m_timeScaleBefore = 1;
   bool m_audioPausedBefore = false;
