@@ -222,6 +222,30 @@ TEST(PlayerTriggerFinish, TheConnectivityCheckIsScheduledOnlyAboveLevelThree) {
   EXPECT_EQ(PlayerTrigger::FinishCalls(4), four);
 }
 
+TEST_F(GameManagerTest, TheFieldRidesIntoTheFinishObjectWhichStaysUntilThePlayerKnocksIt) {
+  // Riders ahead of the player reach the end of the track first. Were the finish object free to
+  // move before the knock, they would shove it off and the race could not be won any more.
+  GameRun run(assets.root());
+  run.ctx().Frames(2);
+  fw::GameObject* finish = nullptr;
+  for (ItemTag* tag : run.engine().world().FindObjectsOfType<ItemTag>())
+    if (tag->type == ItemType::Finish) finish = tag->gameObject();
+  ASSERT_NE(finish, nullptr);
+  const glm::vec3 standing = finish->transform().position();
+  AutoplayRider::TapToStart();  // the field rides; the player, left alone, stays at the start
+  run.ctx().Seconds(10);
+  int past = 0;
+  for (ItemTag* tag : run.engine().world().FindObjectsOfType<ItemTag>())
+    if (tag->type == ItemType::AI && tag->transform().position().z > standing.z) ++past;
+  ASSERT_GT(past, 0) << "no rider got past the finish object";
+  EXPECT_LT(glm::distance(finish->transform().position(), standing), 1e-3f);
+
+  auto* trigger = run.mover()->gameObject()->GetComponent<PlayerTrigger>();
+  trigger->PlayerCollision(finish->GetComponent<ItemTag>());
+  run.ctx().Seconds(0.5);
+  EXPECT_GT(glm::distance(finish->transform().position(), standing), 1.0f);
+}
+
 struct BadLevelCase {
   const char* fixture;  // copied as lvl2; nullptr: no file at all
   const char* message;
