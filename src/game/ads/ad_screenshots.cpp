@@ -39,7 +39,8 @@ void AdScreenshots::Start() {
 fw::Routine AdScreenshots::Take() {
   double started = engine().time().unscaledTime;
   for (const auto& [at, path] : shots) {
-    co_await fw::WaitUntil([this, started, at] { return engine().time().unscaledTime - started >= at; });
+    const auto due = at;  // clang before 16 cannot capture a structured binding
+    co_await fw::WaitUntil([this, started, due] { return engine().time().unscaledTime - started >= due; });
     if (fw::Renderer* r = fw::GetRenderer(engine())) r->RequestScreenshot(path);
     fw::Log::Warning("ad screenshot {} at {:.1f} s", path, engine().time().unscaledTime - started);
   }

@@ -44,8 +44,13 @@ class DesktopPrimaryFullScreenAd final : public PrimaryFullScreenAd,
     auto sdk = m_sdk.lock();
     if (!sdk) return;
     std::weak_ptr<DesktopPrimaryFullScreenAd> weak = shared_from_this();
-    auto fire = [sdk, weak](auto pick) {
-      return [sdk, weak, pick](auto... args) {
+    // The network keeps these callbacks while the ad is on screen, and the SDK owns the network: holding
+    // the SDK strongly here would keep both alive for good when an ad is never closed.
+    std::weak_ptr<DesktopPrimaryAdSdk> weakSdk = m_sdk;
+    auto fire = [weakSdk, weak](auto pick) {
+      return [weakSdk, weak, pick](auto... args) {
+        auto sdk = weakSdk.lock();
+        if (!sdk) return;
         sdk->Raise([weak, pick, args...] {
           auto self = weak.lock();
           if (!self) return;
@@ -69,7 +74,9 @@ class DesktopPrimaryFullScreenAd final : public PrimaryFullScreenAd,
     cb.opened = fire([](DesktopPrimaryFullScreenAd&, PrimaryFullScreenEvents& e) { if (e.opened) e.opened(); });
     cb.closed = fire([](DesktopPrimaryFullScreenAd&, PrimaryFullScreenEvents& e) { if (e.closed) e.closed(); });
     cb.impression = fire([](DesktopPrimaryFullScreenAd&, PrimaryFullScreenEvents& e) { if (e.impression) e.impression(); });
-    cb.failed = [sdk, weak](std::string message) {
+    cb.failed = [weakSdk, weak](std::string message) {
+      auto sdk = weakSdk.lock();
+      if (!sdk) return;
       sdk->Raise([weak, message] {
         auto self = weak.lock();
         if (!self) return;
@@ -81,7 +88,9 @@ class DesktopPrimaryFullScreenAd final : public PrimaryFullScreenAd,
         if (failed) failed({5, "SHOW_FAILED", message});
       });
     };
-    cb.paid = [sdk, weak](AdValue value) {
+    cb.paid = [weakSdk, weak](AdValue value) {
+      auto sdk = weakSdk.lock();
+      if (!sdk) return;
       sdk->Raise([weak, value] {
         auto self = weak.lock();
         if (!self) return;
@@ -96,7 +105,10 @@ class DesktopPrimaryFullScreenAd final : public PrimaryFullScreenAd,
         for (auto& o : observers) o(value);
       });
     };
-    if (onReward) cb.reward = [sdk, onReward](AdReward r) { sdk->Raise([onReward, r] { onReward(r); }); };
+    if (onReward)
+      cb.reward = [weakSdk, onReward](AdReward r) {
+        if (auto sdk = weakSdk.lock()) sdk->Raise([onReward, r] { onReward(r); });
+      };
     sdk->network()->Present(m_format, m_unitId, m_ecpm, m_creative, std::move(cb));
   }
 

@@ -30,32 +30,36 @@ std::vector<int> AuthoredLevels() {
   return levels;
 }
 
-TEST(RideEveryLevel, TheBotWinsEachAuthoredLevelAndTheLevelRisesByOne) {
-  std::vector<int> levels = AuthoredLevels();
-  if (levels.empty()) GTEST_SKIP() << "no levels under assets/Levels";
+// One case per level, so the levels ride in parallel and a failure names its level.
+class RideEveryLevelTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(RideEveryLevelTest, TheBotWinsTheLevelAndTheLevelRisesByOne) {
+  const int level = GetParam();
   TempAssets assets;
   assets.LinkReal("Levels");
   assets.LinkReal("Cycles");
-  for (int level : levels) {
-    SCOPED_TRACE(fmt::format("level {}", level));
-    GameOptions o;
-    o.prefs = {{std::string(PrefKeys::Level), level}};
-    GameRun run(assets.root(), o);
-    run.ctx().Frames(1);
-    ASSERT_EQ(run.gm()->loadedLevelNumber(), level) << "the level did not load";
-    ASSERT_TRUE(run.RideToWin(240)) << "not finished in 240 s";
-    const RaceResult& r = RaceSession::Current();
-    EXPECT_EQ(r.level, level);
-    EXPECT_GT(r.finishTime, 10.0);
-    EXPECT_GE(run.jumps(), 1) << "the bot took no ramp";
-    EXPECT_EQ(run.Pref(std::string(PrefKeys::Level)), level + 1);
-    EXPECT_EQ(run.Count("Level Increase"), 1);
-    EXPECT_GE(run.Count("Finish Line Hit"), 1);
-    EXPECT_EQ(run.Count(fmt::format("level_{}_win", level)), 1);
-    EXPECT_EQ(run.Count(fmt::format("level_{}_winpanel_visit", level)), 1);
-    RecordProperty(fmt::format("lvl{}_seconds", level), fmt::format("{:.1f}", r.finishTime));
-  }
+  GameOptions o;
+  o.prefs = {{std::string(PrefKeys::Level), level}};
+  GameRun run(assets.root(), o);
+  run.ctx().Frames(1);
+  ASSERT_EQ(run.gm()->loadedLevelNumber(), level) << "the level did not load";
+  ASSERT_TRUE(run.RideToWin(240)) << "not finished in 240 s";
+  const RaceResult& r = RaceSession::Current();
+  EXPECT_EQ(r.level, level);
+  EXPECT_GT(r.finishTime, 10.0);
+  EXPECT_GE(run.jumps(), 1) << "the bot took no ramp";
+  EXPECT_EQ(run.Pref(std::string(PrefKeys::Level)), level + 1);
+  EXPECT_EQ(run.Count("Level Increase"), 1);
+  EXPECT_GE(run.Count("Finish Line Hit"), 1);
+  EXPECT_EQ(run.Count(fmt::format("level_{}_win", level)), 1);
+  EXPECT_EQ(run.Count(fmt::format("level_{}_winpanel_visit", level)), 1);
+  RecordProperty(fmt::format("lvl{}_seconds", level), fmt::format("{:.1f}", r.finishTime));
 }
+
+// The levels are listed when the cases are registered: each file under assets/Levels is one case.
+INSTANTIATE_TEST_SUITE_P(Authored, RideEveryLevelTest, ::testing::ValuesIn(AuthoredLevels()),
+                         [](const ::testing::TestParamInfo<int>& info) { return "lvl" + std::to_string(info.param); });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(RideEveryLevelTest);
 
 }  // namespace
 
