@@ -19,6 +19,9 @@ FW_REGISTER_COMPONENT(RaceSessionNext)
 void RaceSessionNext::Continue(bool last) {
   if (m_leaving) return;
   m_leaving = true;
+  // The screen flow's decline reloads the game scene; the last race's wait for its interstitial
+  // and the quit after it must outlive that reload.
+  if (last) gameObject()->dontDestroyOnLoad = true;
   StartRoutine(LeaveWinScreen(last));
 }
 
