@@ -77,6 +77,56 @@ Samples Hit2() {  // a metallic clank
   return s;
 }
 
+Samples Hit3() {  // a wooden knock: a short resonant body and a dry click
+  Rng rng(26);
+  Samples s = Silence(0.3);
+  Mix(s, Tone(0.25, Glide(310, 240, 0.1), Wave::Sine, {0.001, 0.06, 0, 0.04}), 0, 0.9f);
+  Mix(s, Tone(0.2, 710, Wave::Sine, {0.001, 0.03, 0, 0.02}), 0, 0.4f);
+  Samples n = Noise(0.03, rng, {0.0005, 0.01, 0, 0.01});
+  SweptBandpass(n, [](double) { return 2200.0; }, 2.0);
+  Mix(s, n, 0, 1.2f);
+  Normalize(s, 0.85f);
+  return s;
+}
+
+Samples Hit4() {  // a heavy tumble: a deep thud and loose rattling after it
+  Rng rng(27);
+  Samples s = Silence(0.5);
+  Mix(s, Thud(0.35, 120, 40, 28, 900), 0, 1.0f);
+  for (int k = 0; k < 4; ++k) {
+    Samples r = Noise(0.05, rng, {0.001, 0.02, 0, 0.02});
+    SweptBandpass(r, [k](double) { return 1200.0 + 350.0 * k; }, 3.0);
+    Mix(s, r, 0.12 + 0.07 * k, 0.7f / (1 + k * 0.5f));
+  }
+  Drive(s, 1.4f);
+  Normalize(s, 0.9f);
+  return s;
+}
+
+Samples Hit5() {  // a springy bump: a soft impact and a wobbling boing
+  Rng rng(29);
+  Samples s = Silence(0.45);
+  Mix(s, Thud(0.2, 150, 80, 30, 1100), 0, 0.7f);
+  Mix(s, Tone(0.4, [](double t) { return 220.0 + 60.0 * std::sin(2 * 3.14159265 * 9 * t) * std::exp(-5 * t); },
+              Wave::Triangle, {0.005, 0.25, 0, 0.1}),
+      0.02, 0.6f);
+  Normalize(s, 0.85f);
+  return s;
+}
+
+Samples FU() {  // the wah-wah of a miss: three falling notes and a long sagging last one
+  Samples s = Silence(1.3);
+  const double notes[] = {392, 370, 349};
+  for (int k = 0; k < 3; ++k)
+    Mix(s, Tone(0.26, notes[k], Wave::Saw, {0.01, 0.1, 0.6, 0.08}), 0.28 * k, 0.5f);
+  Samples last = Tone(0.5, [](double t) { return 330.0 * (1.0 - 0.12 * t) + 6 * std::sin(2 * 3.14159265 * 6 * t); },
+                      Wave::Saw, {0.01, 0.2, 0.6, 0.2});
+  Mix(s, last, 0.84, 0.5f);
+  Lowpass(s, 1800);
+  Normalize(s, 0.8f);
+  return s;
+}
+
 Samples TyreHit() {
   Samples s = Thud(0.25, 90, 45, 31, 600);
   Normalize(s, 0.85f);
@@ -385,6 +435,8 @@ int main(int argc, char** argv) {
   const Clip clips[] = {
       {"Click", Click, false, 0},         {"Hit", Hit, false, 0},
       {"Hit1", Hit1, false, 0},           {"Hit2", Hit2, false, 0},
+      {"Hit3", Hit3, false, 0},           {"Hit4", Hit4, false, 0},
+      {"Hit5", Hit5, false, 0},           {"FU", FU, true, 0.4f},
       {"TyreHit", TyreHit, false, 0},     {"GunShot", GunShot, false, 0},
       {"Pedalling", Pedalling, false, 0}, {"FreeWheel", FreeWheel, false, 0},
       {"Boost", Boost, true, 0.4f},       {"StartConfetti", StartConfetti, true, 0.4f},

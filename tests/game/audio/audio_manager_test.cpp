@@ -1,6 +1,8 @@
 #include "game/audio/audio_manager.h"
 
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include "engine/device/haptics.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/ui/image.h"
+#include "game/audio/audio.h"
 #include "game/audio/audio_mixer_manager.h"
 #include "game/audio/settings.h"
 #include "support/test_context.h"
@@ -296,4 +299,38 @@ TEST(AudioMixerManager, PauseLogsEveryTimeAndTheHitDipComesBack) {
   ctx.Seconds(1.0);
   EXPECT_FALSE(m->hitRunning());
   EXPECT_NEAR(mixer->GroupVolume(music), 0.0f, 0.01f);
+}
+
+namespace {
+
+// The shipped game canvas's clip table, read from the file as the scene loader would see it.
+void CollectClips(const nlohmann::json& j, std::map<std::string, std::string>& out) {
+  if (j.is_object()) {
+    if (j.contains("Name") && j.contains("Clip") && j["Name"].is_string() && j["Clip"].is_string())
+      out[j["Name"].get<std::string>()] = j["Clip"].get<std::string>();
+    for (const auto& [key, value] : j.items()) CollectClips(value, out);
+  } else if (j.is_array()) {
+    for (const auto& value : j) CollectClips(value, out);
+  }
+}
+
+}  // namespace
+
+// Every name the game plays a clip by is in the game's clip table, and its sound file exists.
+TEST(AudioManager, EveryGameClipNameHasASoundInTheShippedTable) {
+  namespace fs = std::filesystem;
+  fs::path assets(FW_ASSETS_DIR);
+  std::ifstream in(assets / "UI/GameCanvas.json");
+  ASSERT_TRUE(in) << "UI/GameCanvas.json";
+  std::map<std::string, std::string> clips;
+  CollectClips(nlohmann::json::parse(in), clips);
+  using A = Pemberlin::Essentials::Audio::AUDIO;
+  for (const char* name : {A::Click, A::Hit, A::Win1, A::Win2, A::Win3, A::Hit1, A::Hit2, A::Hit3, A::Hit4, A::Hit5,
+                           A::Boost, A::FU, A::FreeWheel, A::Pedalling, A::FinishLine, A::StartConfetti, A::UnlockItem}) {
+    SCOPED_TRACE(name);
+    auto it = clips.find(name);
+    ASSERT_NE(it, clips.end());
+    bool found = fs::exists(assets / (it->second + ".wav")) || fs::exists(assets / (it->second + ".ogg"));
+    EXPECT_TRUE(found) << it->second;
+  }
 }
