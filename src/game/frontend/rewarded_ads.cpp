@@ -1,6 +1,7 @@
 #include "game/frontend/rewarded_ads.h"
 
 #include "engine/core/log.h"
+#include "game/ads/ads_manager.h"
 
 namespace {
 std::shared_ptr<RewardedAds>& Slot() {
@@ -14,7 +15,8 @@ RewardedAds* RewardedAds::Current() { return Slot().get(); }
 
 void RewardedAds::Show(int adIndex, bool reload, RewardedAdCallbacks callbacks) {
   RewardedAds* ads = Current();
-  if (!ads) {
+  AdsManager* manager = ads ? nullptr : AdsManager::Instance.Get();
+  if (!ads && !manager) {
     fw::Log::Warning("rewarded ad: no ads facade, nothing shown and nothing granted");
     return;
   }
@@ -29,5 +31,10 @@ void RewardedAds::Show(int adIndex, bool reload, RewardedAdCallbacks callbacks) 
       reward();
     };
   }
-  ads->ShowRewarded(adIndex, reload, std::move(callbacks));
+  if (ads) {
+    ads->ShowRewarded(adIndex, reload, std::move(callbacks));
+    return;
+  }
+  manager->ShowRewarded(adIndex, reload, std::move(callbacks.onViewSuccess), std::move(callbacks.onAdClose),
+                        std::move(callbacks.onViewFail), std::move(callbacks.onRewardGranted));
 }

@@ -11,8 +11,8 @@ struct RewardedAdCallbacks {
   std::function<void()> onRewardGranted;
 };
 
-/// The one call the front end makes of the ad facade: show a rewarded ad. The facade registers
-/// itself with Set when it starts; tests set a scripted one.
+/// The one call the front end makes of the ad facade: show a rewarded ad. In the game the
+/// persistent AdsManager serves it; tests Set a scripted one, which then takes precedence.
 class RewardedAds {
  public:
   virtual ~RewardedAds() = default;
@@ -21,7 +21,7 @@ class RewardedAds {
   static void Set(std::shared_ptr<RewardedAds> ads);
   static RewardedAds* Current();
 
-  /// Asks the current facade for a rewarded ad. The reward callback is wrapped so that it runs
+  /// Asks the facade set with Set, or else AdsManager::Instance, for a rewarded ad. The reward callback is wrapped so that it runs
   /// at most once per request, however often the network reports it. Without a facade nothing
   /// is shown and nothing is granted (one log line).
   static void Show(int adIndex, bool reload, RewardedAdCallbacks callbacks);

@@ -2,6 +2,7 @@
 // A headless world with the persistent ad services of the boot scene, scripted ad SDKs, a
 // scripted analytics service and remote configuration, and a loopback connectivity probe.
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -39,6 +40,10 @@ struct WorldOptions {
   std::string rewardedMain = "ADMOB", rewardedFallback = "APPLOVIN";
   std::string appOpenMain = "ADMOB", appOpenFallback = "APPLOVIN";
   nlohmann::json primaryInterstitialUnits = nlohmann::json::array({{{"AdUnitID", "ca-app-pub-1/101"}}});
+  /// A real primary SDK in place of the scripted one (the scripted one is then left unused).
+  std::shared_ptr<PrimaryAdSdk> primarySdk = nullptr;
+  /// Runs on the engine before the scene loads (e.g. a system that ticks a simulated network).
+  std::function<void(fw::Engine&)> setUp = nullptr;
 };
 
 inline nlohmann::json Units(std::initializer_list<const char*> ids) {
@@ -63,12 +68,13 @@ class AdsWorld {
     secondary = std::make_shared<ScriptedSecondarySdk>();
     Platform().analytics = analytics;
     Platform().remoteConfig = remote;
-    Platform().primaryAds = primary;
+    Platform().primaryAds = options.primarySdk ? options.primarySdk : std::shared_ptr<PrimaryAdSdk>(primary);
     Platform().secondaryAds = secondary;
     server.Route("/probe", fw::testing::HttpTestResponse::Status(204));
     fw::AddWebRequests(ctx.engine());
     info = fw::AddDeviceSystems(ctx.engine(), std::nullopt).info;
     SetOnline(options.online);
+    if (options.setUp) options.setUp(ctx.engine());
     auto loaded = ctx.Load(Scene());
     if (!loaded) throw std::runtime_error(loaded.error());
     if (options.waitForStart) {
