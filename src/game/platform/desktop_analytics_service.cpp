@@ -12,7 +12,6 @@
 
 #include "engine/core/log.h"
 #include "engine/io/printable_text.h"
-#include "engine/net/web_request.h"
 #include "engine/net/web_url.h"
 #include "engine/prefs/sqlite_file.h"
 
@@ -103,16 +102,7 @@ EventRecord ReadRow(sqlite3_stmt* st) {
 }  // namespace
 
 DesktopAnalyticsService::DesktopAnalyticsService(Options options) : m_options(std::move(options)) {
-  if (!m_options.uploader) {
-    m_options.uploader = [stopping = m_stopping](const std::string& url, const std::string& body, std::string& error) {
-      fw::WebRequestOptions o;
-      o.timeoutSeconds = 20;
-      o.abort = stopping;
-      fw::WebResponse r = fw::WebRequest::Perform("POST", url, body, "application/json", o);
-      if (r.failure != fw::WebFailure::None) error = r.error;
-      return r.failure == fw::WebFailure::None;
-    };
-  }
+  if (!m_options.uploader) m_options.uploader = JsonPostUploader(m_stopping);
   bool uploads = !m_options.uploadUrl.empty();
   m_worker = std::make_unique<JobWorker>(uploads ? JobWorker::IdleTask([this] { return TryUpload(); }) : JobWorker::IdleTask());
   m_worker->Post([this] {
@@ -268,22 +258,16 @@ std::chrono::milliseconds DesktopAnalyticsService::TryUpload() {
                      fw::PrintableUrl(m_options.uploadUrl), batch.size());
       return milliseconds(60000);
     }
-    m_retryDelay = m_retryDelay <= 0 ? m_options.firstRetrySeconds : std::min(m_retryDelay * 2, m_options.maxRetrySeconds);
+    m_retryDelay = NextRetryDelay(m_retryDelay, m_options.firstRetrySeconds, m_options.maxRetrySeconds);
     fw::Log::Warning("event upload to {} failed ({}); {} events kept, next try in {:.0f} s",
                      fw::PrintableUrl(m_options.uploadUrl), fw::PrintableText(error), batch.size(), m_retryDelay);
     return milliseconds(static_cast<int64_t>(m_retryDelay * 1000));
   }
   m_retryDelay = 0;
+  std::vector<int64_t> ids;
+  for (const auto& r : batch) ids.push_back(r.id);
   Exec(m_db, "BEGIN");
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(m_db, "UPDATE events SET uploaded = 1 WHERE id = ?1", -1, &st, nullptr) == SQLITE_OK) {
-    for (const auto& r : batch) {
-      sqlite3_bind_int64(st, 1, r.id);
-      sqlite3_step(st);
-      sqlite3_reset(st);
-    }
-  }
-  sqlite3_finalize(st);
+  MarkRowsUploaded(m_db, "UPDATE events SET uploaded = 1 WHERE id = ?1", ids);
   Exec(m_db, "COMMIT");
   return milliseconds(0);
 }

@@ -10,6 +10,7 @@
 #include "engine/core/result.h"
 #include "game/platform/analytics_service.h"
 #include "game/platform/job_worker.h"
+#include "game/platform/record_upload.h"
 
 struct sqlite3;
 
@@ -29,8 +30,7 @@ struct EventRecord {
 /// All work (and every completion handler) runs on the service's own worker thread.
 class DesktopAnalyticsService final : public AnalyticsService {
  public:
-  /// Blocking POST used by the worker: returns true on a 2xx answer, else fills error.
-  using Uploader = std::function<bool(const std::string& url, const std::string& body, std::string& error)>;
+  using Uploader = RecordUploader;
 
   struct Options {
     std::string databasePath;  ///< e.g. <state dir>/events.db

@@ -6,7 +6,6 @@
 #include <sqlite3.h>
 
 #include "engine/core/log.h"
-#include "engine/net/web_request.h"
 
 namespace {
 int64_t NowMs() {
@@ -24,15 +23,7 @@ LoggedRecord ReadRow(sqlite3_stmt* st) {
 }  // namespace
 
 DesktopRecordLog::DesktopRecordLog(Options options) : m_options(std::move(options)) {
-  if (!m_options.uploader) {
-    m_options.uploader = [](const std::string& url, const std::string& body, std::string& error) {
-      fw::WebRequestOptions o;
-      o.timeoutSeconds = 20;
-      fw::WebResponse r = fw::WebRequest::Perform("POST", url, body, "application/json", o);
-      if (r.failure != fw::WebFailure::None) error = r.error;
-      return r.failure == fw::WebFailure::None;
-    };
-  }
+  if (!m_options.uploader) m_options.uploader = JsonPostUploader();
   bool uploads = !m_options.uploadUrl.empty();
   m_worker = std::make_unique<JobWorker>(uploads ? JobWorker::IdleTask([this] { return TryUpload(); }) : JobWorker::IdleTask());
   m_worker->Post([this] { Open(); });
@@ -107,21 +98,16 @@ std::chrono::milliseconds DesktopRecordLog::TryUpload() {
   }
   std::string error;
   if (!m_options.uploader(m_options.uploadUrl, nlohmann::json{{"records", body}}.dump(), error)) {
-    m_retryDelay = m_retryDelay <= 0 ? m_options.firstRetrySeconds : std::min(m_retryDelay * 2, m_options.maxRetrySeconds);
+    m_retryDelay = NextRetryDelay(m_retryDelay, m_options.firstRetrySeconds, m_options.maxRetrySeconds);
     fw::Log::Warning("{} upload to {} failed ({}); {} records kept, next try in {:.0f} s", m_options.label, m_options.uploadUrl, error,
                      batch.size(), m_retryDelay);
     return milliseconds(static_cast<int64_t>(m_retryDelay * 1000));
   }
   m_retryDelay = 0;
+  std::vector<int64_t> ids;
+  for (const auto& r : batch) ids.push_back(r.id);
   sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
-  if (sqlite3_prepare_v2(m_db, "UPDATE records SET uploaded = 1 WHERE id = ?1", -1, &st, nullptr) == SQLITE_OK) {
-    for (const auto& r : batch) {
-      sqlite3_bind_int64(st, 1, r.id);
-      sqlite3_step(st);
-      sqlite3_reset(st);
-    }
-  }
-  sqlite3_finalize(st);
+  MarkRowsUploaded(m_db, "UPDATE records SET uploaded = 1 WHERE id = ?1", ids);
   sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
   return milliseconds(0);
 }

@@ -8,6 +8,7 @@
 
 #include "engine/core/result.h"
 #include "game/platform/job_worker.h"
+#include "game/platform/record_upload.h"
 
 struct sqlite3;
 
@@ -25,7 +26,7 @@ struct LoggedRecord {
 /// decision inspector keep their records in one each.
 class DesktopRecordLog {
  public:
-  using Uploader = std::function<bool(const std::string& url, const std::string& body, std::string& error)>;
+  using Uploader = RecordUploader;
   struct Options {
     std::string databasePath;
     std::string uploadUrl;  ///< empty: no upload

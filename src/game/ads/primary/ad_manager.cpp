@@ -157,6 +157,14 @@ void AdManager::StopReloading(fw::RoutineHandle routine) {
   if (!routine.IsNull()) StopRoutine(routine);
 }
 
+void AdManager::StopReloadingLater(fw::RoutineHandle& routine) {
+  if (routine.IsNull()) return;
+  fw::RoutineHandle h = routine;
+  routine = {};
+  fw::Ref<AdManager> self(this);
+  BroadcastAdResult([self, h] { if (self.IsValid()) self->StopReloading(h); });
+}
+
 // ---- Banners and native ads.
 
 void AdManager::DisplayBannerAd(int adIndex, AdAction onAdRequested, AdAction onLoadSuccess, AdAction onLoadFail, AdAction onViewSuccess) {

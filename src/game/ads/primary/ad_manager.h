@@ -127,6 +127,9 @@ class AdManager : public fw::Component {
   AdRequest GenerateAdRequest(bool collapsible, AdAction adRequestEvent);
   fw::RoutineHandle ReloadAd(float reloadDelay, AdAction reloadMethod, AdAction noConnectionCallback);
   void StopReloading(fw::RoutineHandle routine);
+  /// Clears a pool's handle of its pending retry and stops that retry at the next frame update,
+  /// on the main thread like the other ad results. A null handle is left as it is.
+  void StopReloadingLater(fw::RoutineHandle& routine);
 
   /// The SDK this manager talks to (the platform's, unless a test set another before Awake).
   std::shared_ptr<PrimaryAdSdk> sdk;

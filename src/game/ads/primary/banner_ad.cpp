@@ -76,23 +76,13 @@ int BannerAd::AdIDIndex() {
 
 void BannerAd::ResetPool() {
   _adRequestsSent = 0;
-  if (AdManager* m = AdManager::Main.Get(); m && !_adReloadRoutine.IsNull()) {
-    fw::RoutineHandle h = _adReloadRoutine;
-    _adReloadRoutine = {};
-    fw::Ref<AdManager> mr(m);
-    m->BroadcastAdResult([mr, h] { if (mr.IsValid()) mr->StopReloading(h); });
-  }
+  if (AdManager* m = AdManager::Main.Get()) m->StopReloadingLater(_adReloadRoutine);
 }
 
 void BannerAd::ResetUnit(int index) {
   auto& u = _bannerAdUnits[static_cast<size_t>(index)];
   u._adRequestsSent = 0;
-  if (AdManager* m = AdManager::Main.Get(); m && !u._adReloadRoutine.IsNull()) {
-    fw::RoutineHandle h = u._adReloadRoutine;
-    u._adReloadRoutine = {};
-    fw::Ref<AdManager> mr(m);
-    m->BroadcastAdResult([mr, h] { if (mr.IsValid()) mr->StopReloading(h); });
-  }
+  if (AdManager* m = AdManager::Main.Get()) m->StopReloadingLater(u._adReloadRoutine);
 }
 
 void BannerAd::LoadBannerAd(int adIndex, AdAction onAdRequested, AdAction onLoadSuccess, AdAction onLoadFail, AdAction onViewSuccess) {

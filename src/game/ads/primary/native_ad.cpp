@@ -106,23 +106,13 @@ int NativeAd::AdIDIndex() {
 
 void NativeAd::ResetPool() {
   _adRequestsSent = 0;
-  if (AdManager* m = AdManager::Main.Get(); m && !_adReloadRoutine.IsNull()) {
-    fw::RoutineHandle h = _adReloadRoutine;
-    _adReloadRoutine = {};
-    fw::Ref<AdManager> mr(m);
-    m->BroadcastAdResult([mr, h] { if (mr.IsValid()) mr->StopReloading(h); });
-  }
+  if (AdManager* m = AdManager::Main.Get()) m->StopReloadingLater(_adReloadRoutine);
 }
 
 void NativeAd::ResetUnit(int index) {
   auto& u = _nativeAdUnits[static_cast<size_t>(index)];
   u._adRequestsSent = 0;
-  if (AdManager* m = AdManager::Main.Get(); m && !u._adReloadRoutine.IsNull()) {
-    fw::RoutineHandle h = u._adReloadRoutine;
-    u._adReloadRoutine = {};
-    fw::Ref<AdManager> mr(m);
-    m->BroadcastAdResult([mr, h] { if (mr.IsValid()) mr->StopReloading(h); });
-  }
+  if (AdManager* m = AdManager::Main.Get()) m->StopReloadingLater(u._adReloadRoutine);
 }
 
 void NativeAd::LoadNativeAd(int adIndex, int optionsIndex, AdAction onAdRequested, AdAction onLoadSuccess, AdAction onLoadFail) {

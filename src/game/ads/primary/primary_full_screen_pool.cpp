@@ -123,27 +123,13 @@ bool PrimaryFullScreenPool::IsAdAvailable(int adIndex) const {
 
 void PrimaryFullScreenPool::ResetPool() {
   _adRequestsSent = traits().retryStart;
-  AdManager* m = manager();
-  if (!m || _adReloadRoutine.IsNull()) return;
-  fw::RoutineHandle h = _adReloadRoutine;
-  _adReloadRoutine = {};
-  fw::Ref<AdManager> mr(m);
-  m->BroadcastAdResult([mr, h] {
-    if (mr.IsValid()) mr->StopReloading(h);
-  });
+  if (AdManager* m = manager()) m->StopReloadingLater(_adReloadRoutine);
 }
 
 void PrimaryFullScreenPool::ResetUnit(int index) {
   auto& u = _adUnits[static_cast<size_t>(index)];
   u._adRequestsSent = traits().retryStart;
-  AdManager* m = manager();
-  if (!m || u._adReloadRoutine.IsNull()) return;
-  fw::RoutineHandle h = u._adReloadRoutine;
-  u._adReloadRoutine = {};
-  fw::Ref<AdManager> mr(m);
-  m->BroadcastAdResult([mr, h] {
-    if (mr.IsValid()) mr->StopReloading(h);
-  });
+  if (AdManager* m = manager()) m->StopReloadingLater(u._adReloadRoutine);
 }
 
 void PrimaryFullScreenPool::ReloadPool() {

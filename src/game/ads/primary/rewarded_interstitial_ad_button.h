@@ -1,12 +1,10 @@
 #pragma once
-#include "game/ads/primary/ad_button.h"
+#include "game/ads/primary/rewarding_ad_button.h"
 
 /// Shows a rewarded interstitial of the primary network.
-class RewardedInterstitialAdButton final : public AdButton {
+class RewardedInterstitialAdButton final : public RewardingAdButton {
   FW_COMPONENT(RewardedInterstitialAdButton)
  public:
-  fw::ActionList _onRewardGranted;
+  RewardedInterstitialAdButton();
   static void Describe(fw::TypeBuilder<RewardedInterstitialAdButton>& t);
-  void LoadAd() override;
-  void DisplayAd() override;
 };

@@ -1,0 +1,34 @@
+#include "game/platform/record_upload.h"
+
+#include <algorithm>
+
+#include <sqlite3.h>
+
+#include "engine/net/web_request.h"
+
+RecordUploader JsonPostUploader(std::shared_ptr<const std::atomic<bool>> abort) {
+  return [abort = std::move(abort)](const std::string& url, const std::string& body, std::string& error) {
+    fw::WebRequestOptions o;
+    o.timeoutSeconds = 20;
+    o.abort = abort;
+    fw::WebResponse r = fw::WebRequest::Perform("POST", url, body, "application/json", o);
+    if (r.failure != fw::WebFailure::None) error = r.error;
+    return r.failure == fw::WebFailure::None;
+  };
+}
+
+double NextRetryDelay(double current, double firstRetrySeconds, double maxRetrySeconds) {
+  return current <= 0 ? firstRetrySeconds : std::min(current * 2, maxRetrySeconds);
+}
+
+void MarkRowsUploaded(sqlite3* db, const char* updateSql, const std::vector<int64_t>& ids) {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, updateSql, -1, &st, nullptr) == SQLITE_OK) {
+    for (int64_t id : ids) {
+      sqlite3_bind_int64(st, 1, id);
+      sqlite3_step(st);
+      sqlite3_reset(st);
+    }
+  }
+  sqlite3_finalize(st);
+}
