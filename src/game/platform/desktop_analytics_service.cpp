@@ -38,13 +38,6 @@ int Exec(sqlite3* db, const char* sql, std::string& error) {
   return rc;
 }
 
-bool Exec(sqlite3* db, const char* sql) {
-  std::string error;
-  if (Exec(db, sql, error) == SQLITE_OK) return true;
-  fw::Log::Error("event log: {}", error);
-  return false;
-}
-
 // The launch counter as stored: a decimal number from 0 up, with room for one more launch.
 std::optional<int64_t> ParseLaunch(const std::string& text) {
   int64_t v = 0;
@@ -266,20 +259,14 @@ std::chrono::milliseconds DesktopAnalyticsService::TryUpload() {
   m_retryDelay = 0;
   std::vector<int64_t> ids;
   for (const auto& r : batch) ids.push_back(r.id);
-  Exec(m_db, "BEGIN");
-  MarkRowsUploaded(m_db, "UPDATE events SET uploaded = 1 WHERE id = ?1", ids);
-  Exec(m_db, "COMMIT");
+  MarkRowsUploaded(m_db, "UPDATE events SET uploaded = 1 WHERE id = ?1", ids, "event log");
   return milliseconds(0);
 }
 
 fw::Result<std::vector<EventRecord>> DesktopAnalyticsService::ReadRecent(const std::string& databasePath, int count) {
-  if (!std::filesystem::exists(databasePath)) return fw::MakeError(databasePath + ": no event log yet");
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(databasePath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    std::string err = db ? sqlite3_errmsg(db) : "out of memory";
-    if (db) sqlite3_close(db);
-    return fw::MakeError(databasePath + ": " + err);
-  }
+  auto opened = OpenLogReadOnly(databasePath, "no event log yet");
+  if (!opened) return fw::MakeError(opened.error());
+  sqlite3* db = opened.value();
   std::vector<EventRecord> out;
   sqlite3_stmt* st = nullptr;
   const char* sql =

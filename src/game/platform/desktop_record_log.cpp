@@ -106,20 +106,14 @@ std::chrono::milliseconds DesktopRecordLog::TryUpload() {
   m_retryDelay = 0;
   std::vector<int64_t> ids;
   for (const auto& r : batch) ids.push_back(r.id);
-  sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
-  MarkRowsUploaded(m_db, "UPDATE records SET uploaded = 1 WHERE id = ?1", ids);
-  sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+  MarkRowsUploaded(m_db, "UPDATE records SET uploaded = 1 WHERE id = ?1", ids, "record log");
   return milliseconds(0);
 }
 
 fw::Result<std::vector<LoggedRecord>> DesktopRecordLog::ReadRecent(const std::string& databasePath, int count) {
-  if (!std::filesystem::exists(databasePath)) return fw::MakeError(databasePath + ": no log yet");
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(databasePath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    std::string err = db ? sqlite3_errmsg(db) : "out of memory";
-    if (db) sqlite3_close(db);
-    return fw::MakeError(databasePath + ": " + err);
-  }
+  auto opened = OpenLogReadOnly(databasePath, "no log yet");
+  if (!opened) return fw::MakeError(opened.error());
+  sqlite3* db = opened.value();
   std::vector<LoggedRecord> out;
   sqlite3_stmt* st = nullptr;
   if (sqlite3_prepare_v2(db,

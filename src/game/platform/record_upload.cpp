@@ -1,5 +1,9 @@
 #include "game/platform/record_upload.h"
 
+#include "engine/core/log.h"
+
+#include <filesystem>
+
 #include <algorithm>
 
 #include <sqlite3.h>
@@ -21,7 +25,11 @@ double NextRetryDelay(double current, double firstRetrySeconds, double maxRetryS
   return current <= 0 ? firstRetrySeconds : std::min(current * 2, maxRetrySeconds);
 }
 
-void MarkRowsUploaded(sqlite3* db, const char* updateSql, const std::vector<int64_t>& ids) {
+void MarkRowsUploaded(sqlite3* db, const char* updateSql, const std::vector<int64_t>& ids, const char* logName) {
+  char* err = nullptr;
+  if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, &err) != SQLITE_OK) fw::Log::Error("{}: {}", logName, err ? err : "BEGIN failed");
+  sqlite3_free(err);
+  err = nullptr;
   sqlite3_stmt* st = nullptr;
   if (sqlite3_prepare_v2(db, updateSql, -1, &st, nullptr) == SQLITE_OK) {
     for (int64_t id : ids) {
@@ -31,4 +39,17 @@ void MarkRowsUploaded(sqlite3* db, const char* updateSql, const std::vector<int6
     }
   }
   sqlite3_finalize(st);
+  if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, &err) != SQLITE_OK) fw::Log::Error("{}: {}", logName, err ? err : "COMMIT failed");
+  sqlite3_free(err);
+}
+
+fw::Result<sqlite3*> OpenLogReadOnly(const std::string& databasePath, const char* missingText) {
+  if (!std::filesystem::exists(databasePath)) return fw::MakeError(databasePath + ": " + missingText);
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(databasePath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    std::string err = db ? sqlite3_errmsg(db) : "out of memory";
+    if (db) sqlite3_close(db);
+    return fw::MakeError(databasePath + ": " + err);
+  }
+  return db;
 }

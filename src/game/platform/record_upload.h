@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/result.h"
+
 struct sqlite3;
 
 /// What the durable local logs (events, revenue and ad decision records) share to send their
@@ -20,5 +22,10 @@ RecordUploader JsonPostUploader(std::shared_ptr<const std::atomic<bool>> abort =
 /// The wait after one more failed try: the first delay, then doubled up to the longest.
 double NextRetryDelay(double current, double firstRetrySeconds, double maxRetrySeconds);
 
-/// Runs a one-parameter update ("... WHERE id = ?1") for each sent row's id.
-void MarkRowsUploaded(sqlite3* db, const char* updateSql, const std::vector<int64_t>& ids);
+/// Runs a one-parameter update ("... WHERE id = ?1") for each sent row's id, all in one
+/// transaction; a failed BEGIN or COMMIT is logged under logName.
+void MarkRowsUploaded(sqlite3* db, const char* updateSql, const std::vector<int64_t>& ids, const char* logName);
+
+/// Opens a log's file read-only for printing it; the error names the file, or says there is no
+/// log yet (missingText) when the file does not exist.
+fw::Result<sqlite3*> OpenLogReadOnly(const std::string& databasePath, const char* missingText);
