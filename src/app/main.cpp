@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -161,6 +163,10 @@ int main(int argc, char** argv) {
           ->check(NotNegative());
   auto* exitAfterOption =
       app.add_flag("--exit-after-screenshot", present.exitAfterScreenshot, "Quit once the screenshot is written");
+  std::string screenshotAfter;
+  auto* screenshotAfterOption = app.add_option(
+      "--screenshot-after", screenshotAfter,
+      "Count --screenshot-at from the first log line that reads this text (\"Hit\": a knocked rider) instead of the start");
   app.add_option("--profile-time", profileSeconds,
                  "Run this much game time, then print the frame-time distribution, start-up time and peak memory")
       ->check(Positive());
@@ -196,6 +202,7 @@ int main(int argc, char** argv) {
           ->check(Positive());
   RaceOptions raceOptions;
   app.add_flag("--autoplay", raceOptions.autoplay, "A bot rides every race through the touch input");
+  app.add_flag("--chase-camera", raceOptions.chaseCamera, "See the race from behind the player (a developer's view)");
   app.add_option("--autoplay-skill", raceOptions.skill, "The bot's skill, 0 to 1 (default 0.8)")->check(CLI::Range(0.0, 1.0));
   app.add_option("--level", raceOptions.startLevel, "Start on this level (saved as the player's level)")
       ->check(CLI::PositiveNumber);
@@ -234,9 +241,12 @@ int main(int argc, char** argv) {
   double runSeconds = profileSeconds > 0 ? profileSeconds : seconds;
   if (headless && screenshotOption->count())
     return UsageError("--screenshot needs a window: a headless run draws no picture");
-  if ((screenshotAtOption->count() || exitAfterOption->count()) && !screenshotOption->count())
-    return UsageError("--screenshot-at and --exit-after-screenshot need --screenshot");
-  if (screenshotOption->count() && timed && present.screenshotAtSeconds > runSeconds)
+  if ((screenshotAtOption->count() || exitAfterOption->count() || screenshotAfterOption->count()) &&
+      !screenshotOption->count())
+    return UsageError("--screenshot-at, --screenshot-after and --exit-after-screenshot need --screenshot");
+  if (screenshotAfterOption->count() && screenshotAfter.empty())
+    return UsageError("--screenshot-after needs the text of a log line");
+  if (screenshotOption->count() && !screenshotAfterOption->count() && timed && present.screenshotAtSeconds > runSeconds)
     return UsageError(fmt::format("--screenshot-at {} is after the end of the run ({} s)", present.screenshotAtSeconds,
                                   runSeconds));
   if (printEventsOption->count() > 0) return PrintEvents(stateDir, printEvents);
@@ -363,6 +373,9 @@ int main(int argc, char** argv) {
   fw::UiSystem* ui = fw::AddUi(engine);
   fw::AddTweenSystem(engine);
   fs::file_time_type screenshotBefore = WriteTimeOf(present.screenshotPath);
+  // A moment of the race (a hit, a finish) comes at no fixed time: its log line starts the count.
+  std::string deferredShot;
+  if (!screenshotAfter.empty()) deferredShot = std::exchange(present.screenshotPath, std::string());
   if (fw::Status s = fw::AddRendererSystem(engine, present); !s) {
     fw::Log::Error("no renderer: {}", s.error());
     return 1;
@@ -402,13 +415,29 @@ int main(int argc, char** argv) {
   if (openConsole)
     if (auto console = fw::LogConsole::Open(engine); !console) fw::Log::Warning("log console: {}", console.error());
 
+  std::atomic<bool> shotLineSeen{false};
+  int shotListener = -1;
+  if (!deferredShot.empty())
+    shotListener = fw::Log::AddListener([&shotLineSeen, &screenshotAfter](const fw::LogRecord& r) {
+      if (r.message == screenshotAfter) shotLineSeen.store(true, std::memory_order_relaxed);
+    }, /*includeGatedDebug=*/true);
+
   double end = engine.time().time + runSeconds;
   // A frozen time scale would never reach the end: bound by real frames as well.
   uint64_t frameGuard = engine.time().frameCount + static_cast<uint64_t>(runSeconds * 1000.0) + 1000;
   while (!engine.quitRequested() && !g_interrupted) {
     if (timed && (engine.time().time + 1e-9 >= end || engine.time().frameCount >= frameGuard)) break;
     engine.Frame();
+    if (shotListener >= 0 && shotLineSeen.load(std::memory_order_relaxed)) {
+      fw::Log::RemoveListener(shotListener);
+      shotListener = -1;
+      fw::Log::Debug("screenshot: \"{}\" seen at {:.2f} s; the screenshot follows {:.2f} s later", screenshotAfter,
+                     engine.time().time, present.screenshotAtSeconds);
+      renderer->ScheduleScreenshot(deferredShot, engine.time().time + present.screenshotAtSeconds,
+                                   present.exitAfterScreenshot);
+    }
   }
+  if (shotListener >= 0) fw::Log::RemoveListener(shotListener);
   if (g_interrupted) fw::Log::Debug("interrupted: ending the run");
   if (profileSeconds > 0) fmt::print("{}", fw::GetFrameProfiler(engine)->FormatReport());
 
@@ -427,9 +456,12 @@ int main(int argc, char** argv) {
   ShutDownGameServices();
   fw::Log::Flush();
   if (present.exitAfterScreenshot && !g_interrupted) {
-    fs::file_time_type after = WriteTimeOf(present.screenshotPath);
+    const std::string& shot = deferredShot.empty() ? present.screenshotPath : deferredShot;
+    fs::file_time_type after = WriteTimeOf(shot);
     if (after == fs::file_time_type::min() || after == screenshotBefore)
-      return Failure(fmt::format("--screenshot {}: the screenshot was not written (see the log above)", present.screenshotPath));
+      return Failure(fmt::format("--screenshot {}: the screenshot was not written{}", shot,
+                                 deferredShot.empty() || shotLineSeen ? " (see the log above)"
+                                                                      : fmt::format(" (no log line read \"{}\")", screenshotAfter)));
   }
   return 0;
 }

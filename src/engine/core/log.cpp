@@ -19,6 +19,7 @@ namespace {
 struct ListenerSlot {
   std::recursive_mutex calling;
   bool removed = false;
+  bool seesGatedDebug = false;
   std::function<void(const LogRecord&)> fn;
 };
 
@@ -31,6 +32,7 @@ struct LogState {
   uint64_t sequence = 0;
   std::map<int, std::shared_ptr<ListenerSlot>> listeners;
   int nextListener = 1;
+  int gatedListeners = 0;  // listeners that also see debug lines while the switch is off
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };
 
@@ -92,10 +94,25 @@ void Log::Write(LogLevel level, std::string_view context, std::string message) {
   if (level == LogLevel::Debug && !DebugEnabled()) {
     // The switch silences the console, the ring and listeners; the state folder's log file
     // keeps every line so that what a release build did can still be read afterwards.
-    std::lock_guard lock(s.mutex);
-    if (s.fileOnly) {
-      if (context.empty()) s.fileOnly->debug("{}", message);
-      else s.fileOnly->debug("[{}] {}", context, message);
+    std::vector<std::shared_ptr<ListenerSlot>> gated;
+    LogRecord record;
+    {
+      std::lock_guard lock(s.mutex);
+      if (s.fileOnly) {
+        if (context.empty()) s.fileOnly->debug("{}", message);
+        else s.fileOnly->debug("[{}] {}", context, message);
+      }
+      if (s.gatedListeners == 0) return;
+      for (auto& [id, slot] : s.listeners)
+        if (slot->seesGatedDebug) gated.push_back(slot);
+      record.level = level;
+      record.context = std::string(context);
+      record.message = std::move(message);
+      record.realtime = std::chrono::duration<double>(std::chrono::steady_clock::now() - s.start).count();
+    }
+    for (auto& slot : gated) {
+      std::lock_guard calling(slot->calling);
+      if (!slot->removed) slot->fn(record);
     }
     return;
   }
@@ -151,12 +168,14 @@ void Log::Flush() {
   s.logger->flush();
 }
 
-int Log::AddListener(std::function<void(const LogRecord&)> listener) {
+int Log::AddListener(std::function<void(const LogRecord&)> listener, bool includeGatedDebug) {
   LogState& s = State();
   std::lock_guard lock(s.mutex);
   int id = s.nextListener++;
   auto slot = std::make_shared<ListenerSlot>();
   slot->fn = std::move(listener);
+  slot->seesGatedDebug = includeGatedDebug;
+  if (includeGatedDebug) ++s.gatedListeners;
   s.listeners[id] = std::move(slot);
   return id;
 }
@@ -170,6 +189,7 @@ void Log::RemoveListener(int id) {
     if (it == s.listeners.end()) return;
     slot = std::move(it->second);
     s.listeners.erase(it);
+    if (slot->seesGatedDebug) --s.gatedListeners;
   }
   // Waits for a call running on another thread; a line copied the list before the erase sees
   // the flag and skips it.

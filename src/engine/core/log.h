@@ -68,8 +68,11 @@ class Log {
   static void Flush();
 
   /// Adds a listener that sees every line (tests, the console). Returns an id for RemoveListener.
-  /// Listeners run on the thread that wrote the line, outside the log's lock.
-  static int AddListener(std::function<void(const LogRecord&)> listener);
+  /// Listeners run on the thread that wrote the line, outside the log's lock. With
+  /// `includeGatedDebug` it also sees the debug lines the switch keeps from the console (tools
+  /// that wait for a line of the game's, such as a screenshot taken after a hit); those records
+  /// have sequence 0 and are not in the ring.
+  static int AddListener(std::function<void(const LogRecord&)> listener, bool includeGatedDebug = false);
   /// Once this returns the listener is not running anywhere and never runs again: a call in
   /// progress on another thread is waited for. A listener may remove itself.
   static void RemoveListener(int id);

@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/scene/scene_manager.h"
+#include "game/race/chase_camera.h"
 #include "game/race/game_manager.h"
 #include "game/race/pref_keys.h"
 #include "game/race/race_session_next.h"
@@ -81,11 +82,13 @@ void RaceSession::ReportFinish(double gameTime, int rank) {
 void RaceSession::Install(fw::Engine& engine, const RaceOptions& options) {
   State().options = options;
   if (options.startLevel > 0) (void)engine.prefs().SetInt(PrefKeys::Level, options.startLevel);
-  if (!options.autoplay) return;
+  if (!options.autoplay && !options.chaseCamera) return;
   fw::Engine* e = &engine;
   engine.scenes().AddLoadedListener([e](int) {
     // The bot rides wherever a race controller is; other scenes (boot, demo) are left alone.
     if (!e->world().FindObjectOfType<GameManager>(true)) return;
+    if (RaceSession::Options().chaseCamera) e->world().CreateObject("Chase Camera")->AddComponent<ChaseCamera>();
+    if (!RaceSession::Options().autoplay) return;
     auto* bot = e->world().CreateObject("Autoplay")->AddComponent<AutoplayRider>();
     bot->skill = RaceSession::Options().skill;
     if (RaceSession::Options().races > 0) e->world().CreateObject("Race Session Next")->AddComponent<RaceSessionNext>();

@@ -19,6 +19,8 @@ struct RaceOptions {
   /// > 0 with autoplay: ride this many races back to back, each won race leaving for the next
   /// level as the win screen does, and quit after the last.
   int races = 0;
+  /// Every game scene is seen from behind the player (a developer's view; ChaseCamera).
+  bool chaseCamera = false;
 };
 
 /// What one race came to, for the headless result line and the tests.
@@ -56,6 +58,7 @@ class RaceSession {
   static void AfterWin(fw::Engine& engine);
 
   /// Applies the options to an engine that has not loaded its first scene: the start level
-  /// goes to the preference store, and every game scene gets the bot when autoplay is on.
+  /// goes to the preference store, and every game scene gets the bot when autoplay is on and the
+  /// chase camera when asked for.
   static void Install(fw::Engine& engine, const RaceOptions& options);
 };

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/core/log.h"
 
@@ -57,4 +59,21 @@ TEST(Log, AListenerMayLogAndRemoveItselfFromItsCall) {
   fw::Log::Write(fw::LogLevel::Debug, {}, "remove me");
   fw::Log::Write(fw::LogLevel::Debug, {}, "after");
   EXPECT_EQ(calls, 2) << "its own line and the one it wrote, nothing after the removal";
+}
+
+// With the debug switch off only a listener that asked for them sees the gated lines; both see
+// warnings, and removing the one that asked stops the gated path from building records again.
+TEST(Log, OnlyAListenerThatAskedSeesGatedDebugLines) {
+  std::vector<std::string> plain, all;
+  int plainId = fw::Log::AddListener([&plain](const fw::LogRecord& r) { plain.push_back(r.message); });
+  int allId = fw::Log::AddListener([&all](const fw::LogRecord& r) { all.push_back(r.message); }, true);
+  fw::Log::SetDebugEnabled(false);
+  fw::Log::Debug("gated");
+  fw::Log::Warning("warned");
+  fw::Log::RemoveListener(allId);
+  fw::Log::Debug("gated after removal");
+  fw::Log::SetDebugEnabled(true);
+  fw::Log::RemoveListener(plainId);
+  EXPECT_EQ(plain, (std::vector<std::string>{"warned"}));
+  EXPECT_EQ(all, (std::vector<std::string>{"gated", "warned"}));
 }
