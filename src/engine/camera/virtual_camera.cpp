@@ -47,6 +47,7 @@ void VirtualCamera::Describe(TypeBuilder<VirtualCamera>& t) {
       .Field("lookAt", &VirtualCamera::lookAt)
       .Field("body", &VirtualCamera::body)
       .Field("followOffset", &VirtualCamera::followOffset)
+      .Field("lookAtOffset", &VirtualCamera::lookAtOffset)
       .Field("damping", &VirtualCamera::damping)
       .Field("lens", &VirtualCamera::lens)
       .Field("xAxis", &VirtualCamera::xAxis)
@@ -89,8 +90,9 @@ CameraState VirtualCamera::UpdateState(float dt) {
   if (m_hasState && damping > 0 && dt > 0) pos = glm::mix(m_state.position, wanted, 1.0f - std::exp(-dt * 3.0f / damping));
   t.SetPosition(pos);
   if (lookTarget) {
-    glm::vec3 d = lookTarget->transform().position() - pos;
-    if (glm::dot(d, d) > 1e-8f) t.LookAt(lookTarget->transform().position());
+    glm::vec3 aim = lookTarget->transform().position() + lookAtOffset;
+    glm::vec3 d = aim - pos;
+    if (glm::dot(d, d) > 1e-8f) t.LookAt(aim);
   }
   m_state.position = pos;
   m_state.rotation = t.rotation();

@@ -46,6 +46,9 @@ class VirtualCamera : public Component {
   /// From the follow target: in the target's heading frame (FollowOffset) or before the orbit
   /// turn (Orbital).
   glm::vec3 followOffset{0, 5, -10};
+  /// Added to the look-at target's position, in world axes: a rider's root is at its wheels, and
+  /// a shot aimed there leaves the rider in the top half of the picture.
+  glm::vec3 lookAtOffset{0, 0, 0};
   /// Seconds to close most of the gap to the wanted position; 0 follows rigidly.
   float damping = 0;
   LensSettings lens;

@@ -132,6 +132,10 @@ TEST(VirtualCamera, FollowOffsetTurnsWithTargetHeadingAndLooksAtTarget) {
   EXPECT_NEAR(p.z, 0.0f, 1e-4);
   glm::vec3 toRider = glm::normalize(glm::vec3(10, 0, 0) - p);
   EXPECT_NEAR(glm::dot(r.camera->transform().forward(), toRider), 1.0f, 1e-4);
+  // Aimed above the target's root by the look-at offset.
+  v->lookAtOffset = {0, 5, 0};
+  r.ctx.Frame();
+  EXPECT_NEAR(r.camera->transform().forward().y, 0.0f, 1e-4) << "level with a point as high as the camera";
   // A destroyed target simply stops steering.
   r.ctx.world().Destroy(rider);
   r.ctx.Frame();
