@@ -364,10 +364,13 @@ def lamp():
     """A headlamp on the bars: turns with the steering and lights the road ahead at night."""
     if not Options.bike_lamp:
         return []
-    # Level in the bicycle's space, a little down: the pivot is pitched back by HEAD_PITCH.
+    # Level in the bicycle's space, a little down: the pivot is pitched back by HEAD_PITCH. The
+    # light starts off and its HeadLamp switches it on when the level has no sun, so a day level
+    # never shows it for a frame.
     return [{"name": "Head Lamp", "position": [0, 0.02, 0.22], "rotation": [round(5 - HEAD_PITCH, 3), 0, 0],
-             "components": [{"type": "Light", "lightType": 2, "color": [1, 0.95, 0.85, 1], "intensity": 2.4,
-                             "range": 34, "spotAngle": 56, "shadows": 0}]}]
+             "components": [{"type": "Light", "enabled": False, "lightType": 2, "color": [1, 0.95, 0.85, 1],
+                             "intensity": 2.4, "range": 34, "spotAngle": 56, "shadows": 0},
+                            {"type": "HeadLamp"}]}]
 
 
 def write(w):

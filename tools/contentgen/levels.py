@@ -40,9 +40,8 @@ class Options:
     """Switches for engine features the content leans on."""
     static_key = "isStatic"  # MeshRenderer field that hands scenery that never moves to the static batcher
     lamp_lights = True       # street lamps carry a spot light over the road
-    # A headlamp on the bars reads well at night but paints a hot spot on the road by day, and
-    # nothing switches it with the sun yet: off until the race turns it on for night levels only.
-    bike_lamp = False
+    # A headlamp on the bars; its HeadLamp lights it only on levels without a sun.
+    bike_lamp = True
     # Ramps' layer, the mover's jumpLayer; 8 is taken by knocked-over riders.
     jump_layer = 9
 

@@ -50,6 +50,16 @@ void FrameProfiler::AddFrameTime(double seconds) {
   ++m_count;
   if (seconds > 0.05) ++m_over50Ms;
   m_maxSeconds = std::max(m_maxSeconds, seconds);
+  double startedAt = m_elapsed;
+  m_elapsed += seconds;
+  if (startedAt >= 1.0 && seconds > m_worstLateSeconds) {
+    m_worstLateSeconds = seconds;
+    m_worstLateAt = startedAt;
+  }
+  if (seconds > 0.1) {
+    if (m_over100Ms < kSlowFramesKept) m_slowAt[m_over100Ms] = startedAt;
+    ++m_over100Ms;
+  }
 }
 
 void FrameProfiler::Reset() {
@@ -57,6 +67,10 @@ void FrameProfiler::Reset() {
   m_count = 0;
   m_over50Ms = 0;
   m_maxSeconds = 0;
+  m_elapsed = 0;
+  m_worstLateSeconds = 0;
+  m_worstLateAt = -1;
+  m_over100Ms = 0;
 }
 
 double FrameProfiler::Percentile(double p) const {
@@ -90,6 +104,10 @@ FrameTimeReport FrameProfiler::Report() const {
   r.p99Ms = Percentile(0.99) * 1000;
   r.maxMs = m_maxSeconds * 1000;
   r.framesOver50Ms = m_over50Ms;
+  r.worstAfterFirstSecondMs = m_worstLateSeconds * 1000;
+  r.worstAfterFirstSecondAt = m_worstLateAt;
+  r.framesOver100Ms = m_over100Ms;
+  r.over100MsAt.assign(m_slowAt.begin(), m_slowAt.begin() + static_cast<std::ptrdiff_t>(std::min(m_over100Ms, kSlowFramesKept)));
   if (Renderer* renderer = Renderer::Find(m_engine)) r.startupSeconds = renderer->firstPresentSeconds();
   r.peakResidentMb = PeakResidentMegabytes();
   return r;
@@ -105,10 +123,17 @@ std::string FrameProfiler::FormatReport() const {
                           static_cast<double>(t.drawCalls) / n, t.maxDrawCalls, static_cast<double>(t.triangles) / n,
                           t.maxTriangles);
   }
+  std::string late = r.worstAfterFirstSecondAt >= 0
+                         ? fmt::format("{:.2f} ms at {:.2f} s", r.worstAfterFirstSecondMs, r.worstAfterFirstSecondAt)
+                         : std::string("none");
+  std::string slow;
+  for (double at : r.over100MsAt) slow += fmt::format("{}{:.2f} s", slow.empty() ? " at " : ", ", at);
+  if (r.framesOver100Ms > r.over100MsAt.size()) slow += ", ...";
   return drawing + fmt::format(
       "frame times over {} frames: median {:.2f} ms | p95 {:.2f} ms | p99 {:.2f} ms | max {:.2f} ms | over 50 ms: {}\n"
+      "worst frame after the first second: {} | over 100 ms: {}{}\n"
       "start-up to first presented frame: {} | peak resident memory: {:.1f} MB\n",
-      r.frames, r.medianMs, r.p95Ms, r.p99Ms, r.maxMs, r.framesOver50Ms,
+      r.frames, r.medianMs, r.p95Ms, r.p99Ms, r.maxMs, r.framesOver50Ms, late, r.framesOver100Ms, slow,
       r.startupSeconds >= 0 ? fmt::format("{:.3f} s", r.startupSeconds) : std::string("no frame presented"), r.peakResidentMb);
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,6 +17,12 @@ struct FrameTimeReport {
   size_t frames = 0;
   double medianMs = 0, p95Ms = 0, p99Ms = 0, maxMs = 0;
   size_t framesOver50Ms = 0;
+  /// The worst frame that started after the run's first second (start-up costs excluded), and
+  /// when it started (seconds after the first frame's start; -1: no such frame).
+  double worstAfterFirstSecondMs = 0, worstAfterFirstSecondAt = -1;
+  /// Frames over 100 ms: how many, and the start times of the first few of them.
+  size_t framesOver100Ms = 0;
+  std::vector<double> over100MsAt;
   double startupSeconds = -1;  ///< process start to the first presented frame
   double peakResidentMb = 0;   ///< getrusage ru_maxrss
 };
@@ -36,8 +43,11 @@ class FrameProfiler final : public EngineSystem {
   void BeginFrame() override;
   void EndFrame() override;
 
-  /// One frame's wall time in seconds (BeginFrame adds them; tests and tools may too).
+  /// One frame's wall time in seconds (BeginFrame adds them; tests and tools may too). Frames
+  /// are taken to follow each other: a frame starts where the ones before it add up to.
   void AddFrameTime(double seconds);
+  /// Start times kept of frames over 100 ms (the count goes on past them).
+  static constexpr size_t kSlowFramesKept = 8;
   void Reset();
   /// Bytes the distribution holds: the same after one frame as after a day of them.
   size_t memoryBytes() const { return m_bins.capacity() * sizeof(uint64_t); }
@@ -58,6 +68,10 @@ class FrameProfiler final : public EngineSystem {
   size_t m_over50Ms = 0;
   double m_maxSeconds = 0;
   double m_lastStart = -1;
+  double m_elapsed = 0;  // sum of the frames so far: the next frame's start in the run
+  double m_worstLateSeconds = 0, m_worstLateAt = -1;
+  size_t m_over100Ms = 0;
+  std::array<double, kSlowFramesKept> m_slowAt{};
 };
 
 }  // namespace fw

@@ -155,6 +155,13 @@ struct GlRenderer::Impl {
   uint64_t shadowSignature = 0;
   bool shadowValid = false;
   bool warmedUp = false;
+  // The first draw of a program in a new pipeline state (blending, depth writes, the target's
+  // samples, the kind of texture on each unit) makes a CPU rasteriser compile that variant of
+  // the shader: a few milliseconds each, tens of them on the first frame of a level. The splash
+  // frames draw each variant once instead, one program per frame (see WarmDrawStep).
+  int warmDrawStep = 0;
+  GLuint warmVao = 0, warmVbo = 0;
+  ImagePtr warmImage;
   int maxSamples = 0;
   float maxAniso = 1;
   bool hasAniso = false;
@@ -182,10 +189,10 @@ struct GlRenderer::Impl {
     if (shadowTex) glDeleteTextures(1, &shadowTex);
     for (Program* p : {&standard, &simpleLit, &unlit, &shadow, &sky, &particles, &ui})
       if (p->id) glDeleteProgram(p->id);
-    GLuint vaos[] = {emptyVao, dynVao, uiVao};
-    glDeleteVertexArrays(3, vaos);
-    GLuint bufs[] = {dynVbo, dynEbo, uiVbo, uiEbo};
-    glDeleteBuffers(4, bufs);
+    GLuint vaos[] = {emptyVao, dynVao, uiVao, warmVao};
+    glDeleteVertexArrays(4, vaos);
+    GLuint bufs[] = {dynVbo, dynEbo, uiVbo, uiEbo, warmVbo};
+    glDeleteBuffers(5, bufs);
     glDeleteTextures(1, &whiteTex);
   }
 
@@ -218,6 +225,115 @@ struct GlRenderer::Impl {
     warmedUp = true;
     for (Program* p : {&standard, &simpleLit, &unlit, &shadow, &sky, &particles}) Ready(*p);
     glUseProgram(0);
+  }
+
+  // One variant a frame, drawn as a pixel-sized triangle in the corner of the scene target
+  // (cleared before the next frame draws into it): a compile that the disk cache does not hold
+  // takes tens of milliseconds, so a frame never does more than one. The lit programs come in
+  // every state the scene draws them in (white or mipmapped repeating texture, shadow map bound
+  // or not, opaque or blended), then the sky, the particles and the shadow map.
+  static constexpr int kLitVariants = 3 * 2 * 2 * 2;
+  static constexpr int kWarmDrawSteps = kLitVariants + 4;
+  void WarmDrawStep() {
+    if (warmDrawStep >= kWarmDrawSteps || !targetsBuilt) return;
+    int step = warmDrawStep++;
+    if (step < kLitVariants && (step / 2) % 2 == 1 && !shadowTex) return;  // no shadow map at this quality
+    if (step == kWarmDrawSteps - 1 && !shadowFbo) return;
+    if (!warmVao) {
+      // Two layouts share the buffer: mesh (pos3 normal3 uv2) and particle (pos3 uv2 col4).
+      const float v[] = {-1, -1, 0.5f, 0, 1, 0, 0, 0, 1, 1, -1, 0.5f, 0, 1, 0, 1, 0, 1, -1, 1, 0.5f, 0, 1, 0, 0, 1, 1};
+      glGenVertexArrays(1, &warmVao);
+      glGenBuffers(1, &warmVbo);
+      glBindVertexArray(warmVao);
+      glBindBuffer(GL_ARRAY_BUFFER, warmVbo);
+      glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STATIC_DRAW);
+      auto image = std::make_shared<Image>();
+      image->width = image->height = 4;
+      image->rgba.assign(4 * 4 * 4, 255);
+      image->name = "renderer warm-up";
+      warmImage = image;
+    }
+    const glm::mat4 identity(1);
+    const glm::mat3 identity3(1);
+    auto layout = [](bool particle) {
+      for (GLuint a = 0; a < 3; ++a) glEnableVertexAttribArray(a);
+      auto at = [](int floats) { return reinterpret_cast<void*>(static_cast<uintptr_t>(floats) * sizeof(float)); };
+      glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 9 * sizeof(float), nullptr);
+      glVertexAttribPointer(1, particle ? 2 : 3, GL_FLOAT, GL_FALSE, 9 * sizeof(float), at(3));
+      glVertexAttribPointer(2, particle ? 4 : 2, GL_FLOAT, GL_FALSE, 9 * sizeof(float), at(particle ? 5 : 6));
+    };
+    glBindVertexArray(warmVao);
+    glBindBuffer(GL_ARRAY_BUFFER, warmVbo);
+    // A corner of a few pixels: the sky's triangle covers its whole viewport.
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+    glViewport(0, 0, 4, 4);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_CULL_FACE);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glActiveTexture(GL_TEXTURE0);
+    if (step < kLitVariants) {
+      Program& p = step / 8 == 0 ? standard : step / 8 == 1 ? simpleLit : unlit;
+      bool blend = step % 2 == 1, withShadowMap = (step / 2) % 2 == 1, textured = (step / 4) % 2 == 1;
+      if (!Ready(p)) return;
+      glUseProgram(p.id);
+      glUniformMatrix4fv(p.U("uViewProj"), 1, GL_FALSE, glm::value_ptr(identity));
+      glUniformMatrix4fv(p.U("uModel"), 1, GL_FALSE, glm::value_ptr(identity));
+      glUniformMatrix3fv(p.U("uNormalMat"), 1, GL_FALSE, glm::value_ptr(identity3));
+      glUniform1i(p.U("uHasTex"), textured ? 1 : 0);
+      glUniform4f(p.U("uColor"), 1, 1, 1, 1);
+      layout(false);
+      glBindTexture(GL_TEXTURE_2D, textured ? TextureFor(warmImage, true, true, 1) : whiteTex);
+      glActiveTexture(GL_TEXTURE1);
+      glBindTexture(GL_TEXTURE_2D, withShadowMap ? shadowTex : 0);
+      glActiveTexture(GL_TEXTURE0);
+      // Opaque: depth written; transparent: blended over it, depth kept.
+      if (blend) glEnable(GL_BLEND);
+      glDepthMask(blend ? GL_FALSE : GL_TRUE);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+    } else if (step == kLitVariants) {
+      if (!Ready(sky)) return;
+      glUseProgram(sky.id);
+      glUniformMatrix4fv(sky.U("uInvViewProj"), 1, GL_FALSE, glm::value_ptr(identity));
+      glDepthFunc(GL_LEQUAL);
+      glDepthMask(GL_FALSE);
+      glBindVertexArray(emptyVao);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      glDepthFunc(GL_LESS);
+    } else if (step < kWarmDrawSteps - 1) {
+      if (!Ready(particles)) return;
+      bool textured = step == kLitVariants + 2;
+      glUseProgram(particles.id);
+      glUniformMatrix4fv(particles.U("uViewProj"), 1, GL_FALSE, glm::value_ptr(identity));
+      glUniform1i(particles.U("uHasTex"), textured ? 1 : 0);
+      layout(true);
+      glBindTexture(GL_TEXTURE_2D, textured ? TextureFor(warmImage, false, true, 1) : whiteTex);
+      glEnable(GL_BLEND);
+      glDepthMask(GL_FALSE);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+    } else {
+      if (!Ready(shadow)) return;
+      glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+      glEnable(GL_POLYGON_OFFSET_FILL);
+      glUseProgram(shadow.id);
+      glUniformMatrix4fv(shadow.U("uLightViewProj"), 1, GL_FALSE, glm::value_ptr(identity));
+      glUniformMatrix4fv(shadow.U("uModel"), 1, GL_FALSE, glm::value_ptr(identity));
+      layout(false);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      glDisable(GL_POLYGON_OFFSET_FILL);
+      shadowValid = false;  // the map holds a stray pixel now
+    }
+    ++applied.shaderVariantsWarmed;
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glm::ivec2 win = window.drawableSize();
+    glViewport(0, 0, win.x, win.y);
   }
 
   Status Init() {
@@ -927,6 +1043,9 @@ void GlRenderer::Present() {
   if (!g.warmedUp) {
     FramePhase::Set("render: shader warm-up");
     g.WarmUp();
+  } else if (g.warmDrawStep < Impl::kWarmDrawSteps) {
+    FramePhase::Set("render: shader variant warm-up");
+    g.WarmDrawStep();
   }
   // Keep the CPU at most maxQueuedFrames ahead of the GPU.
   g.inFlight.push_back(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));

@@ -15,7 +15,9 @@ class Window;
 /// scene draws straight into the window; with MSAA at scale 1 it resolves into the window in
 /// one blit. The shadow map is re-rendered only when the light's box or a caster moved. Only
 /// the UI program is compiled at creation; the 3D programs compile after the first present
-/// (or at first use), so the splash shows at once.
+/// (or at first use), so the splash shows at once, and the frames after it draw each program
+/// once in every pipeline state the scene uses, one a frame, so that a CPU rasteriser has
+/// compiled its shader variants before a level's first frame needs them.
 class GlRenderer final : public Renderer {
  public:
   /// Needs the window's context current. Fails with the shader compiler's message.
@@ -37,6 +39,7 @@ class GlRenderer final : public Renderer {
     int swapInterval = 0;
     bool drawsDirect = false;       ///< the scene went straight into the window (no MSAA, scale 1)
     uint64_t shadowMapRenders = 0;  ///< frames that re-rendered the shadow map (it is kept while nothing moves)
+    int shaderVariantsWarmed = 0;   ///< pipeline states drawn once by the splash frames' warm-up
   };
   const Applied& applied() const;
 

@@ -73,3 +73,45 @@ TEST(FrameProfiler, DistributionIsAccurateAndBounded) {
 }
 
 }  // namespace
+
+namespace {
+
+// Start-up stalls in the first second do not count as the worst late frame; every frame over
+// 100 ms is counted and the first few are placed in the run, without the record growing.
+TEST(FrameProfiler, PlacesSlowFramesInTheRun) {
+  fw::testing::TestContext ctx;
+  fw::FrameProfiler prof(ctx.engine(), 0);
+  prof.AddFrameTime(0.5);    // 0.0 s: start-up
+  prof.AddFrameTime(0.25);   // 0.5 s: still in the first second
+  prof.AddFrameTime(0.25);   // 0.75 s
+  prof.AddFrameTime(0.016);  // 1.0 s: the first frame after it
+  prof.AddFrameTime(0.12);   // 1.016 s
+  prof.AddFrameTime(0.09);   // 1.136 s: over 50, not over 100
+  fw::FrameTimeReport r = prof.Report();
+  EXPECT_DOUBLE_EQ(r.maxMs, 500.0);
+  EXPECT_DOUBLE_EQ(r.worstAfterFirstSecondMs, 120.0);
+  EXPECT_NEAR(r.worstAfterFirstSecondAt, 1.016, 1e-9);
+  EXPECT_EQ(r.framesOver100Ms, 4u);
+  ASSERT_EQ(r.over100MsAt.size(), 4u);
+  EXPECT_NEAR(r.over100MsAt[1], 0.5, 1e-9);
+  EXPECT_NEAR(r.over100MsAt[3], 1.016, 1e-9);
+  EXPECT_NE(prof.FormatReport().find("worst frame after the first second: 120.00 ms at 1.02 s | over 100 ms: 4 at 0.00 s"),
+            std::string::npos)
+      << prof.FormatReport();
+
+  size_t before = prof.memoryBytes();
+  for (int i = 0; i < 100; ++i) prof.AddFrameTime(0.2);
+  r = prof.Report();
+  EXPECT_EQ(r.framesOver100Ms, 104u);
+  EXPECT_EQ(r.over100MsAt.size(), fw::FrameProfiler::kSlowFramesKept);
+  EXPECT_EQ(prof.memoryBytes(), before);
+  EXPECT_NE(prof.FormatReport().find(", ..."), std::string::npos);
+
+  prof.Reset();
+  r = prof.Report();
+  EXPECT_EQ(r.framesOver100Ms, 0u);
+  EXPECT_LT(r.worstAfterFirstSecondAt, 0.0);
+  EXPECT_NE(prof.FormatReport().find("worst frame after the first second: none"), std::string::npos);
+}
+
+}  // namespace

@@ -215,6 +215,55 @@ TEST(GlRenderer, DrawsDirectWithoutMultisamplingAndKeepsTheShadowMapWhileNothing
   }
 }
 
+// The frames after the first present draw every shader variant once, one a frame, into a
+// corner of the scene target: the picture of a still scene is the same while they run as
+// after, and the warm-up ends.
+TEST(GlRenderer, WarmsTheShaderVariantsWithoutTouchingThePicture) {
+  int rc = 0;
+  std::string log;
+  if (fw::testing::RerunUnderXvfb("GlRenderer.WarmsTheShaderVariantsWithoutTouchingThePicture", rc, log)) {
+    if (rc == -1) GTEST_SKIP() << "no display and no xvfb-run";
+    ASSERT_EQ(rc, 0) << "the OpenGL run failed; see " << log;
+    return;
+  }
+  GlEngine g;
+  ASSERT_TRUE(g.gl);
+  fw::World& w = g.engine.world();
+  fw::GameObject* cam = w.CreateObject("Camera");
+  cam->transform().SetPosition({0, 3, -8});
+  cam->transform().SetEulerAngles({15, 0, 0});
+  auto* camera = cam->AddComponent<fw::Camera>();
+  camera->clearFlags = fw::CameraClearFlags::SolidColor;
+  camera->backgroundColor = {0.1f, 0.2f, 0.6f, 1};
+  fw::GameObject* sun = w.CreateObject("Sun");
+  sun->transform().SetEulerAngles({50, 30, 0});
+  sun->AddComponent<fw::Light>();
+  // A box in the middle: the corners show the background, where a stray warm-up draw would show.
+  w.CreateObject("Box")->AddComponent<fw::MeshRenderer>()->mesh = "Box";
+  fw::QualitySettings::SetQualityLevel(2);
+
+  g.engine.RunFrames(2);
+  EXPECT_GT(g.gl->applied().shaderVariantsWarmed, 0);
+  fw::Image during, after;
+  ASSERT_TRUE(g.gl->CaptureFrame(during));
+  g.engine.RunFrames(40);
+  // Three lit programs in eight states each, the sky, the particles with and without a
+  // texture, the shadow map.
+  EXPECT_EQ(g.gl->applied().shaderVariantsWarmed, 3 * 8 + 4);
+  ASSERT_TRUE(g.gl->CaptureFrame(after));
+  ASSERT_EQ(during.rgba.size(), after.rgba.size());
+  size_t differ = 0;
+  for (size_t i = 0; i < during.rgba.size(); i += 4)
+    for (int c = 0; c < 3; ++c)
+      if (std::abs(int(during.rgba[i + c]) - int(after.rgba[i + c])) > 8) {
+        ++differ;
+        break;
+      }
+  EXPECT_EQ(differ, 0u);
+  g.engine.RunFrames(5);
+  EXPECT_EQ(g.gl->applied().shaderVariantsWarmed, 3 * 8 + 4);
+}
+
 TEST(GlRenderer, PointAndSpotLightsLightANightScene) {
   int rc = 0;
   std::string log;

@@ -86,3 +86,41 @@ TEST(StaticBatcher, StaticSceneryIsDrawnAsOneBatchPerMaterialAndCellAndFollowsCh
 }
 
 }  // namespace
+
+namespace {
+
+// A level's worth of scenery is merged over several frames, a bounded amount each; meanwhile
+// every prop is either in a merged batch or drawn on its own, never neither.
+TEST(StaticBatcher, ARebuildIsSpreadOverFramesAndHidesNothing) {
+  Scene s;
+  std::vector<fw::MeshRenderer*> props;
+  // 40 x 100 boxes over 10 x 10 cells: 24 vertices each, about 96 000 in all.
+  for (int i = 0; i < 4000; ++i) props.push_back(s.Prop({(i % 40) * 16.0f + 1, 0, (i / 40) * 6.4f + 1}, s.stone));
+  int frames = 0;
+  do {
+    s.ctx.Frame();
+    ++frames;
+    int merged = 0;
+    for (const auto& b : s.renderer->staticBatcher().batches()) merged += b.members;
+    int flagged = 0;
+    for (const fw::MeshRenderer* r : props) flagged += r->inStaticBatch() ? 1 : 0;
+    EXPECT_EQ(flagged, merged) << "frame " << frames;
+  } while (s.renderer->staticBatcher().pendingCells() > 0 && frames < 20);
+  const size_t vertices = 4000 * 24;
+  EXPECT_GE(frames, static_cast<int>(vertices / fw::StaticBatcher::kVerticesPerUpdate));
+  EXPECT_LE(frames, static_cast<int>(vertices / fw::StaticBatcher::kVerticesPerUpdate) + 2);
+  EXPECT_EQ(s.renderer->staticBatcher().batches().size(), 100u);
+  for (const fw::MeshRenderer* r : props) ASSERT_TRUE(r->inStaticBatch());
+
+  // A change in the middle of a build starts it again from the new set.
+  props[0]->transform().SetPosition({2, 0, 2});
+  s.ctx.Frame();
+  EXPECT_GT(s.renderer->staticBatcher().pendingCells(), 0u);
+  s.ctx.world().DestroyImmediate(props[1]->gameObject());
+  for (int i = 0; i < 20 && s.renderer->staticBatcher().pendingCells() > 0; ++i) s.ctx.Frame();
+  int merged = 0;
+  for (const auto& b : s.renderer->staticBatcher().batches()) merged += b.members;
+  EXPECT_EQ(merged, 3999);
+}
+
+}  // namespace
