@@ -1,6 +1,7 @@
 #include "engine/core/transform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -51,9 +52,22 @@ const glm::mat4& Transform::localToWorldMatrix() const {
   return m_world;
 }
 
+uint64_t Transform::chainVersion() const {
+  if (m_chainDirty) {
+    if (m_parent) (void)m_parent->chainVersion();
+    // One clock for every transform of every world: a fresh value can never equal one that a
+    // mirror stored for this or any other transform.
+    static std::atomic<uint64_t> clock{0};
+    m_chainVersion = clock.fetch_add(1, std::memory_order_relaxed) + 1;
+    m_chainDirty = false;
+  }
+  return m_chainVersion;
+}
+
 void Transform::MarkWorldDirty() {
-  if (m_worldDirty) return;
+  if (m_worldDirty && m_chainDirty) return;
   m_worldDirty = true;
+  m_chainDirty = true;
   for (Transform* child : m_children) child->MarkWorldDirty();
 }
 

@@ -78,6 +78,10 @@ class Transform {
   /// Grows on every change of this transform's local pose or parent. Systems that mirror poses
   /// (physics) compare it to notice moves made by game code.
   uint64_t version() const { return m_version; }
+  /// Changes whenever the world pose may have changed: a local pose or parent change of this
+  /// transform or of any ancestor since the last call. Costs a load while nothing on the chain
+  /// changed, so systems that mirror thousands of static objects can ask it every step.
+  uint64_t chainVersion() const;
 
   /// Euler conversion used everywhere: applied Z, then X, then Y.
   static glm::quat EulerToQuat(const glm::vec3& degrees);
@@ -104,6 +108,10 @@ class Transform {
   // transform's descendants are always dirty too, so marking stops at the first dirty one.
   mutable glm::mat4 m_world{1.0f};
   mutable bool m_worldDirty = true;
+  // The chain version follows the same rule as the matrix: a transform whose chain version is
+  // current has ancestors whose versions are current too.
+  mutable uint64_t m_chainVersion = 0;
+  mutable bool m_chainDirty = true;
 };
 
 }  // namespace fw

@@ -61,6 +61,9 @@ WorldImpl::~WorldImpl() {
 }
 
 uint64_t PoseSignature(const Transform& t, const Transform* stopAt) {
+  // The whole chain is what every static collider and body asks for each step; the transform
+  // keeps that one current itself. Only a body's compound children walk their part of it.
+  if (!stopAt) return t.chainVersion();
   uint64_t sig = 1469598103934665603ull;
   for (const Transform* p = &t; p && p != stopAt; p = p->parent()) {
     sig = (sig ^ p->version()) * 1099511628211ull;

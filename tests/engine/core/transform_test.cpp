@@ -92,3 +92,45 @@ TEST(Transform, CachedWorldPoseFollowsChangesOfAncestorsAndParents) {
     EXPECT_NEAR(glm::distance(viaMatrix, p), 0.0f, 1e-4f) << s.what;
   }
 }
+
+// The chain version tells mirrors (physics) whether a world pose may have moved. It must change
+// after any change on the chain, whichever of the matrix and the version was read in between,
+// and stay put for changes elsewhere.
+TEST(Transform, ChainVersionChangesExactlyWhenTheChainChanged) {
+  fw::testing::TestContext ctx;
+  fw::GameObject* root = ctx.Spawn("Root");
+  fw::GameObject* mid = ctx.Spawn("Mid", &root->transform());
+  fw::GameObject* leaf = ctx.Spawn("Leaf", &mid->transform());
+  fw::GameObject* sibling = ctx.Spawn("Sibling", &mid->transform());
+  fw::GameObject* other = ctx.Spawn("Other");
+  fw::Transform& t = leaf->transform();
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool changed;
+  } steps[] = {
+      {"nothing", [] {}, false},
+      {"sibling moved", [&] { sibling->transform().SetLocalPosition({1, 0, 0}); }, false},
+      {"unrelated object moved", [&] { other->transform().SetPosition({0, 0, 5}); }, false},
+      {"grandparent moved", [&] { root->transform().SetPosition({0, 1, 0}); }, true},
+      // The version was read, the matrices were not: a second move must still show.
+      {"grandparent moved again, matrices unread", [&] { root->transform().SetPosition({0, 2, 0}); }, true},
+      {"matrix read only", [&] { (void)t.position(); }, false},
+      {"parent turned after a matrix read", [&] {
+         (void)mid->transform().localToWorldMatrix();
+         mid->transform().SetLocalEulerAngles({0, 45, 0});
+       }, true},
+      {"leaf scaled", [&] { t.SetLocalScale({2, 2, 2}); }, true},
+      {"re-parented", [&] { t.SetParent(&other->transform()); }, true},
+      {"old parent moved", [&] { mid->transform().SetPosition({3, 0, 0}); }, false},
+      {"new parent moved", [&] { other->transform().SetPosition({0, 0, 6}); }, true},
+  };
+  uint64_t last = t.chainVersion();
+  for (const Step& s : steps) {
+    s.change();
+    uint64_t now = t.chainVersion();
+    EXPECT_EQ(now != last, s.changed) << s.what;
+    EXPECT_EQ(t.chainVersion(), now) << s.what << ": a second read without a change";
+    last = now;
+  }
+}
