@@ -35,6 +35,13 @@ FW_REGISTER_COMPONENT(AutoplayRider)
 
 namespace {
 
+// Speed down to which a rider far off its line coasts before it steers back, units/s: at full
+// lock this turns in a circle of about 16 units. Closer to the target it slows further, to a
+// turn radius of about half the distance.
+constexpr float kRecoverySpeed = 25.0f;
+constexpr float kRecoveryPerUnit = 0.8f;
+constexpr float kRecoveryNear = 20.0f;
+
 fw::GameObject* FindInactive(fw::World& world, std::string_view name) {
   for (fw::GameObject* go : world.AllObjects())
     if (go->name == name) return go;
@@ -65,10 +72,31 @@ float AutoplayRider::HeadingError(glm::vec3 f, glm::vec3 d) {
   return glm::degrees(std::atan2(f.z * d.x - f.x * d.z, f.x * d.x + f.z * d.z));
 }
 
-void AutoplayRider::Start() { StartRoutine(Ride()); }
+AutoplayRider::Habits AutoplayRider::HabitsFor(float skill) {
+  const float s = std::clamp(skill, 0.0f, 1.0f), clumsy = 1.0f - s;
+  Habits h;
+  h.reactionSeconds = 0.04f + 0.14f * clumsy;
+  h.comfortTurn = 0.2f + 0.7f * s;
+  h.bendSpan = 30.0f + 25.0f * clumsy;
+  h.coastUntil = 1.0f - 0.3f * clumsy;
+  h.liftsPerSecond = 0.12f * clumsy;
+  h.liftSeconds = 0.9f * clumsy;
+  h.rampChance = std::min(1.0f, 0.2f + s);
+  return h;
+}
+
+float AutoplayRider::BoostChance(float skill, float chance) {
+  return chance * std::clamp((skill - 0.3f) / 0.6f, 0.0f, 1.0f);
+}
+
+void AutoplayRider::Start() {
+  m_rng.seed(static_cast<uint32_t>(engine().random().engine()()));
+  StartRoutine(Ride());
+}
 
 fw::Routine AutoplayRider::Ride() {
   skill = std::clamp(skill, 0.0f, 1.0f);
+  m_habits = HabitsFor(skill);
   co_await fw::WaitForSeconds(startDelay);
   co_await fw::WaitUntil([] {
     GameManager* gm = GameManager::instance.Get();
@@ -115,13 +143,7 @@ void AutoplayRider::MaybeBoost() {
   double now = engine().time().time;
   if (m_controlSince < 0) m_controlSince = now;
   if (!m_boostDecided) {
-    // Its own draw, so whether it boosts leaves the race's random sequence alone; the level and
-    // the races ridden so far make it differ from race to race yet repeat from run to run.
-    static uint32_t racesRidden = 0;
-    GameManager* gm = GameManager::instance.Get();
-    std::seed_seq seed{static_cast<uint32_t>(gm ? gm->loadedLevelNumber() : 0), racesRidden++};
-    std::mt19937 rng(seed);
-    m_wantsBoost = std::uniform_real_distribution<float>(0.0f, 1.0f)(rng) < boostChance;
+    m_wantsBoost = std::uniform_real_distribution<float>(0.0f, 1.0f)(m_rng) < BoostChance(skill, boostChance);
     m_boostDecided = true;
     fw::Log::Debug("autoplay: {} the sprint booster in this race", m_wantsBoost ? "will press" : "will not press");
   }
@@ -161,6 +183,24 @@ fw::SplineComputer* AutoplayRider::TrackToFollow(const glm::vec3& position) {
   return best;
 }
 
+bool AutoplayRider::GoesForRamp(fw::GameObject* ramp) {
+  for (auto& [ref, goes] : m_rampDecisions)
+    if (ref.Get() == ramp) return goes;
+  // Decided once, when the ramp first comes into view: a rider who let one go by does not
+  // swerve for it a moment later.
+  bool goes = std::uniform_real_distribution<float>(0.0f, 1.0f)(m_rng) < m_habits.rampChance;
+  m_rampDecisions.emplace_back(ramp, goes);
+  return goes;
+}
+
+float AutoplayRider::Delayed(double now, float deflection) {
+  // The finger acts on what the eyes asked for a reaction time ago.
+  m_wanted.emplace_back(now, deflection);
+  const double due = now - m_habits.reactionSeconds;
+  while (m_wanted.size() > 1 && m_wanted[1].first <= due) m_wanted.pop_front();
+  return m_wanted.front().second;
+}
+
 void AutoplayRider::Drive() {
   Dunmere::ForwardCharacterMover* mover = GameManager::PlayerMover();
   if (!mover) return;
@@ -171,13 +211,23 @@ void AutoplayRider::Drive() {
   glm::vec3 pos = mover->transform().position();
   glm::vec3 forward = mover->transform().forward();
 
-  float groundSpeed = mover->CurrentSpeed();
+  // How fast the bicycle really goes over the ground: against a wall the mover's speed stays
+  // up while it goes nowhere.
+  if (m_lastPositionTime >= 0 && t.time > m_lastPositionTime) {
+    glm::vec3 d = pos - m_lastPosition;
+    d.y = 0;
+    float measured = glm::length(d) / static_cast<float>(t.time - m_lastPositionTime);
+    m_groundSpeed += (measured - m_groundSpeed) * 0.2f;
+  }
+  m_lastPosition = pos;
+  m_lastPositionTime = t.time;
+  const float speed = mover->CurrentSpeed();
 
   bool hold = true;
   float deflection = 0;
   if (fw::SplineComputer* track = TrackToFollow(pos)) {
     double p = track->Project(pos).percent;
-    float lookAhead = (4.0f + 5.0f * skill) + groundSpeed * (0.25f + 0.15f * skill);
+    float lookAhead = (4.0f + 5.0f * skill) + speed * (0.25f + 0.15f * skill);
     glm::vec3 target = track->EvaluatePosition(track->Travel(p, lookAhead));
     // Near the end of the track the finish object is what to hit.
     if (!m_finishSearched) {
@@ -190,9 +240,14 @@ void AutoplayRider::Drive() {
         if (tag->type == ItemType::Jump && !(outer && outer->type == ItemType::Jump)) m_ramps.push_back(tag->gameObject());
       }
     }
-    if (fw::GameObject* finish = m_finish.Get())
-      if (glm::distance(finish->transform().position(), pos) < lookAhead * 2.0f) target = finish->transform().position();
-    // Ramps are worth taking: a ramp just ahead, near the line being ridden, becomes the aim.
+    // Once it has been aimed at, the finish object stays the aim, also when it was missed and
+    // lies behind.
+    if (fw::GameObject* finish = m_finish.Get()) {
+      if (glm::distance(finish->transform().position(), pos) < lookAhead * 2.0f) m_goingForFinish = true;
+      if (m_goingForFinish) target = finish->transform().position();
+    }
+    // Ramps are worth taking: a ramp just ahead, near the line being ridden, becomes the aim
+    // of a rider who goes for it.
     for (auto& ref : m_ramps) {
       fw::GameObject* ramp = ref.Get();
       if (!ramp) continue;
@@ -201,6 +256,7 @@ void AutoplayRider::Drive() {
       float along = glm::dot(d, forward);
       if (along < 4.0f || along > 30.0f + 10.0f * skill) continue;
       if (std::abs(HeadingError(forward, d)) > 20.0f) continue;
+      if (!GoesForRamp(ramp)) continue;
       target = ramp->transform().position();
       break;
     }
@@ -208,27 +264,56 @@ void AutoplayRider::Drive() {
     float gain = 0.6f + 0.6f * skill;
     deflection = std::clamp(error / 20.0f * gain, -1.0f, 1.0f);
 
-    // Coast when the bend ahead needs more turn than the bicycle has at this speed.
-    double span = 30.0;
+    // Coast when the bend ahead needs more turn than the rider trusts itself with at this
+    // speed; once coasting, until the speed is well under that.
+    double span = m_habits.bendSpan;
     glm::vec3 a = track->Evaluate(track->Travel(p, 2.0)).forward;
     glm::vec3 b = track->Evaluate(track->Travel(p, span)).forward;
     float bend = std::abs(glm::radians(HeadingError(a, b)));
-    float turnRate = glm::radians(mover->maxRotationSpeed) * (0.55f + 0.3f * skill);
+    float turnRate = glm::radians(mover->maxRotationSpeed) * m_habits.comfortTurn;
     float safeSpeed = bend > 1e-3f ? turnRate * static_cast<float>(span) / bend : 1e9f;
-    if (groundSpeed > safeSpeed && std::abs(error) < 6.0f) hold = false;
+    if (m_coasting) m_coasting = speed > safeSpeed * m_habits.coastUntil;
+    else m_coasting = speed > safeSpeed && std::abs(error) < 6.0f;
+    if (m_coasting) hold = false;
+    // Far off the line (or circling a target too close to reach at speed): let the speed
+    // drop until the turn fits inside the distance to the target, then pedal again with the
+    // bar turned, until the line is in front again. Only a finger on the screen steers, so
+    // the coasts are kept apart by a band rather than flickering with every frame.
+    if (!m_recovering) m_recovering = std::abs(error) > 40.0f;
+    else if (std::abs(error) < 15.0f) m_recovering = m_recoveryCoast = false;
+    // Close to the target it keeps pedalling at full lock: coasting there would stop the
+    // turn, and at the low speed it has by then the turn fits anyway.
+    const float toTarget = glm::distance(target, pos);
+    if (m_recovering && toTarget > kRecoveryNear) {
+      float recovery = std::clamp(toTarget * kRecoveryPerUnit, 3.0f, kRecoverySpeed);
+      if (speed > recovery * 1.6f) m_recoveryCoast = true;
+      else if (speed <= recovery) m_recoveryCoast = false;
+      if (m_recoveryCoast) hold = false;
+    }
   }
 
   // A wobble that grows as skill drops.
   if (t.time >= m_nextWobble) {
     m_nextWobble = t.time + 0.4;
-    m_wobble = engine().random().Range(-1.0f, 1.0f) * (1.0f - skill) * 0.35f;
+    m_wobble = std::uniform_real_distribution<float>(-1.0f, 1.0f)(m_rng) * (1.0f - skill) * 0.35f;
   }
-  deflection = std::clamp(deflection + m_wobble, -1.0f, 1.0f);
+  deflection = Delayed(t.time, std::clamp(deflection + m_wobble, -1.0f, 1.0f));
+
+  // Now and then a clumsy rider's finger comes off the screen for a moment.
+  if (m_habits.liftsPerSecond > 0) {
+    if (m_nextLift < 0)
+      m_nextLift = t.time + std::exponential_distribution<double>(m_habits.liftsPerSecond)(m_rng);
+    if (t.time >= m_nextLift) {
+      m_liftUntil = t.time + std::uniform_real_distribution<double>(0.2, 0.2 + m_habits.liftSeconds)(m_rng);
+      m_nextLift = m_liftUntil + std::exponential_distribution<double>(m_habits.liftsPerSecond)(m_rng);
+    }
+    if (t.time < m_liftUntil) hold = false;
+  }
 
   // Stuck against something: pull hard to one side for a moment.
-  if (groundSpeed < 1.5f && m_fingerDown && mover->CurrentSpeed() > 5.0f) {
+  if (m_groundSpeed < 1.5f && m_fingerDown && speed > 5.0f) {
     if (m_stuckSince < 0) m_stuckSince = t.time;
-    if (t.time - m_stuckSince > 0.5) deflection = std::fmod(t.time, 2.0) < 1.0 ? 1.0f : -1.0f;
+    if (t.time - m_stuckSince > 0.5) deflection = std::fmod(t.time - m_stuckSince, 2.0) < 1.0 ? 1.0f : -1.0f;
   } else {
     m_stuckSince = -1;
   }
@@ -243,8 +328,12 @@ void AutoplayRider::Drive() {
     Touch(static_cast<int>(InputEventType::TouchDown), m_landing);
     m_fingerDown = true;
     m_dragStarted = false;
+    m_pressedAtStep = t.fixedStepCount;
     return;
   }
+  // The finger stays where it landed until a physics step has seen it land: moved before
+  // that, the mover would take the moved point as the landing and the drag would start there.
+  if (t.fixedStepCount == m_pressedAtStep) return;
   float x = m_landing.x + deflection * width * 0.5f;
   if (!m_dragStarted) {
     // A drag counts once the finger has travelled past the threshold from where it landed.
