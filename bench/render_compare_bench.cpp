@@ -210,7 +210,9 @@ void BM_CompareBareGl(benchmark::State& state) {
 BENCHMARK(BM_CompareBareGl)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The engine at quality 2 (4x MSAA, render scale 1) with the same spheres, lit by a sun whose
-// shadows the spheres do not cast, so that it draws the same triangles as the bare program.
+// shadows the spheres do not cast, so that it draws the same triangles as the bare program; in
+// the Standard shader (sun with specular, soft shadow lookups, fog, local lights) or, with the
+// argument 1, in SimpleLit (no specular).
 void BM_CompareEngine(benchmark::State& state) {
   if (!HaveDisplay(state)) return;
   fw::LogSettings quiet;
@@ -241,7 +243,7 @@ void BM_CompareEngine(benchmark::State& state) {
   sun->transform().SetEulerAngles({40, 30, 0});
   sun->AddComponent<fw::Light>();
   auto mesh = std::make_shared<fw::Mesh>(fw::MeshPrimitives::Sphere(), "bench sphere");
-  auto material = std::make_shared<fw::Material>("Lit", &fw::Shader::Standard());
+  auto material = std::make_shared<fw::Material>("Lit", state.range(0) ? fw::Shader::Find("SimpleLit") : &fw::Shader::Standard());
   for (int i = 0; i < kColumns * kRows; ++i) {
     fw::GameObject* o = world.CreateObject("Sphere");
     o->transform().SetPosition(SpherePosition(i));
@@ -271,6 +273,6 @@ void BM_CompareEngine(benchmark::State& state) {
     state.counters["wall_vs_bare"] = Median(cost.wall) / g_bare.wall;
   }
 }
-BENCHMARK(BM_CompareEngine)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompareEngine)->Arg(0)->Arg(1)->ArgName("simple_lit")->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

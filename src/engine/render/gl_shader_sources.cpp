@@ -97,9 +97,13 @@ float ShadowFactor() {
   float s = 0.0;
 #ifdef FILTERED_SHADOWS
   if (uSoftShadows != 0) {
-    for (int x = -1; x <= 1; ++x)
-      for (int y = -1; y <= 1; ++y) s += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel, p.z));
-    s /= 9.0;
+    // Four filtered lookups half a texel either side: each blends the comparisons of a 2x2
+    // block, so together they weigh the 3x3 texels around p as a tent. Nine lookups a texel
+    // apart gave a box of the same width at more than twice the samples, which a CPU
+    // rasteriser pays for in every lit pixel.
+    for (int x = -1; x <= 1; x += 2)
+      for (int y = -1; y <= 1; y += 2) s += texture(uShadowMap, vec3(p.xy + vec2(x, y) * 0.5 * uShadowTexel, p.z));
+    s *= 0.25;
   } else {
     s = texture(uShadowMap, p);
   }
