@@ -18,7 +18,7 @@ RUN_OUT = 320.0
 # The field's pace by level difficulty (0 .. 1), base speeds that each rider draws its own from
 # (see OpponentPace): far from the player (slow), mid range (normal) and close by (high).
 # Tuned with `freewheel --simulate` against the autoplay bot: the player tops out at 50.
-PACE_EASY = {"slowSpeed": 17.5, "normalSpeed": 36.0, "highSpeed": 44.0}
+PACE_EASY = {"slowSpeed": 17.5, "normalSpeed": 38.0, "highSpeed": 47.0}
 PACE_HARD = {"slowSpeed": 22.5, "normalSpeed": 45.0, "highSpeed": 50.0}
 
 ROAD_STYLE = {
