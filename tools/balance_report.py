@@ -147,6 +147,43 @@ def summary(rows):
     return table
 
 
+BANDS = [("early", 1, 5), ("middle", 6, 12), ("late", 13, 10 ** 6)]
+
+
+def headline(rows):
+    """Per skill and band of levels: wins, podiums, mean place, rank changes and the spread of
+    finish times, the numbers a designer reads first."""
+    out = []
+    for skill in skills_of(rows):
+        for band, lo, hi in BANDS:
+            rs = [r for r in rows if r["skill"] == skill and lo <= r["level"] <= hi]
+            if not rs:
+                continue
+            times = sorted(r["finish_time"] for r in rs if r["finished"])
+            out.append({
+                "skill": skill, "band": band,
+                "levels": f"{min(r['level'] for r in rs)}-{max(r['level'] for r in rs)}", "races": len(rs),
+                "wins": sum(1 for r in rs if r["final_rank"] == 1),
+                "podiums": sum(1 for r in rs if r["final_rank"] <= 3),
+                "rank": statistics.mean(r["final_rank"] for r in rs),
+                "changes": statistics.mean(r["rank_changes"] for r in rs),
+                "unfinished": sum(1 for r in rs if not r["finished"]),
+                "times": (times[0], statistics.median(times), times[-1]) if times else None,
+            })
+    return out
+
+
+def headline_lines(heads):
+    lines = []
+    for h in heads:
+        t = h["times"]
+        spread = f"finish {t[0]:.0f}/{t[1]:.0f}/{t[2]:.0f} s (min/median/max)" if t else "no finish"
+        lines.append(f"{h['skill']} {h['band']} (levels {h['levels']}): wins {h['wins']}/{h['races']}, "
+                     f"podiums {h['podiums']}, mean place {h['rank']:.2f}, {h['changes']:.1f} rank changes, "
+                     f"{spread}, unfinished {h['unfinished']}")
+    return lines
+
+
 def write_html(rows, table, out):
     lines = []
     for t in table:
@@ -168,6 +205,7 @@ def write_html(rows, table, out):
 td,th{{border:1px solid #ccc;padding:3px 8px;text-align:right}}img{{max-width:100%}}</style></head>
 <body><h1>Balance report</h1>
 <p>{len(rows)} races. {html.escape(head)}.</p>
+<ul>{''.join(f'<li>{html.escape(l)}</li>' for l in headline_lines(headline(rows)))}</ul>
 <h2>Place over the race</h2><img src="rank_over_time.png">
 <h2>Finish times</h2><img src="finish_times.png">
 <h2>Final places</h2><img src="final_ranks.png">
@@ -201,6 +239,8 @@ def main():
     plot_finish_times(rows, out)
     plot_final_ranks(rows, out)
     for line in write_html(rows, summary(rows), out):
+        print(line)
+    for line in headline_lines(headline(rows)):
         print(line)
     return 0
 

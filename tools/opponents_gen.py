@@ -14,9 +14,9 @@ ASSETS = os.path.join(ROOT, "assets")
 OUT = os.path.join(ASSETS, "Opponents")
 
 KNOCKED_LAYER = 8
-# The rubber band, tuned with `freewheel --simulate` against the bot, which rides at about
-# 39 units/s: riders near the player ride about as fast as the player (the draws spread them
-# from half of these to one more), riders far away slow down so the player can catch them.
+# The rubber band's base speeds of a rider prefab. Every authored level gives the field its own
+# (OpponentPace on the level's root, from tools/contentgen/levels.py, rising with the level);
+# these are what a level without one rides at.
 # Every rag-doll part gets the same push (2 x hitPower) and spin (torquePower) whatever its
 # mass: with parts of 5-10 kg these fling a rammed rider forwards and up at about the player's
 # speed (so it tumbles through the air ahead of the player), and its bicycle (20 kg) off the

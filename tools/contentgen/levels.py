@@ -10,6 +10,16 @@ ROAD_Y = 0.08
 ROAD_WIDTH = 12.0
 BRANCH_WIDTH = 10.0
 STEP = 30.0  # control point spacing, world units
+# Road past the end of the race. Riders who finish ahead of the player ride on along it and out
+# of the player's way instead of stopping in a heap just past the finish object; the finish
+# line and the finish object stay where the race ends.
+RUN_OUT = 320.0
+
+# The field's pace by level difficulty (0 .. 1), base speeds that each rider draws its own from
+# (see OpponentPace): far from the player (slow), mid range (normal) and close by (high).
+# Tuned with `freewheel --simulate` against the autoplay bot: the player tops out at 50.
+PACE_EASY = {"slowSpeed": 17.5, "normalSpeed": 38.0, "highSpeed": 47.0}
+PACE_HARD = {"slowSpeed": 22.5, "normalSpeed": 45.0, "highSpeed": 50.0}
 
 ROAD_STYLE = {
     "Dirt": {"verge": "Materials/Verge_Dirt", "verge_width": 1.6},
@@ -93,7 +103,30 @@ def build_centerline(rng, recipe):
                 heading = h
                 length += STEP * steps
                 break
-    return pts
+    return pts, heading
+
+
+def run_out(rng, pts, heading, extra):
+    """Control points that carry the track on for `extra` units past its end, straight where
+    there is room, bending away where the road would come back near itself."""
+    out = []
+    last = pts[-1]
+    h = heading
+    done = 0.0
+    guard = 0
+    while done < extra and guard < 60:
+        guard += 1
+        for dh in [0.0] + [s * math.radians(a) for a in (8, 16, 24) for s in rng.choice([(-1, 1), (1, -1)])]:
+            nh = h + dh
+            nxt = (last[0] + math.sin(nh) * STEP, last[1] + math.cos(nh) * STEP)
+            if all(math.dist(nxt, q) >= 95 for q in (pts + out)[:-5]):
+                out.append(nxt)
+                last, h = nxt, nh
+                done += STEP
+                break
+        else:
+            break
+    return out
 
 
 def offset_branch(main_pts, i, j, side, depth, right_of):
@@ -176,8 +209,10 @@ class Builder:
         rng = self.rng
         theme = props.sky_of(self.theme, rec.get("sky"))
         sky_name = f"Sky_{self.theme}" + (f"_{rec['sky']}" if rec.get("sky") else "")
-        pts2 = build_centerline(rng, rec)
-        forks = plan_forks(rng, pts2, rec)
+        race_pts, heading = build_centerline(rng, rec)
+        forks = plan_forks(rng, race_pts, rec)
+        # Its own generator, so the road past the finish leaves the rest of the level as it was.
+        pts2 = race_pts + run_out(Rng(rec["seed"] * 31 + 7), race_pts, heading, RUN_OUT)
         main3 = [(x, ROAD_Y, z) for x, z in pts2]
         self.main = Path(main3)
         branch_paths = []
@@ -213,7 +248,8 @@ class Builder:
         self.paths = [(self.main, ROAD_WIDTH)] + [(p, BRANCH_WIDTH) for p in branch_paths]
         self.build_grid()
 
-        L = self.main.length
+        # The race ends where the recipe's track ends; the road runs on past it.
+        L = self.main.dist[(len(race_pts) - 1) * 12]
         fork_zones = [(self.main.dist[i * 12] - 40, self.main.dist[j * 12] + 40) for i, j, _ in forks]
         children.append(self.fork_signs(forks, branch_paths))
         children.append(self.start_area())
@@ -224,15 +260,22 @@ class Builder:
         children.append(self.ground())
         children.append(self.scenery(L))
         if not theme["sun"] or rec.get("lamps"):
-            children.append(self.lamps(L))
+            children.append(self.lamps(self.main.length))
 
         level = {"type": "LevelData", "splineComputer": "main", "parts": parts,
                  "directionalLight": bool(theme["sun"]), "skyBox": f"Materials/{sky_name}",
                  "FinishLine": "finishLine"}
         if rec.get("weather"):
             level["weatherPartcles"] = f"Weather/{rec['weather']}"
-        return {"name": f"Level {self.n}", "components": [level], "children": children}, {
+        return {"name": f"Level {self.n}", "components": [level, self.pace()], "children": children}, {
             "length": round(L), "forks": len(forks), "branches": len(parts)}
+
+    def pace(self):
+        """The field's base speeds, rising with the level's difficulty; a recipe may name its own."""
+        k = min(max(self.recipe.get("difficulty", 0.5), 0.0), 1.0)
+        pace = {key: r1(PACE_EASY[key] + (PACE_HARD[key] - PACE_EASY[key]) * k) for key in PACE_EASY}
+        pace.update(self.recipe.get("pace", {}))
+        return {"type": "OpponentPace", **pace}
 
     # --- pieces ----------------------------------------------------------------------------
     def road(self, name, oid, pts3, width, material):
@@ -474,6 +517,8 @@ class Builder:
         return table[-1][0]
 
     def scenery(self, L):
+        """Props along every road; houses and fence runs only along the race, so none stands by
+        the finish or on the road past it."""
         rng = self.rng
         flora = props.FLORA[self.theme]
         kids = []
@@ -525,7 +570,7 @@ class Builder:
                 d += rng.uniform(5, 9) / density
         # Ground patches: large flat shapes of a neighbouring shade break up the plain ground
         d = 20.0
-        while d < L:
+        while d < self.main.length:
             p, t, r = self.main.at(d)
             for s in (-1, 1):
                 off = ROAD_WIDTH / 2 + rng.uniform(4, 70)
@@ -567,7 +612,7 @@ class Builder:
         # The horizon: mountains or skylines well past the riding area
         horizon = flora["horizon"]
         d = 0.0
-        while d < L:
+        while d < self.main.length:
             p, t, r = self.main.at(d)
             for s in (-1, 1):
                 off = rng.uniform(190, 300)

@@ -52,8 +52,10 @@ void AiBrain::OnDestroy() {
 void AiBrain::Start() {
   // The field is a prefab of its own and cannot name the gameplay screen's rank text; the
   // screen's PlayerNo holder says which text it is.
-  if (!playerRankText)
+  if (!playerRankText) {
     if (PlayerNo* holder = engine().world().FindObjectOfType<PlayerNo>(true)) playerRankText = holder->playerRank;
+    m_lookForShownText = true;
+  }
   StartRoutine(StartUp());
 }
 
@@ -155,11 +157,30 @@ void AiBrain::UpdateRank(float) {
       m_haveProjection = true;
     }
   }
+  if (m_lookForShownText) LookForShownRankText();
   int rank = 1 + CountAhead(playerSample.percent);
   if (rank != m_rank || !m_ranked) fw::Log::Debug("player rank: {}", GetOrdinal(rank));
   m_rank = rank;
   m_ranked = true;
   if (fw::ui::Text* text = playerRankText.Get()) text->SetText(GetOrdinal(rank));
+}
+
+void AiBrain::LookForShownRankText() {
+  // The game scene has a rank text in its own fallback panel and one in the front end's
+  // gameplay screen; both are hidden in the menu. The one on screen once the race runs is the
+  // one to write. Looked for once per physics step during the race's first second at most.
+  const uint64_t step = time().fixedStepCount;
+  if (step == m_lookedAtStep) return;
+  m_lookedAtStep = step;
+  for (PlayerNo* holder : engine().world().FindObjectsOfType<PlayerNo>(true)) {
+    fw::ui::Text* text = holder->playerRank.Get();
+    if (text && text->gameObject()->activeInHierarchy()) {
+      playerRankText = text;
+      m_lookForShownText = false;
+      return;
+    }
+  }
+  if (++m_rankTextLooks >= kRankTextLooks) m_lookForShownText = false;
 }
 
 std::string AiBrain::GetOrdinal(int number) {

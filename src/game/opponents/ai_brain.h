@@ -72,11 +72,18 @@ class AiBrain : public fw::Component {
  private:
   fw::Routine StartUp();
   int CountAhead(double playerPercent) const;
+  void LookForShownRankText();
+
+  static constexpr int kRankTextLooks = 50;
 
   int m_rank = 1;
   bool m_ranked = false;
   bool m_placed = false;
   int m_boosters = 0;
+  // The rank text was not set by the scene: the shown one is picked once the race is on.
+  bool m_lookForShownText = false;
+  uint64_t m_lookedAtStep = UINT64_MAX;
+  int m_rankTextLooks = 0;
   // The player's projection is reused while the player has not moved: every rider refreshes
   // the rank in the same physics step.
   glm::vec3 m_projectedAt{0.0f};

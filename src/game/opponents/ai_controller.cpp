@@ -42,7 +42,10 @@ void AiController::Describe(fw::TypeBuilder<AiController>& t) {
 }
 FW_REGISTER_COMPONENT(AiController)
 
-void AiController::Start() { SetAISpeed(false); }
+void AiController::Start() {
+  SetAISpeed(false);
+  m_drawn = true;
+}
 
 void AiController::FixedUpdate() {
   GameManager* gm = GameManager::instance.Get();

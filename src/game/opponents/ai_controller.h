@@ -61,7 +61,10 @@ class AiController : public fw::Component {
   float TargetSpeed(float distanceToPlayer) const;
   /// The rag-doll spawned by the hit, if any.
   fw::GameObject* ragdoll() const { return m_ragdoll.Get(); }
+  /// True once the first-frame draw has turned the base speeds into this rider's own.
+  bool speedsDrawn() const { return m_drawn; }
 
  private:
   fw::Ref<fw::GameObject> m_ragdoll;
+  bool m_drawn = false;
 };

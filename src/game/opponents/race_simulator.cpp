@@ -62,7 +62,7 @@ std::string Quote(const std::string& s) {
 const std::vector<SkillPreset>& SkillPreset::All() {
   static const std::vector<SkillPreset> presets = {
       {"perfect", 1.0f, 5.0},
-      {"average", 0.6f, 5.0},
+      {"average", 0.6f, 25.0},
       {"weak", 0.2f, -1.0},
   };
   return presets;

@@ -76,11 +76,11 @@ AutoplayRider::Habits AutoplayRider::HabitsFor(float skill) {
   const float s = std::clamp(skill, 0.0f, 1.0f), clumsy = 1.0f - s;
   Habits h;
   h.reactionSeconds = 0.04f + 0.14f * clumsy;
-  h.comfortTurn = 0.2f + 0.7f * s;
+  h.comfortTurn = 0.15f + 0.75f * s;
   h.bendSpan = 30.0f + 25.0f * clumsy;
   h.coastUntil = 1.0f - 0.3f * clumsy;
-  h.liftsPerSecond = 0.12f * clumsy;
-  h.liftSeconds = 0.9f * clumsy;
+  h.liftsPerSecond = 0.2f * clumsy;
+  h.liftSeconds = 0.1f + 1.2f * clumsy;
   h.rampChance = std::min(1.0f, 0.2f + s);
   return h;
 }
@@ -211,16 +211,6 @@ void AutoplayRider::Drive() {
   glm::vec3 pos = mover->transform().position();
   glm::vec3 forward = mover->transform().forward();
 
-  // How fast the bicycle really goes over the ground: against a wall the mover's speed stays
-  // up while it goes nowhere.
-  if (m_lastPositionTime >= 0 && t.time > m_lastPositionTime) {
-    glm::vec3 d = pos - m_lastPosition;
-    d.y = 0;
-    float measured = glm::length(d) / static_cast<float>(t.time - m_lastPositionTime);
-    m_groundSpeed += (measured - m_groundSpeed) * 0.2f;
-  }
-  m_lastPosition = pos;
-  m_lastPositionTime = t.time;
   const float speed = mover->CurrentSpeed();
 
   bool hold = true;
@@ -310,13 +300,19 @@ void AutoplayRider::Drive() {
     if (t.time < m_liftUntil) hold = false;
   }
 
-  // Stuck against something: pull hard to one side for a moment.
-  if (m_groundSpeed < 1.5f && m_fingerDown && speed > 5.0f) {
-    if (m_stuckSince < 0) m_stuckSince = t.time;
-    if (t.time - m_stuckSince > 0.5) deflection = std::fmod(t.time - m_stuckSince, 2.0) < 1.0 ? 1.0f : -1.0f;
-  } else {
-    m_stuckSince = -1;
+  // Stuck against something (the mover's speed stays up while it goes nowhere): pull hard to
+  // one side for a moment, the other side the next time.
+  if (t.time - m_progressAt >= 0.5) {
+    glm::vec3 moved = pos - m_progressFrom;
+    moved.y = 0;
+    if (glm::length(moved) < 2.0f && speed > 5.0f && m_fingerDown && t.time >= m_unstickUntil) {
+      m_unstickSide = -m_unstickSide;
+      m_unstickUntil = t.time + 1.2;
+    }
+    m_progressFrom = pos;
+    m_progressAt = t.time;
   }
+  if (t.time < m_unstickUntil) deflection = m_unstickSide;
 
   using fw::InputEventType;
   if (!hold) {

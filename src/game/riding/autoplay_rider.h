@@ -94,10 +94,10 @@ class AutoplayRider : public fw::Component {
   bool m_goingForFinish = false;
   double m_liftUntil = -1;
   double m_nextLift = -1;
-  glm::vec3 m_lastPosition{0};
-  double m_lastPositionTime = -1;
-  float m_groundSpeed = 0;
-  double m_stuckSince = -1;
+  glm::vec3 m_progressFrom{0};
+  double m_progressAt = -1;
+  double m_unstickUntil = -1;
+  float m_unstickSide = 1;
   double m_nextWobble = 0;
   float m_wobble = 0;
   double m_controlSince = -1;

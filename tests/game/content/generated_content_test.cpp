@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include "engine/spline/spline_computer.h"
 #include "engine/spline/spline_node.h"
 #include "engine/tween/tween_animation.h"
+#include "game/opponents/opponent_pace.h"
 #include "game/race/item_tag.h"
 #include "game/race/level_data.h"
 #include "game/race/player_data.h"
@@ -165,6 +167,7 @@ bool NoErrors(const fw::LogCapture& log, std::string* first) {
 // 3 on at least every other level, and is long enough, but not too long, for a good ride.
 TEST(GeneratedContent, EveryLevelLoadsWithItsTrackObjects) {
   int forking = 0;
+  std::vector<std::array<float, 3>> paces;  // slow, normal, high
   const std::set<int> jumpLayers = MoverJumpLayers();
   ASSERT_FALSE(jumpLayers.empty()) << "Scenes/Game: the mover has no jump layer";
   for (int n = 1; n <= kLevels; ++n) {
@@ -187,11 +190,30 @@ TEST(GeneratedContent, EveryLevelLoadsWithItsTrackObjects) {
     ASSERT_NE(lineTag, nullptr);
     EXPECT_EQ(lineTag->type, ItemType::FinishLine);
 
-    // Top speed 50 after 6.25 s of pedalling: a good ride takes 45-120 s.
-    double length = main->CalculateLength();
+    // Top speed 50 after 6.25 s of pedalling: a good ride to the finish line takes 45-120 s.
+    double linePercent = main->Project(level->FinishLine->transform().position()).percent;
+    double length = main->CalculateLength(0.0, linePercent);
     double seconds = 6.25 + (length - 156.25) / 50.0;
     EXPECT_GE(seconds, 45.0) << "length " << length;
     EXPECT_LE(seconds, 120.0) << "length " << length;
+    // Riders who finish first ride on out of the player's way: the road goes on well past the
+    // finish object instead of ending just behind it.
+    fw::GameObject* gift = nullptr;
+    Walk(root->transform(), [&](fw::GameObject& go) {
+      if (auto* tag = go.GetComponent<ItemTag>(); tag && tag->type == ItemType::Finish) gift = &go;
+    });
+    ASSERT_NE(gift, nullptr);
+    double giftPercent = main->Project(gift->transform().position()).percent;
+    EXPECT_GT(giftPercent, linePercent) << "the finish object lies past the line";
+    EXPECT_GE(main->CalculateLength(giftPercent, 1.0), 200.0) << "road past the finish object";
+
+    // The field's pace is the level's: it never eases off as the levels go up.
+    auto* pace = root->GetComponent<OpponentPace>();
+    ASSERT_NE(pace, nullptr);
+    EXPECT_TRUE(pace->Valid());
+    const std::array<float, 3> speeds = {pace->slowSpeed, pace->normalSpeed, pace->highSpeed};
+    for (size_t k = 0; k < speeds.size() && !paces.empty(); ++k) EXPECT_GE(speeds[k], paces.back()[k]) << k;
+    paces.push_back(speeds);
 
     Census c = Count(*root, jumpLayers);
     EXPECT_EQ(c.tags[ItemType::FinishLine], 1);
@@ -242,6 +264,8 @@ TEST(GeneratedContent, EveryLevelLoadsWithItsTrackObjects) {
     }
   }
   EXPECT_GE(forking, (kLevels - 2) / 2);
+  ASSERT_EQ(paces.size(), static_cast<size_t>(kLevels));
+  EXPECT_GT(paces.back()[0], paces.front()[0]) << "the last level is harder than the first";
 }
 
 // Every bicycle has its wheel and handlebar, six skins with their full body and first-person

@@ -2,10 +2,12 @@
 // simulator repeats a race exactly from its seed.
 #include <gtest/gtest.h>
 
+#include "engine/core/world.h"
 #include "engine/ui/text.h"
 #include "game/opponents/ai_brain.h"
 #include "game/opponents/race_simulator.h"
 #include "game/race/game_manager.h"
+#include "game/race/player_no.h"
 #include "game/race/pref_keys.h"
 #include "game/race/race_session.h"
 #include "game/race/race_test_support.h"
@@ -36,6 +38,30 @@ TEST(OpponentsRace, OnAForkedLevelRidersBranchAndRejoinAndThePlaceChangesToAFina
   EXPECT_EQ(brain->playerRankText->text, AiBrain::GetOrdinal(brain->rank()));
   EXPECT_EQ(RaceSession::Current().rank, brain->rank());
   EXPECT_GE(RaceSession::Current().rank, 1);
+}
+
+// The scene has a rank text in its fallback panel and one in the front end's gameplay screen:
+// the one on screen is the one that follows the race.
+TEST(OpponentsRace, TheRankOnScreenFollowsThePlace) {
+  TempAssets assets;
+  assets.LinkReal("Levels");
+  assets.LinkReal("Cycles");
+  GameOptions o;
+  o.prefs = {{std::string(PrefKeys::Level), 1}};
+  GameRun run(assets.root(), o);
+  run.ctx().Frames(1);
+  EXPECT_FALSE(run.RideToWin(25)) << "the race is meant to be under way, not over";
+  AiBrain* brain = AiBrain::instance.Get();
+  ASSERT_NE(brain, nullptr);
+  ASSERT_GT(brain->rank(), 1) << "early in the race the field is still ahead";
+  int shown = 0;
+  for (PlayerNo* holder : run.engine().world().FindObjectsOfType<PlayerNo>(true)) {
+    fw::ui::Text* text = holder->playerRank.Get();
+    if (!text || !text->gameObject()->activeInHierarchy()) continue;
+    ++shown;
+    EXPECT_EQ(text->text, AiBrain::GetOrdinal(brain->rank())) << holder->gameObject()->name;
+  }
+  EXPECT_EQ(shown, 1);
 }
 
 TEST(RaceSimulator, TheSameSeedGivesTheSameRowAndAnotherSeedAnotherRace) {
