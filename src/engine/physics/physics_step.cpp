@@ -99,7 +99,11 @@ void WorldImpl::SyncBeforeStep(float dt) {
     // on the heap: asking for the memory of the ones a few places ahead hides most of the wait.
     // Each stage reads only what the stage before asked for a few iterations earlier.
     const size_t n = colliders.size();
-    if (i + 12 < n) __builtin_prefetch(colliders[i + 12].get());
+    if (i + 12 < n) {
+      const char* record = reinterpret_cast<const char*>(colliders[i + 12].get());
+      __builtin_prefetch(record);
+      __builtin_prefetch(record + 64);
+    }
     if (i + 8 < n)
       if (const Collider* ahead = colliders[i + 8]->collider) {
         __builtin_prefetch(ahead);
