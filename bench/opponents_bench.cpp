@@ -1,5 +1,6 @@
-// The opponent layer's cost per physics step with ten riders, the rank projection alone, and
-// the worst frame of a rag-doll burst (five riders knocked over within one second).
+// The opponent layer's cost per physics step with ten riders, the rank projection alone, the
+// physics step of a level without and with ten riders for scale, and the worst frame of a
+// rag-doll burst (five riders knocked over within one second).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -134,6 +135,54 @@ void BM_PhysicsStepOfALevel(benchmark::State& state) {
   for (auto _ : state) physics->FixedStep(kStep);
 }
 BENCHMARK(BM_PhysicsStepOfALevel)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The same step with the race's field on it: ten riders of the real prefabs carried along the
+// level's main track (kinematic bodies moved every step, as in the race). Only the physics step
+// is timed; moving the riders is the opponent layer's cost, measured above.
+void BM_PhysicsStepOfALevelWithTenRiders(benchmark::State& state) {
+  fw::EngineSettings settings;
+  fw::Engine engine(settings);
+  Quiet();
+  AddLevelSystems(engine);
+  auto level = engine.scenes().loader().InstantiatePrefab("Levels/lvl8");
+  if (!level) {
+    state.SkipWithError(level.error().c_str());
+    return;
+  }
+  fw::SplineComputer* main = level.value()->GetComponent<LevelData>()->splineComputer.Get();
+  std::vector<fw::SplineFollower*> followers;
+  for (int i = 0; i < kRiders; ++i) {
+    auto rider = engine.scenes().loader().InstantiatePrefab("Opponents/Rider" + std::to_string(i % 6 + 1));
+    if (!rider) {
+      state.SkipWithError(rider.error().c_str());
+      return;
+    }
+    auto* f = rider.value()->GetComponent<fw::SplineFollower>();
+    f->follow = false;
+    f->SetSpline(main);
+    f->SetDistance(20.0 + 15.0 * i);
+    f->SetMotionOffset(glm::vec2(-3.0f + 0.6f * static_cast<float>(i), 0.0f));
+    f->followSpeed = 25.0;
+    followers.push_back(f);
+  }
+  engine.RunFrames(2);
+  auto* physics = engine.GetSystem<fw::PhysicsWorld>();
+  int steps = 0;
+  for (auto _ : state) {
+    for (fw::SplineFollower* f : followers) f->Follow(kStep);
+    auto t0 = std::chrono::steady_clock::now();
+    physics->FixedStep(kStep);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    if (++steps % 1500 == 0)
+      for (int i = 0; i < kRiders; ++i) followers[static_cast<size_t>(i)]->SetDistance(20.0 + 15.0 * i);
+  }
+  state.counters["riders"] = kRiders;
+}
+BENCHMARK(BM_PhysicsStepOfALevelWithTenRiders)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // Five riders of the real field on a real level, knocked over 0.2 s apart while the frames run:
 // the worst frame of the burst and the next seconds, against a frame before it.

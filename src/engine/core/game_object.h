@@ -7,6 +7,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/core/component.h"
+#include "engine/core/component_cast.h"
 #include "engine/core/object.h"
 #include "engine/core/transform.h"
 
@@ -62,14 +63,14 @@ class GameObject final : public Object {
   template <class T>
   T* GetComponent() const {
     for (auto& c : m_components)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->isDestroyRequested()) return t;
+      if (auto* t = ComponentCast<T>(c.get()); t && !c->isDestroyRequested()) return t;
     return nullptr;
   }
   template <class T>
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
     for (auto& c : m_components)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->isDestroyRequested()) out.push_back(t);
+      if (auto* t = ComponentCast<T>(c.get()); t && !c->isDestroyRequested()) out.push_back(t);
     return out;
   }
   /// Depth first, this object first. Inactive objects are skipped unless includeInactive.

@@ -104,14 +104,15 @@ class Transform {
   Transform* m_parent = nullptr;
   std::vector<Transform*> m_children;
   uint64_t m_version = 0;
+  // The chain version follows the same rule as the matrix: a transform whose chain version is
+  // current has ancestors whose versions are current too. Kept beside the version, in the line
+  // the physics step reads for every static collider.
+  mutable uint64_t m_chainVersion = 0;
+  mutable bool m_chainDirty = true;
   // The local-to-world matrix, kept until this transform or an ancestor changes. A dirty
   // transform's descendants are always dirty too, so marking stops at the first dirty one.
   mutable glm::mat4 m_world{1.0f};
   mutable bool m_worldDirty = true;
-  // The chain version follows the same rule as the matrix: a transform whose chain version is
-  // current has ancestors whose versions are current too.
-  mutable uint64_t m_chainVersion = 0;
-  mutable bool m_chainDirty = true;
 };
 
 }  // namespace fw

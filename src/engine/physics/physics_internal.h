@@ -73,12 +73,21 @@ struct ObjectTag {
 struct ColliderRecord {
   Collider* collider = nullptr;
   WorldImpl* impl = nullptr;
+  // What every step reads for every collider comes first, in the record's first lines: a level
+  // holds hundreds of static colliders, each checked once per step.
   bool isController = false;
+  bool bound = false;
+  bool inWorld = false;
+  bool builtTrigger = false;
+  int layer = -1;
+  uint64_t poseSig = 0;
+  uint64_t relSig = 0;  ///< compound children: pose relative to the body
+  uint64_t scaleSig = 0;  ///< the whole chain's signature when the world scale was last read
+  BodyRecord* body = nullptr;  ///< the body whose compound holds this solid, or the body a trigger rides on
 
   // What the current shape was built from; a difference means a rebuild.
   ColliderShape built;
   glm::vec3 builtScale{1};
-  bool builtTrigger = false;
   bool hasShape = false;
 
   std::unique_ptr<btCollisionShape> shape;  ///< null while the shape data is unusable
@@ -90,20 +99,12 @@ struct ColliderRecord {
   /// Own object: a static solid, a trigger or a controller capsule. Solids of a body live in
   /// the body's compound instead.
   std::unique_ptr<btCollisionObject> object;
-  bool inWorld = false;
-  int layer = -1;
-  uint64_t poseSig = 0;
-  uint64_t relSig = 0;  ///< compound children: pose relative to the body
-  uint64_t scaleSig = 0;  ///< the whole chain's signature when the world scale was last read
-
-  BodyRecord* body = nullptr;  ///< the body whose compound holds this solid, or the body a trigger rides on
   ObjectTag tag;
 
   // Controller only: the capsule grown by the skin width, used for its sweeps.
   std::unique_ptr<btConvexShape> sweepShape;
   float sweepSkin = -1;
 
-  bool bound = false;
   bool warnedMesh = false;
   PoseHistory pose;  ///< controllers only
 };

@@ -95,6 +95,26 @@ void WorldImpl::Step(float dt) {
 void WorldImpl::SyncBeforeStep(float dt) {
   // Colliders first: their changes mark bodies for a mass update below.
   for (size_t i = 0; i < colliders.size(); ++i) {
+    // Levels hold hundreds of static colliders, each record, collider and object somewhere else
+    // on the heap: asking for the memory of the ones a few places ahead hides most of the wait.
+    // Each stage reads only what the stage before asked for a few iterations earlier.
+    const size_t n = colliders.size();
+    if (i + 12 < n) {
+      const char* record = reinterpret_cast<const char*>(colliders[i + 12].get());
+      __builtin_prefetch(record);
+      __builtin_prefetch(record + 64);
+    }
+    if (i + 8 < n)
+      if (const Collider* ahead = colliders[i + 8]->collider) {
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
+      }
+    if (i + 4 < n)
+      if (const Collider* ahead = colliders[i + 4]->collider) {
+        const Transform& t = ahead->gameObject()->transform();
+        __builtin_prefetch(reinterpret_cast<const char*>(&t) + 64);  // its versions
+        __builtin_prefetch(&t + 1);                                  // the object's layer, after it
+      }
     ColliderRecord& rec = *colliders[i];
     if (!rec.bound) continue;
     if (rec.isController) {
