@@ -25,6 +25,7 @@ HIT_POWER = 140
 TORQUE_POWER = 4
 SPEEDS = {"slowSpeed": 16, "normalSpeed": 40, "highSpeed": 42, "acceleration": 30}
 RIDERS = 6
+RAY_DISTANCE = 6
 # Jersey colours of the rag-dolls, one per rider skin, so a knocked rider keeps its colour.
 JERSEYS = [
     [0.85, 0.18, 0.15, 1], [0.15, 0.35, 0.85, 1], [0.2, 0.7, 0.25, 1],
@@ -77,7 +78,9 @@ def rider(k):
              "angularDrag": 0.5},
             {"type": "BoxCollider", "center": [0, 0.95, 0.15], "size": [0.7, 1.9, 1.7]},
             {"type": "SplineFollower", "follow": False, "wrapMode": 0, "followSpeed": 0},
-            {"type": "RotationController", "rotationSpeed": 5, "groundLayer": [0], "rayDistance": 50},
+            # The track carries the rider on the road's surface, so the ground is never more than a
+            # few units below; a short ray keeps the broadphase search of every step small.
+            {"type": "RotationController", "rotationSpeed": 5, "groundLayer": [0], "rayDistance": RAY_DISTANCE},
             {"type": "RouteSwitch"},
             {"type": "AiController", "rb": "rider", "hitPower": HIT_POWER, "torquePower": TORQUE_POWER,
              "rotationController": "rider", "splineFollower": "rider", "aiPlayer": "figure",
