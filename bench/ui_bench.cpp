@@ -65,6 +65,44 @@ void BM_UiLayoutAndDrawList(benchmark::State& state) {
 }
 BENCHMARK(BM_UiLayoutAndDrawList);
 
+// The UI's two frame hooks as a race drives them: layout in BeginFrame, game code turning one
+// element (a speed needle) in between, and Render laying out only what moved before it builds
+// the draw list. Compare with BM_UiLayoutAndDrawList plus one more layout, which each frame
+// cost when Render laid out everything again.
+void BM_UiHooksWithOneMovingElement(benchmark::State& state) {
+  fw::Engine engine;
+  fw::UiSystem* ui = fw::AddUi(engine);
+  BuildScreen(engine);
+  fw::GameObject* canvas = engine.world().Find("Canvas");
+  fw::GameObject* needle = engine.world().CreateObject("Needle", &canvas->transform());
+  needle->AddComponent<fw::ui::RectTransform>()->sizeDelta = {8, 60};
+  needle->AddComponent<fw::ui::Image>();
+  engine.Frame();
+  float angle = 0;
+  for (auto _ : state) {
+    ui->BeginFrame();
+    angle += 1.0f;
+    needle->transform().SetLocalEulerAngles({0, 0, angle});
+    ui->Render();
+    benchmark::DoNotOptimize(ui->drawList().vertices.data());
+  }
+  state.counters["partial_layouts_per_frame"] =
+      benchmark::Counter(static_cast<double>(ui->partialLayoutCount()), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_UiHooksWithOneMovingElement);
+
+void BM_UiLayoutOnly(benchmark::State& state) {
+  fw::Engine engine;
+  fw::UiSystem* ui = fw::AddUi(engine);
+  BuildScreen(engine);
+  engine.Frame();
+  for (auto _ : state) {
+    ui->UpdateLayout();
+    benchmark::DoNotOptimize(ui->elements().data());
+  }
+}
+BENCHMARK(BM_UiLayoutOnly);
+
 void BM_UiFrameWithTouch(benchmark::State& state) {
   fw::Engine engine;
   fw::Input* input = fw::AddInput(engine);

@@ -1,11 +1,29 @@
 #include "engine/audio/audio_clip_cache.h"
 
 #include <filesystem>
+#include <mutex>
+#include <unordered_map>
 
 #include "engine/assets/asset_store.h"
 #include "engine/core/log.h"
 
 namespace fw {
+namespace {
+
+// Decoded clips shared by every cache in the process: the simulator and the benches make a
+// fresh engine per race, and decoding the same Ogg files each time was a measurable share of
+// a race. A clip is reused only when its file's bytes are exactly the ones it was decoded
+// from, so an edited or replaced file is decoded afresh. Bad files are not kept here: each
+// engine reports them itself.
+struct DecodedClip {
+  std::string bytes;
+  std::shared_ptr<const AudioClip> clip;
+};
+
+std::mutex g_decodedMutex;
+std::unordered_map<std::string, DecodedClip> g_decoded;  // by file and asset path
+
+}  // namespace
 
 std::shared_ptr<const AudioClip> AudioClipCache::Load(AssetStore& assets, std::string_view assetPath) {
   if (auto it = m_clips.find(assetPath); it != m_clips.end()) return it->second;
@@ -21,6 +39,15 @@ std::shared_ptr<const AudioClip> AudioClipCache::Load(AssetStore& assets, std::s
   std::string file = assets.Resolve(assetPath, chosenExtension).value_or(std::string(assetPath));
   Result<std::string> bytes = assets.ReadBytes(assetPath, chosenExtension);
 
+  std::string sharedKey = file + '\n' + std::string(assetPath);
+  if (bytes) {
+    std::lock_guard lock(g_decodedMutex);
+    if (auto it = g_decoded.find(sharedKey); it != g_decoded.end() && it->second.bytes == bytes.value()) {
+      m_clips.emplace(std::string(assetPath), it->second.clip);
+      return it->second.clip;
+    }
+  }
+
   std::shared_ptr<AudioClip> clip;
   if (!bytes) {
     Log::Error("audio clip \"{}\": {}; it plays as silence", assetPath, bytes.error());
@@ -28,9 +55,14 @@ std::shared_ptr<const AudioClip> AudioClipCache::Load(AssetStore& assets, std::s
     Log::Error("audio clip {}: {}; it plays as silence", file, decoded.error());
   } else {
     clip = std::move(decoded).value();
+    clip->m_path = std::string(assetPath);
+    std::lock_guard lock(g_decodedMutex);
+    g_decoded[sharedKey] = DecodedClip{std::move(bytes).value(), clip};
   }
-  if (!clip) clip = AudioClip::Silent(stem);
-  clip->m_path = std::string(assetPath);
+  if (!clip) {
+    clip = AudioClip::Silent(stem);
+    clip->m_path = std::string(assetPath);
+  }
   m_clips.emplace(std::string(assetPath), clip);
   return clip;
 }

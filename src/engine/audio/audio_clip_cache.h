@@ -10,7 +10,8 @@ namespace fw {
 
 class AssetStore;
 
-/// Clips by asset path, decoded once. Main thread only.
+/// Clips by asset path. Main thread only; a file is decoded once per process and the decoded
+/// clip shared (immutable) by every cache whose file has the same bytes.
 class AudioClipCache {
  public:
   /// The clip at an asset path ("Sounds/Click", "Sounds/Click.wav"); without an extension .ogg,

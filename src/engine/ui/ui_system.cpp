@@ -24,11 +24,15 @@ UiSystem::~UiSystem() = default;
 
 void UiSystem::BeginFrame() {
   UpdateLayout();
+  m_layoutThisFrame = true;
   if (const Input* input = m_engine.GetSystem<Input>()) m_events.Process(*input, m_engine.time().realtimeSinceStartup);
 }
 
 void UiSystem::Render() {
-  UpdateLayout();
+  // Game code between the two hooks touches little of the layout (a needle, an icon): lay out
+  // again only what it moved.
+  RefreshLayout();
+  m_layoutThisFrame = false;  // element pointers may dangle once the frame's destroys run
   BuildDrawList();
 }
 
@@ -41,44 +45,163 @@ void UiSystem::RefreshCanvases() {
   for (ui::Canvas* c : world.FindObjectsOfType<ui::Canvas>(true)) m_canvases.push_back(Ref<ui::Canvas>(c));
 }
 
-void UiSystem::UpdateLayout() {
-  m_elements.clear();
+void UiSystem::CollectRoots(std::vector<ui::Canvas*>& out) {
   RefreshCanvases();
-  m_roots.clear();
+  out.clear();
   for (const Ref<ui::Canvas>& ref : m_canvases) {
     ui::Canvas* c = ref.Get();
     if (c && !c->isDestroyRequested() && !c->gameObject()->isDestroyRequested() && c->enabled() &&
         c->gameObject()->activeInHierarchy() && c->isRootCanvas())
-      m_roots.push_back(c);
+      out.push_back(c);
   }
-  if (m_roots.empty()) return;
-  std::stable_sort(m_roots.begin(), m_roots.end(), [](const ui::Canvas* a, const ui::Canvas* b) {
+  std::stable_sort(out.begin(), out.end(), [](const ui::Canvas* a, const ui::Canvas* b) {
     return a->sortingOrder != b->sortingOrder ? a->sortingOrder < b->sortingOrder : a->serial() < b->serial();
   });
-  for (ui::Canvas* c : m_roots) Visit(c->gameObject(), c->RootFrame(), 1.0f, true, glm::vec4(0.0f), false, true);
+}
+
+void UiSystem::UpdateLayout() {
+  ++m_layoutCount;
+  m_elements.clear();
+  m_inputs.clear();
+  m_rootFrames.clear();
+  m_layoutComponents = m_engine.world().componentCount();
+  m_layoutObjects = m_engine.world().objectCount();
+  CollectRoots(m_roots);
+  for (ui::Canvas* c : m_roots) {
+    m_rootFrames.push_back(c->RootFrame());
+    Visit(c->gameObject(), m_rootFrames.back(), 1.0f, true, glm::vec4(0.0f), false, true, kNoParent);
+  }
+}
+
+namespace {
+bool SameFrame(const UiFrame& a, const UiFrame& b) {
+  return a.rect.min == b.rect.min && a.rect.max == b.rect.max && a.toScreen == b.toScreen && a.canvasScale == b.canvasScale;
+}
+bool Gone(const Component* c) { return c && c->isDestroyRequested(); }
+}  // namespace
+
+void UiSystem::RefreshLayout() {
+  if (!m_layoutThisFrame || !SameStructure()) {
+    UpdateLayout();
+    return;
+  }
+  // In order, so a changed element inside a subtree already laid out again is skipped.
+  size_t doneUntil = 0;
+  for (size_t i : m_changed) {
+    if (i < doneUntil) continue;
+    RelayOut(i);
+    doneUntil = i + m_inputs[i].subtree;
+  }
+}
+
+void UiSystem::RelayOut(size_t index) {
+  ++m_partialCount;
+  const LayoutInputs& in = m_inputs[index];
+  GameObject* go = m_elements[index].object;
+  m_rewrite = index;
+  if (in.parent == kNoParent) {
+    auto root = std::find_if(m_roots.begin(), m_roots.end(), [go](const ui::Canvas* c) { return c->gameObject() == go; });
+    Visit(go, m_rootFrames[static_cast<size_t>(root - m_roots.begin())], 1.0f, true, glm::vec4(0.0f), false, true,
+          kNoParent);
+  } else {
+    const UiElement& p = m_elements[in.parent];
+    const LayoutInputs& pin = m_inputs[in.parent];
+    Visit(go, p.frame, p.alpha, p.blocksRaycasts, pin.childClip, pin.childHasClip, false, in.parent);
+  }
+  m_rewrite = kNoParent;
+}
+
+bool UiSystem::SameStructure() {
+  m_changed.clear();
+  const World& world = m_engine.world();
+  // A component added anywhere may be a graphic, group, mask or canvas on a laid-out object.
+  if (world.componentCount() != m_layoutComponents || world.objectCount() != m_layoutObjects) return false;
+  CollectRoots(m_scratchRoots);
+  if (m_scratchRoots != m_roots) return false;
+  for (size_t i = 0; i < m_roots.size(); ++i)
+    if (!SameFrame(m_roots[i]->RootFrame(), m_rootFrames[i])) return false;
+
+  for (size_t i = 0; i < m_elements.size(); ++i) {
+    const LayoutInputs& in = m_inputs[i];
+    GameObject* go = m_elements[i].object;
+    if (Gone(in.rect) || Gone(in.group) || Gone(in.mask) || Gone(in.graphic)) return false;
+    bool changed = false;
+    if (in.rect) {
+      const auto* rt = static_cast<const ui::RectTransform*>(in.rect);
+      changed = rt->anchorMin != in.anchorMin || rt->anchorMax != in.anchorMax || rt->pivot != in.pivot ||
+                rt->sizeDelta != in.sizeDelta || go->transform().version() != in.transformVersion;
+    }
+    if (in.group) {
+      const auto* g = static_cast<const ui::CanvasGroup*>(in.group);
+      changed = changed || g->enabled() != in.groupEnabled || g->alpha != in.groupAlpha ||
+                g->ignoreParentGroups != in.groupIgnoresParents || g->blocksRaycasts != in.groupBlocks;
+    }
+    if (in.mask && in.mask->enabled() != in.maskEnabled) changed = true;
+    if (changed) m_changed.push_back(i);
+    // The children laid out must be exactly the ones that would be visited now, in order.
+    size_t next = i + 1;
+    const Transform& t = go->transform();
+    for (size_t c = 0; c < t.childCount(); ++c) {
+      GameObject* child = t.GetChild(c)->gameObject();
+      if (!child->activeSelf() || child->isDestroyRequested()) continue;
+      if (next >= i + in.subtree || m_elements[next].object != child) return false;
+      next += m_inputs[next].subtree;
+    }
+    if (next != i + in.subtree) return false;
+  }
+  return true;
 }
 
 void UiSystem::Visit(GameObject* go, const UiFrame& parent, float alpha, bool blocks, const glm::vec4& clip, bool hasClip,
-                     bool isCanvasRoot) {
+                     bool isCanvasRoot, size_t parentIndex) {
   UiElement e;
+  LayoutInputs in;
+  in.parent = parentIndex;
   e.object = go;
   e.frame = parent;
   if (!isCanvasRoot)
-    if (const auto* rt = go->GetComponent<ui::RectTransform>()) e.frame = rt->ComputeFrame(parent);
-  if (const auto* g = go->GetComponent<ui::CanvasGroup>(); g && g->enabled()) {
-    alpha = g->ignoreParentGroups ? g->alpha : alpha * g->alpha;
-    blocks = g->ignoreParentGroups ? g->blocksRaycasts : blocks && g->blocksRaycasts;
+    if (const auto* rt = go->GetComponent<ui::RectTransform>()) {
+      e.frame = rt->ComputeFrame(parent);
+      in.rect = rt;
+      in.anchorMin = rt->anchorMin;
+      in.anchorMax = rt->anchorMax;
+      in.pivot = rt->pivot;
+      in.sizeDelta = rt->sizeDelta;
+      in.transformVersion = go->transform().version();  // after the sync above may have written it
+    }
+  if (const auto* g = go->GetComponent<ui::CanvasGroup>()) {
+    in.group = g;
+    in.groupEnabled = g->enabled();
+    in.groupAlpha = g->alpha;
+    in.groupIgnoresParents = g->ignoreParentGroups;
+    in.groupBlocks = g->blocksRaycasts;
+    if (g->enabled()) {
+      alpha = g->ignoreParentGroups ? g->alpha : alpha * g->alpha;
+      blocks = g->ignoreParentGroups ? g->blocksRaycasts : blocks && g->blocksRaycasts;
+    }
   }
   e.alpha = alpha;
   e.blocksRaycasts = blocks;
   e.clip = clip;
   e.hasClip = hasClip;
   e.graphic = go->GetComponent<ui::Graphic>();
-  m_elements.push_back(e);
+  in.graphic = e.graphic;
+  const auto* m = go->GetComponent<ui::RectMask2D>();
+  in.mask = m;
+  in.maskEnabled = m && m->enabled();
+  size_t index = m_elements.size();
+  if (m_rewrite != kNoParent) {
+    index = m_rewrite++;
+    m_elements[index] = e;
+    m_inputs[index] = in;
+  } else {
+    m_elements.push_back(e);
+    m_inputs.push_back(in);
+  }
 
   glm::vec4 childClip = clip;
   bool childHasClip = hasClip;
-  if (const auto* m = go->GetComponent<ui::RectMask2D>(); m && m->enabled()) {
+  if (m && m->enabled()) {
     const UiFrame& f = e.frame;
     glm::vec2 corners[4] = {f.ToScreen(f.rect.min), f.ToScreen({f.rect.min.x, f.rect.max.y}), f.ToScreen(f.rect.max),
                             f.ToScreen({f.rect.max.x, f.rect.min.y})};
@@ -92,13 +215,16 @@ void UiSystem::Visit(GameObject* go, const UiFrame& parent, float alpha, bool bl
     childClip = mine;
     childHasClip = true;
   }
+  m_inputs[index].childClip = childClip;
+  m_inputs[index].childHasClip = childHasClip;
   // By index, without a copy: layout never changes the hierarchy. e is a copy: m_elements grows below.
   const Transform& t = go->transform();
   for (size_t i = 0; i < t.childCount(); ++i) {
     GameObject* c = t.GetChild(i)->gameObject();
     if (!c->activeSelf() || c->isDestroyRequested()) continue;
-    Visit(c, e.frame, alpha, blocks, childClip, childHasClip, false);
+    Visit(c, e.frame, alpha, blocks, childClip, childHasClip, false, index);
   }
+  m_inputs[index].subtree = (m_rewrite != kNoParent ? m_rewrite : m_elements.size()) - index;
 }
 
 bool UiSystem::Hits(const UiElement& e, glm::vec2 p) const {

@@ -4,6 +4,7 @@
 
 #include "audio_fixture.h"
 #include "engine/assets/asset_store.h"
+#include "engine/audio/audio_clip_cache.h"
 
 namespace fw::testing {
 namespace {
@@ -134,6 +135,37 @@ TEST_F(MalformedClip, SceneWithABadClipStillLoads) {
   ASSERT_NE(source->clip, nullptr);
   EXPECT_TRUE(source->clip->empty());
   EXPECT_TRUE(ctx.log().Contains("Bad/Scene.wav"));
+}
+
+// Every fresh engine (the simulator's races) shares what an earlier one decoded, but only
+// while the file's bytes are the same: an edited file is heard as edited.
+TEST_F(MalformedClip, DecodedClipsAreSharedAcrossCachesWhileTheFileIsUnchanged) {
+  std::filesystem::path dir = ctx.engine().settings().assetsDir;
+  WriteFile(dir / "Shared/Tone.wav", WavBytes(1, 16, 22050, {1, 2, 3}));
+  AssetStore store(dir.string());
+  AudioClipCache first, second;
+  auto a = first.Load(store, "Shared/Tone");
+  ASSERT_EQ(a->samples(), (std::vector<int16_t>{1, 2, 3}));
+  EXPECT_EQ(a->path(), "Shared/Tone");
+  EXPECT_EQ(second.Load(store, "Shared/Tone"), a) << "decoded once for the process";
+  EXPECT_EQ(audio->LoadClip("Shared/Tone"), a);
+
+  auto withExtension = second.Load(store, "Shared/Tone.wav");
+  EXPECT_EQ(withExtension->path(), "Shared/Tone.wav") << "each asset path keeps its own path";
+  EXPECT_EQ(withExtension->samples(), a->samples());
+
+  WriteFile(dir / "Shared/Tone.wav", WavBytes(1, 16, 22050, {4, 5, 6, 7}));
+  AudioClipCache third;
+  auto edited = third.Load(store, "Shared/Tone");
+  EXPECT_NE(edited, a);
+  EXPECT_EQ(edited->samples(), (std::vector<int16_t>{4, 5, 6, 7}));
+  EXPECT_EQ(a->samples(), (std::vector<int16_t>{1, 2, 3})) << "a shared clip never changes under its holders";
+
+  WriteFile(dir / "Shared/Tone.wav", "RIFF????");
+  AudioClipCache fourth;
+  ctx.log().Clear();
+  EXPECT_TRUE(fourth.Load(store, "Shared/Tone")->empty()) << "a file gone bad is not served from the shared store";
+  EXPECT_EQ(ctx.log().Count((dir / "Shared/Tone.wav").string()), 1u);
 }
 
 }  // namespace
