@@ -90,12 +90,18 @@ def rider(k):
     }
 
 
+# A jointed body at rest still trembles in its joint limits at a few tenths of a unit per second:
+# a sleep threshold near the physics library's own (about 0.8 units/s) lets a rag-doll fall
+# asleep some seconds after it lands instead of being solved for the rest of the race.
+RAGDOLL_SLEEP = 0.35
+
+
 def part(pid, name, pos, size, colour, mesh="Box", mass=5.0):
     return {
         "id": pid, "name": name, "layer": KNOCKED_LAYER, "position": pos,
         "components": [
             {"type": "Rigidbody", "isKinematic": True, "mass": mass, "drag": 0.05, "angularDrag": 0.4,
-             "sleepThreshold": 0.05, "collisionDetectionMode": 1},
+             "sleepThreshold": RAGDOLL_SLEEP, "collisionDetectionMode": 1},
             {"type": "BoxCollider", "size": size},
         ],
         # The mesh is a scaled child so that the part's own space (joint anchors) stays unscaled.
