@@ -20,6 +20,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "bare_gl.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -75,13 +76,6 @@ void Report(benchmark::State& state, const FrameCost& c, int64_t triangles) {
   state.counters["triangles"] = static_cast<double>(triangles);
 }
 
-bool HaveDisplay(benchmark::State& state) {
-  const char* display = std::getenv("DISPLAY");
-  if (display && *display) return true;
-  state.SkipWithError("no display: run under xvfb-run -a -s \"-screen 0 1280x720x24\"");
-  return false;
-}
-
 glm::vec3 SpherePosition(int i) {
   float x = (static_cast<float>(i % kColumns) - (kColumns - 1) * 0.5f) * 2.4f;
   float y = (static_cast<float>(i / kColumns) - (kRows - 1) * 0.5f) * 2.4f;
@@ -89,34 +83,12 @@ glm::vec3 SpherePosition(int i) {
 }
 constexpr float kSphereScale = 2.2f;
 
-GLuint CompileProgram(const char* vs, const char* fs) {
-  GLuint p = glCreateProgram();
-  for (auto [type, src] : {std::pair{GL_VERTEX_SHADER, vs}, std::pair{GL_FRAGMENT_SHADER, fs}}) {
-    GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &src, nullptr);
-    glCompileShader(s);
-    glAttachShader(p, s);
-    glDeleteShader(s);
-  }
-  glLinkProgram(p);
-  return p;
-}
-
 void BM_CompareBareGl(benchmark::State& state) {
-  if (!HaveDisplay(state)) return;
-  SDL_InitSubSystem(SDL_INIT_VIDEO);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_Window* window = SDL_CreateWindow("bare", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL);
-  SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-  if (!context) {
-    state.SkipWithError("no OpenGL 3.3 context");
-    if (window) SDL_DestroyWindow(window);
-    return;
-  }
+  bench::BareGlWindow bare;
+  if (!bare.Open(state, kWidth, kHeight)) return;
+  SDL_Window* window = bare.window;
   SDL_GL_SetSwapInterval(0);
-  GLuint program = CompileProgram(
+  GLuint program = bench::CompileProgram(
       "#version 330 core\nlayout(location=0) in vec3 p; layout(location=1) in vec3 n; uniform mat4 VP; uniform mat4 M;"
       " out vec3 vn; void main(){ vn = mat3(M) * n; gl_Position = VP * M * vec4(p, 1); }",
       "#version 330 core\nin vec3 vn; uniform vec3 L; out vec4 o;"
@@ -204,8 +176,7 @@ void BM_CompareBareGl(benchmark::State& state) {
   glDeleteBuffers(2, bufs);
   glDeleteVertexArrays(1, &vao);
   glDeleteProgram(program);
-  SDL_GL_DeleteContext(context);
-  SDL_DestroyWindow(window);
+  bare.Close();
 }
 BENCHMARK(BM_CompareBareGl)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -214,7 +185,7 @@ BENCHMARK(BM_CompareBareGl)->Iterations(1)->Unit(benchmark::kMillisecond);
 // the Standard shader (sun with specular, soft shadow lookups, fog, local lights) or, with the
 // argument 1, in SimpleLit (no specular).
 void BM_CompareEngine(benchmark::State& state) {
-  if (!HaveDisplay(state)) return;
+  if (!bench::HaveDisplay(state)) return;
   fw::LogSettings quiet;
   quiet.debugEnabled = false;
   fw::Log::Configure(quiet);

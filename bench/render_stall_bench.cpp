@@ -17,6 +17,7 @@
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 
+#include "bare_gl.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -33,13 +34,6 @@ namespace {
 
 constexpr int kFrames = 240;
 constexpr int kWidth = 1280, kHeight = 720;
-
-bool HaveDisplay(benchmark::State& state) {
-  const char* display = std::getenv("DISPLAY");
-  if (display && *display) return true;
-  state.SkipWithError("no display: run under xvfb-run -a -s \"-screen 0 1280x720x24\"");
-  return false;
-}
 
 // Height above the ground, pitch and yaw of frame i: low passes that rise and dip.
 struct Pose {
@@ -73,35 +67,13 @@ void Report(benchmark::State& state, const std::vector<double>& ms) {
       static_cast<double>(std::count_if(ms.begin(), ms.end(), [](double v) { return v > 500; }));
 }
 
-GLuint CompileProgram(const char* vs, const char* fs) {
-  GLuint p = glCreateProgram();
-  for (auto [type, src] : {std::pair{GL_VERTEX_SHADER, vs}, std::pair{GL_FRAGMENT_SHADER, fs}}) {
-    GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &src, nullptr);
-    glCompileShader(s);
-    glAttachShader(p, s);
-    glDeleteShader(s);
-  }
-  glLinkProgram(p);
-  return p;
-}
-
 void BM_GrazingBareGl(benchmark::State& state) {
-  if (!HaveDisplay(state)) return;
   const float aniso = static_cast<float>(state.range(0));
   const int samples = 4;
-  SDL_InitSubSystem(SDL_INIT_VIDEO);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_Window* window = SDL_CreateWindow("bare", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL);
-  SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-  if (!context) {
-    state.SkipWithError("no OpenGL 3.3 context");
-    if (window) SDL_DestroyWindow(window);
-    return;
-  }
-  GLuint program = CompileProgram(
+  bench::BareGlWindow bare;
+  if (!bare.Open(state, kWidth, kHeight)) return;
+  SDL_Window* window = bare.window;
+  GLuint program = bench::CompileProgram(
       "#version 330 core\nlayout(location=0) in vec3 p; layout(location=1) in vec2 uv; uniform mat4 M; out vec2 v;"
       " void main(){ v = uv * 40.0; gl_Position = M * vec4(p, 1); }",
       "#version 330 core\nin vec2 v; uniform sampler2D t; out vec4 o; void main(){ o = texture(t, v); }");
@@ -192,13 +164,12 @@ void BM_GrazingBareGl(benchmark::State& state) {
   glDeleteBuffers(2, bufs);
   glDeleteVertexArrays(1, &vao);
   glDeleteProgram(program);
-  SDL_GL_DeleteContext(context);
-  SDL_DestroyWindow(window);
+  bare.Close();
 }
 BENCHMARK(BM_GrazingBareGl)->Arg(1)->Arg(16)->ArgName("anisotropy")->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_GrazingEngine(benchmark::State& state) {
-  if (!HaveDisplay(state)) return;
+  if (!bench::HaveDisplay(state)) return;
   fw::LogSettings quiet;
   quiet.debugEnabled = false;
   fw::Log::Configure(quiet);
