@@ -50,7 +50,10 @@ RaceRun RideLevel(int level, Mode mode) {
   fw::AddDeviceSystems(engine, phone);
   fw::AddPhysics(engine);
   fw::AddInput(engine);
-  if (presentation) fw::AddUi(engine);
+  if (presentation) {
+    fw::UiSystem* ui = fw::AddUi(engine);
+    if (mode == Mode::Headless) ui->SetBuildsDrawList(false);  // as freewheel --headless has it
+  }
   fw::AddTweenSystem(engine);
   fw::PresentationSettings present;
   present.headlessStatistics = mode == Mode::Counted;

@@ -382,6 +382,8 @@ int main(int argc, char** argv) {
   }
   fw::Renderer* renderer = fw::GetRenderer(engine);
   renderer->SetUiDrawList(&ui->drawList());
+  // Only --profile-time's counting looks at the UI's triangles when there is no window.
+  if (headless && profileSeconds <= 0) ui->SetBuildsDrawList(false);
   if (!headless) device.info->SetGraphicsDevice({renderer->deviceName(), {}, "OpenGLCore", renderer->videoMemoryMB()});
   audioSettings.nullDevice = headless || noSound;
   fw::AddAudio(engine, audioSettings);

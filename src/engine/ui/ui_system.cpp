@@ -33,7 +33,7 @@ void UiSystem::Render() {
   // again only what it moved.
   RefreshLayout();
   m_layoutThisFrame = false;  // element pointers may dangle once the frame's destroys run
-  BuildDrawList();
+  if (m_buildsDrawList) BuildDrawList();
 }
 
 void UiSystem::RefreshCanvases() {

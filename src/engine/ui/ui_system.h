@@ -68,6 +68,9 @@ class UiSystem final : public EngineSystem {
   uint64_t partialLayoutCount() const { return m_partialCount; }
   /// Rebuilds the draw list from the current layout.
   void BuildDrawList();
+  /// Off, the frame hook leaves the draw list alone: a headless run draws nothing, and building
+  /// it (the text meshes above all) was a twentieth of such a run. Layout and taps are unchanged.
+  void SetBuildsDrawList(bool on) { m_buildsDrawList = on; }
   const std::vector<ui::UiElement>& elements() const { return m_elements; }
 
   /// The topmost raycast target under a screen point (pixels, bottom-left origin), or null.
@@ -108,6 +111,7 @@ class UiSystem final : public EngineSystem {
   Engine& m_engine;
   ui::EventSystem m_events;
   UiDrawList m_drawList;
+  bool m_buildsDrawList = true;
   std::vector<ui::UiElement> m_elements;
   // Every canvas in the world, active or not, rebuilt only when a canvas was added; destroyed
   // ones read empty. Each layout filters and sorts the live root ones into m_roots.

@@ -20,8 +20,8 @@ namespace {
 
 class ButtonSceneTest : public fw::testing::UiFixture {};
 
-TEST_F(ButtonSceneTest, OnClickFromSceneJsonCallsAComponentMethod) {
-  auto doc = nlohmann::json::parse(R"({"objects": [
+nlohmann::json PlayButtonScene() {
+  return nlohmann::json::parse(R"({"objects": [
     {"id": "game", "name": "Game", "components": [{"type": "TapCounter"}]},
     {"name": "Menu", "components": [
        {"type": "Canvas"},
@@ -37,6 +37,10 @@ TEST_F(ButtonSceneTest, OnClickFromSceneJsonCallsAComponentMethod) {
              {"target": "game", "component": "TapCounter", "method": "Tap"},
              {"target": "game", "component": "TapCounter", "method": "Add", "argument": 5},
              {"target": "popup", "method": "SetActive", "argument": false}]}]}]}]})");
+}
+
+TEST_F(ButtonSceneTest, OnClickFromSceneJsonCallsAComponentMethod) {
+  auto doc = PlayButtonScene();
   auto loaded = ctx.Load(doc);
   ASSERT_TRUE(loaded) << loaded.error();
   auto* counter = ctx.world().FindObjectOfType<TapCounter>();
@@ -54,6 +58,19 @@ TEST_F(ButtonSceneTest, OnClickFromSceneJsonCallsAComponentMethod) {
   ctx.Frames(3);
   EXPECT_EQ(counter->taps, 1);
   EXPECT_FALSE(ui->drawList().commands.empty());
+}
+
+// A headless run builds no draw list; the layout that taps are tested against is still made.
+TEST_F(ButtonSceneTest, WithoutADrawListTheButtonsStillAnswerTaps) {
+  ui->SetBuildsDrawList(false);
+  auto loaded = ctx.Load(PlayButtonScene());
+  ASSERT_TRUE(loaded) << loaded.error();
+  auto* counter = ctx.world().FindObjectOfType<TapCounter>();
+  ASSERT_TRUE(counter);
+  script->AtFrame(0).Tap({640, 60});
+  ctx.Frames(3);
+  EXPECT_EQ(counter->taps, 1);
+  EXPECT_TRUE(ui->drawList().commands.empty());
 }
 
 TEST_F(ButtonSceneTest, BadUiFieldsNameTheFileAndPath) {
