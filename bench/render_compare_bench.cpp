@@ -21,6 +21,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "bare_gl.h"
+#include "windowed_engine.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -186,20 +187,8 @@ BENCHMARK(BM_CompareBareGl)->Iterations(1)->Unit(benchmark::kMillisecond);
 // argument 1, in SimpleLit (no specular).
 void BM_CompareEngine(benchmark::State& state) {
   if (!bench::HaveDisplay(state)) return;
-  fw::LogSettings quiet;
-  quiet.debugEnabled = false;
-  fw::Log::Configure(quiet);
-  fw::EngineSettings settings;
-  settings.headless = false;
-  settings.manualFrameSeconds = 1.0 / 60.0;
-  fw::Engine engine(settings);
-  fw::PresentationSettings p;
-  p.headless = false;
-  p.window.width = kWidth;
-  p.window.height = kHeight;
-  p.window.resizable = false;
-  p.qualityLevel = 2;
-  p.watchdogSeconds = 0;
+  fw::Engine engine(bench::WindowedEngineSettings());
+  fw::PresentationSettings p = bench::FixedWindow(kWidth, kHeight, 2);
   if (fw::Status s = fw::AddPresentation(engine, p); !s) {
     state.SkipWithError(s.error().c_str());
     return;

@@ -18,6 +18,7 @@
 #include <epoxy/gl.h>
 
 #include "bare_gl.h"
+#include "windowed_engine.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -170,20 +171,8 @@ BENCHMARK(BM_GrazingBareGl)->Arg(1)->Arg(16)->ArgName("anisotropy")->Iterations(
 
 void BM_GrazingEngine(benchmark::State& state) {
   if (!bench::HaveDisplay(state)) return;
-  fw::LogSettings quiet;
-  quiet.debugEnabled = false;
-  fw::Log::Configure(quiet);
-  fw::EngineSettings settings;
-  settings.headless = false;
-  settings.manualFrameSeconds = 1.0 / 60.0;
-  fw::Engine engine(settings);
-  fw::PresentationSettings p;
-  p.headless = false;
-  p.window.width = kWidth;
-  p.window.height = kHeight;
-  p.window.resizable = false;
-  p.qualityLevel = static_cast<int>(state.range(0));
-  p.watchdogSeconds = 0;
+  fw::Engine engine(bench::WindowedEngineSettings());
+  fw::PresentationSettings p = bench::FixedWindow(kWidth, kHeight, static_cast<int>(state.range(0)));
   if (fw::Status s = fw::AddPresentation(engine, p); !s) {
     state.SkipWithError(s.error().c_str());
     return;
