@@ -4,7 +4,7 @@ BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: deps configure build play test bench fuzz clean
+.PHONY: deps configure build build-game play test bench fuzz clean
 
 deps:
 	@bash tools/install_deps.sh $(if $(filter clang,$(PRESET)),clang)
@@ -15,7 +15,11 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-play: build
+# A first play needs only the game itself, not the tests, benchmarks and generators.
+build-game: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target freewheel
+
+play: build-game
 	@bash tools/play.sh $(BUILD_DIR)/src/app/freewheel $(ARGS)
 
 test: build
