@@ -298,6 +298,9 @@ int main(int argc, char** argv) {
   if (!widthOption->count()) present.window.width = player.windowWidth;
   if (!heightOption->count()) present.window.height = player.windowHeight;
   present.window.fullscreen = fullscreenOption->count() ? true : windowedOption->count() ? false : player.fullscreen;
+  // Only a remembered size is fitted to the display; one asked for on the command line is kept.
+  bool sizeFromCommandLine = widthOption->count() || heightOption->count();
+  present.window.fitToDisplay = !sizeFromCommandLine;
   if (!qualityOption->count()) present.qualityLevel = player.quality;
   if (!audioDeviceOption->count()) audioSettings.deviceName = player.audioDevice;
   if (!player.sound) noSound = true;
@@ -451,6 +454,8 @@ int main(int argc, char** argv) {
   if (window) {
     int w = 0, h = 0;
     SDL_GetWindowSize(window->handle(), &w, &h);
+    // A size asked for once on the command line is not the player's window for the next run.
+    if (sizeFromCommandLine) w = player.windowWidth, h = player.windowHeight;
     if (fw::Status s = PlayerSettings::RememberWindow(playerSettingsPath, w, h, window->fullscreen()); !s)
       fw::Log::Warning("player settings: {}", s.error());
   }

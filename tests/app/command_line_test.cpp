@@ -9,6 +9,7 @@
 #include <string>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "app/app_runner.h"
 
@@ -17,6 +18,14 @@ namespace {
 using fw::testing::AppRun;
 using fw::testing::RunApp;
 using fw::testing::ScratchFolder;
+
+// The file's JSON object, or an empty object when it is missing or not an object.
+nlohmann::json ReadJsonObject(const std::string& path) {
+  std::ifstream in(path);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+  return j.is_object() ? j : nlohmann::json::object();
+}
 
 size_t Lines(const std::string& s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')); }
 
@@ -120,6 +129,28 @@ TEST(CommandLine, WindowRecordingReplaysToTheSameStateInAWindowAndHeadless) {
   ASSERT_EQ(headless.exitCode, 0) << headless.err;
   EXPECT_EQ(StateOf(inWindow.out), StateOf(recorded.out)) << inWindow.out << recorded.out;
   EXPECT_EQ(StateOf(headless.out), StateOf(recorded.out)) << headless.out << recorded.out;
+}
+
+// A size asked for on the command line is for that run only; a remembered size that the display
+// cannot hold is fitted to it (the window's size at exit is what the next run remembers).
+TEST(CommandLine, CommandLineWindowSizesAreNotRememberedAndRememberedOnesFitTheDisplay) {
+  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  std::string dir = ScratchFolder();
+  std::string settings = dir + "/config/freewheel/settings.json";
+  std::string common = "--seconds 0.3 --scene Demo --log-level error --no-sound";
+  AppRun asked = RunApp(common + " --width 1080 --height 2400", dir, kXvfb, 120);
+  ASSERT_EQ(asked.exitCode, 0) << asked.err;
+  nlohmann::json kept = ReadJsonObject(settings);
+  EXPECT_NE(kept.value("windowHeight", 0), 2400) << kept.dump();
+
+  std::filesystem::create_directories(dir + "/config/freewheel");
+  std::ofstream(settings) << R"({"windowWidth": 1080, "windowHeight": 2400})";
+  AppRun remembered = RunApp(common, dir, kXvfb, 120);
+  ASSERT_EQ(remembered.exitCode, 0) << remembered.err;
+  nlohmann::json fitted = ReadJsonObject(settings);
+  EXPECT_LE(fitted.value("windowHeight", 9999), 720) << fitted.dump();
+  EXPECT_LE(fitted.value("windowWidth", 9999), 1280) << fitted.dump();
+  EXPECT_LT(fitted.value("windowWidth", 9999), fitted.value("windowHeight", 0)) << "portrait kept: " << fitted.dump();
 }
 
 TEST(CommandLine, AScreenshotThatCannotBeWrittenFailsTheRun) {

@@ -1,5 +1,6 @@
 #include "engine/platform/window.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -14,6 +15,19 @@ namespace fw {
 namespace {
 double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 }  // namespace
+
+WindowPlacement PlaceWindow(int width, int height, int areaX, int areaY, int areaWidth, int areaHeight, bool fit) {
+  WindowPlacement p{areaX, areaY, std::max(64, width), std::max(64, height)};
+  if (areaWidth <= 0 || areaHeight <= 0) return p;  // no display size known: as asked
+  if (fit && (p.width > areaWidth || p.height > areaHeight)) {
+    double scale = std::min(static_cast<double>(areaWidth) / p.width, static_cast<double>(areaHeight) / p.height);
+    p.width = std::max(64, static_cast<int>(p.width * scale));
+    p.height = std::max(64, static_cast<int>(p.height * scale));
+  }
+  if (p.width <= areaWidth) p.x = areaX + (areaWidth - p.width) / 2;
+  if (p.height <= areaHeight) p.y = areaY + (areaHeight - p.height) / 2;
+  return p;
+}
 
 Result<std::unique_ptr<Window>> Window::Create(Engine& engine, WindowSettings settings) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
@@ -36,8 +50,13 @@ Result<std::unique_ptr<Window>> Window::Create(Engine& engine, WindowSettings se
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (s.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (s.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  w->m_window = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(64, s.width),
-                                 std::max(64, s.height), flags);
+  SDL_Rect area{0, 0, 0, 0};
+  if (SDL_GetDisplayUsableBounds(0, &area) != 0) area = SDL_Rect{0, 0, 0, 0};
+  WindowPlacement place = PlaceWindow(s.width, s.height, area.x, area.y, area.w, area.h, s.fitToDisplay);
+  if (place.width != std::max(64, s.width) || place.height != std::max(64, s.height))
+    Log::Debug("window: {}x{} does not fit the display's {}x{}: opening at {}x{}", s.width, s.height, area.w, area.h,
+              place.width, place.height);
+  w->m_window = SDL_CreateWindow(s.title.c_str(), place.x, place.y, place.width, place.height, flags);
   if (!w->m_window) {
     std::string err = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);

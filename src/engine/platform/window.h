@@ -22,7 +22,19 @@ struct WindowSettings {
   bool fullscreen = false;
   /// Asks for an OpenGL ES 3.0 context instead of desktop OpenGL 3.3 core (phones).
   bool openGlEs = false;
+  /// Scales a size that does not fit the display's usable area down to fit, keeping its shape.
+  /// On for a remembered size (the display may be smaller than last time), off for a size the
+  /// command line asked for (a phone-shaped screenshot is taller than the desktop on purpose).
+  bool fitToDisplay = false;
 };
+
+/// Where a window of `width` x `height` goes on a display whose usable area is `area`, and its
+/// size there: with `fit`, scaled down (keeping its shape) so that it fits; centred where it
+/// fits, else at the area's top-left corner, so its title bar is never above the screen.
+struct WindowPlacement {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+WindowPlacement PlaceWindow(int width, int height, int areaX, int areaY, int areaWidth, int areaHeight, bool fit);
 
 /// The SDL window with its OpenGL context. Add it to the engine before every other system:
 /// its BeginFrame polls the events, hands each to the listeners, then reacts itself (close
