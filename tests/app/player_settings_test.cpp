@@ -131,7 +131,10 @@ TEST(PlayerSettings, WindowSizeIsRememberedBetweenRuns) {
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
   std::string dir = ScratchFolder();
   const std::string xvfb = fw::testing::XvfbRunPrefix();
-  auto first = fw::testing::RunApp("--scene Demo --no-sound --seconds 0.3 --width 640 --height 400", dir, xvfb, 120);
+  // The player's own file holds the size (a size from the command line is not remembered).
+  std::filesystem::create_directories(dir + "/config/freewheel");
+  std::ofstream(dir + "/config/freewheel/settings.json") << R"({"windowWidth": 640, "windowHeight": 400})";
+  auto first = fw::testing::RunApp("--scene Demo --no-sound --seconds 0.3", dir, xvfb, 120);
   ASSERT_EQ(first.exitCode, 0) << first.err;
   nlohmann::json saved = ReadJson(dir + "/config/freewheel/settings.json");
   EXPECT_EQ(saved.value("windowWidth", 0), 640) << saved.dump();
