@@ -108,15 +108,17 @@ void ForwardCharacterMover::Step(float dt, const FingerSample& touch) {
   const float width = static_cast<float>(std::max(1, engine().screen().width));
 
   // Touch detection.
+  // A key finger lands at its landing point even when a steering key was down first.
+  glm::vec2 landed = touch.fromKeys ? touch.landing : touch.position;
   if (touch.pressed) {
     isDragging = false;
-    dragStartPos = touch.position;
+    dragStartPos = landed;
   }
   if (touch.held && dragStartPos.x != 0) {
     if (glm::distance(dragStartPos, touch.position) > dragThreshold) isDragging = true;
   } else if (!isDragging && dragStartPos.x == 0) {
     // A finger already down when control began has no landing point yet: it lands here.
-    dragStartPos = touch.position;
+    dragStartPos = landed;
     isDragging = true;
   }
   if (touch.released) isDragging = false;

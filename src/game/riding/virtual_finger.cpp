@@ -38,8 +38,10 @@ const VirtualFinger::Frame& VirtualFinger::Current(fw::Engine& engine) {
         if (pad.GetButton(SDL_CONTROLLER_BUTTON_DPAD_RIGHT)) side = 1;
       }
       f.held = held;
+      f.fromKeys = true;
       float w = static_cast<float>(screen.width), h = static_cast<float>(screen.height);
-      f.position = glm::vec2(landing.x * w + std::clamp(side, -1.0f, 1.0f) * reach * w, landing.y * h);
+      f.landing = glm::vec2(landing.x * w, landing.y * h);
+      f.position = f.landing + glm::vec2(std::clamp(side, -1.0f, 1.0f) * reach * w, 0);
     }
   }
   f.down = f.held && !m_prevHeld;
@@ -63,6 +65,8 @@ FingerSample VirtualFinger::SampleStep(fw::Engine& engine) {
   FingerSample s;
   s.held = f.held;
   s.position = f.position;
+  s.fromKeys = f.fromKeys;
+  s.landing = f.landing;
   if (m_consumedFrame != m_frameNumber) {
     s.pressed = f.down;
     s.released = f.up;

@@ -15,6 +15,10 @@ struct FingerSample {
   bool held = false;
   bool released = false;
   glm::vec2 position{0};  ///< pixels, origin at the bottom left
+  /// A key or button finger: it always lands at the landing point, wherever the steering keys
+  /// or the stick had placed it before it went down, so letting go of them centres the turn.
+  bool fromKeys = false;
+  glm::vec2 landing{0};  ///< pixels; for key fingers only
 };
 
 /// The finger the mover reads: the first touch (the mouse stands in for one), or, on desktop,
@@ -37,7 +41,9 @@ class VirtualFinger {
     bool held = false;
     bool down = false;
     bool up = false;
+    bool fromKeys = false;
     glm::vec2 position{0};
+    glm::vec2 landing{0};
   };
   const Frame& Current(fw::Engine& engine);
 

@@ -32,6 +32,11 @@ struct MoverTest : ::testing::Test {
   void SetUp() override {
     assets.Level(1);
     assets.Cycle(1);
+    StartRun();
+  }
+  // A fresh game on the same assets (tables of cases start each case here).
+  void StartRun() {
+    run.reset();
     run = std::make_unique<GameRun>(assets.root());
     run->ctx().Seconds(0.6);  // the mover's start routine picks up the bicycle after 0.5 s
     m = run->mover();
@@ -221,6 +226,48 @@ TEST_F(MoverTest, KeysAreAFingerPlacedSidewaysFromWhereItLanded) {
   Steps(2);
   EXPECT_FALSE(m->isDragging);
   EXPECT_EQ(m->rotationInput, 0.0f);
+}
+
+// Whatever order a person presses the keys in, letting go of the steering key brings the key
+// finger back to where it landed: the bicycle stops turning instead of riding off the road.
+TEST_F(MoverTest, ReleasingTheSteeringKeyStopsTheTurnWhateverTheOrderOfTheKeys) {
+  struct Press {
+    SDL_Scancode key;
+    bool down;
+  };
+  struct Case {
+    const char* name;
+    bool controlLate;  // control begins after the keys went down (the tap-to-start frame)
+    std::vector<Press> presses;
+  };
+  const Case cases[] = {
+      {"space, left, release left", false, {{SDL_SCANCODE_SPACE, true}, {SDL_SCANCODE_LEFT, true}, {SDL_SCANCODE_LEFT, false}}},
+      {"left, space, release left", false, {{SDL_SCANCODE_LEFT, true}, {SDL_SCANCODE_SPACE, true}, {SDL_SCANCODE_LEFT, false}}},
+      {"right, space, release right", false,
+       {{SDL_SCANCODE_RIGHT, true}, {SDL_SCANCODE_SPACE, true}, {SDL_SCANCODE_RIGHT, false}}},
+      {"left and space before control", true,
+       {{SDL_SCANCODE_LEFT, true}, {SDL_SCANCODE_SPACE, true}, {SDL_SCANCODE_LEFT, false}}},
+  };
+  for (const Case& c : cases) {
+    StartRun();
+    if (c.controlLate) {
+      run->gm()->AllowPlayerControll = false;
+      m->dragStartPos = glm::vec2(0);
+    }
+    for (size_t i = 0; i < c.presses.size(); ++i) {
+      const Press& p = c.presses[i];
+      input->Inject(fw::InputEvent::Key(p.down ? fw::InputEventType::KeyDown : fw::InputEventType::KeyUp, p.key));
+      Steps(6);
+      if (c.controlLate && i == 1) run->gm()->AllowPlayerControll = true;
+    }
+    Steps(2);
+    float before = Yaw();
+    Steps(30);
+    EXPECT_NEAR(YawDelta(before, Yaw()), 0.0f, 0.01f) << c.name;
+    EXPECT_EQ(m->rotationInput, 0.0f) << c.name;
+    input->Inject(fw::InputEvent::Key(fw::InputEventType::KeyUp, SDL_SCANCODE_SPACE));
+    Steps(1);
+  }
 }
 
 TEST_F(MoverTest, TheCameraBacksOffUntilTheMarkersSpanItsView) {
