@@ -2,11 +2,14 @@
 
 #include "engine/debug/log_console.h"
 
+#include <SDL2/SDL_gamecontroller.h>
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/input/input.h"
+#include "engine/ui/button.h"
 #include "engine/ui/pointer_handlers.h"
 #include "engine/ui/ui_system.h"
 
@@ -149,6 +152,87 @@ void EventSystem::Process(const Input& input, double realtime) {
                                   [&](const Pointer& p) { return !input.FindTouch(p.data.pointerId); }),
                    m_pointers.end());
   m_mouseOver = input.touchCount() == 0 && m_ui.Raycast(input.mousePosition()) != nullptr;
+  Navigate(input);
+}
+
+std::vector<EventSystem::Candidate> EventSystem::Candidates() const {
+  std::vector<Candidate> out;
+  for (const UiElement& e : m_ui.elements()) {
+    GameObject* go = e.object;
+    if (!go || go->isDestroyRequested() || !go->activeInHierarchy()) continue;
+    Button* button = go->GetComponent<Button>();
+    if (!button || !button->isActiveAndEnabled() || !button->navigable || !button->IsInteractable()) continue;
+    glm::vec2 center = e.frame.ToScreen(e.frame.rect.center());
+    if (FindHandler<IPointerClickHandler>(m_ui.Raycast(center)) != go) continue;
+    out.push_back({go, center});
+  }
+  return out;
+}
+
+void EventSystem::Navigate(const Input& input) {
+  m_submitted = false;
+  for (const Touch& t : input.touches())
+    if (t.phase == TouchPhase::Began) m_focus.Reset();
+  if (!navigationEnabled) {
+    m_focus.Reset();
+    return;
+  }
+  // Directions 0-3: left, right, up, down (screen y grows upwards).
+  static const glm::vec2 kDirections[4] = {{-1, 0}, {1, 0}, {0, 1}, {0, -1}};
+  int direction = -1;
+  if (input.GetKeyDown(SDL_SCANCODE_LEFT)) direction = 0;
+  if (input.GetKeyDown(SDL_SCANCODE_RIGHT)) direction = 1;
+  if (input.GetKeyDown(SDL_SCANCODE_UP)) direction = 2;
+  if (input.GetKeyDown(SDL_SCANCODE_DOWN)) direction = 3;
+  bool submit = input.GetKeyDown(SDL_SCANCODE_RETURN) || input.GetKeyDown(SDL_SCANCODE_KP_ENTER);
+  int stick = -1;
+  for (const GameController& pad : input.controllers()) {
+    if (pad.GetButtonDown(SDL_CONTROLLER_BUTTON_DPAD_LEFT)) direction = 0;
+    if (pad.GetButtonDown(SDL_CONTROLLER_BUTTON_DPAD_RIGHT)) direction = 1;
+    if (pad.GetButtonDown(SDL_CONTROLLER_BUTTON_DPAD_UP)) direction = 2;
+    if (pad.GetButtonDown(SDL_CONTROLLER_BUTTON_DPAD_DOWN)) direction = 3;
+    if (pad.GetButtonDown(SDL_CONTROLLER_BUTTON_A)) submit = true;
+    // The stick moves the focus once per push past half way, not every frame it is held.
+    float x = pad.GetAxis(SDL_CONTROLLER_AXIS_LEFTX), y = -pad.GetAxis(SDL_CONTROLLER_AXIS_LEFTY);
+    if (std::max(std::abs(x), std::abs(y)) > 0.5f) stick = std::abs(x) > std::abs(y) ? (x < 0 ? 0 : 1) : (y > 0 ? 2 : 3);
+  }
+  if (stick >= 0 && stick != m_stickDirection) direction = stick;
+  m_stickDirection = stick;
+  if (direction < 0 && !submit) return;
+
+  std::vector<Candidate> candidates = Candidates();
+  const Candidate* current = nullptr;
+  for (const Candidate& c : candidates)
+    if (c.object == m_focus.Get()) current = &c;
+  if (direction >= 0) {
+    const Candidate* best = nullptr;
+    if (!current) {
+      // The first key press focuses the top-left button.
+      for (const Candidate& c : candidates)
+        if (!best || c.center.y > best->center.y + 1.0f ||
+            (std::abs(c.center.y - best->center.y) <= 1.0f && c.center.x < best->center.x))
+          best = &c;
+    } else {
+      glm::vec2 dir = kDirections[direction];
+      float bestScore = 0;
+      for (const Candidate& c : candidates) {
+        glm::vec2 d = c.center - current->center;
+        float along = glm::dot(d, dir);
+        if (&c == current || along <= 1.0f) continue;
+        float across = std::abs(d.x * dir.y - d.y * dir.x);
+        float score = along + 2.0f * across;  // stay in the row or column where one is there
+        if (!best || score < bestScore) best = &c, bestScore = score;
+      }
+    }
+    if (best) m_focus = Ref<GameObject>(best->object);
+    return;
+  }
+  if (submit && current) {
+    if (Button* button = current->object->GetComponent<Button>()) {
+      m_submitted = true;
+      button->Press();
+    }
+  }
 }
 
 bool EventSystem::IsPointerOverUI(int fingerId) const {

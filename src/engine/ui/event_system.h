@@ -30,8 +30,20 @@ class EventSystem {
   /// The event system of the current engine's UI system, or null.
   static EventSystem* current();
 
-  /// Routes this frame's touches.
+  /// Routes this frame's touches, then the navigation keys.
   void Process(const Input& input, double realtime);
+
+  /// Keys and pads work the buttons a finger would: the arrow keys, the d-pad or the left stick
+  /// move a visible focus to the nearest button on screen that way (one a finger could reach:
+  /// a panel over a button hides it), Return, keypad Enter or the pad's A press it. The game
+  /// switches this off while the arrow keys ride; off, the keys do nothing and the focus goes.
+  bool navigationEnabled = true;
+  /// The focused control, or null. A touch or click anywhere drops the focus.
+  GameObject* focused() const { return m_focus.Get(); }
+  void SetFocus(GameObject* go) { m_focus = Ref<GameObject>(go); }
+  /// True when this frame's submit key pressed the focused control (the game then leaves that
+  /// key press alone).
+  bool submittedThisFrame() const { return m_submitted; }
 
   /// True if the finger is over a UI raycast target this frame (-1: any finger, or the mouse
   /// when no finger is down). Game input checks it to leave touches on buttons alone.
@@ -44,6 +56,15 @@ class EventSystem {
     PointerEventData data;
     bool eligibleForClick = false;
   };
+  struct Candidate {
+    GameObject* object = nullptr;
+    glm::vec2 center{0.0f};
+  };
+  // The buttons the keys may focus now: active, interactable, navigable and the topmost target
+  // at their centre.
+  std::vector<Candidate> Candidates() const;
+  void Navigate(const Input& input);
+
   Pointer* Find(int fingerId);
   const Pointer* Find(int fingerId) const;
 
@@ -51,6 +72,9 @@ class EventSystem {
   std::vector<Pointer> m_pointers;
   std::vector<std::pair<int, Ref<GameObject>>> m_over;
   bool m_mouseOver = false;
+  Ref<GameObject> m_focus;
+  bool m_submitted = false;
+  int m_stickDirection = -1;  // the left stick's last direction (0-3), -1 when centred
 };
 
 }  // namespace fw::ui

@@ -17,6 +17,8 @@ class Selectable : public Component, public IPointerDownHandler, public IPointer
   static void Describe(TypeBuilder<Selectable>& t);
 
   bool interactable = true;
+  /// Off, the keys' and pads' focus passes this control by (a whole-screen tap area).
+  bool navigable = true;
   /// The graphic tinted; the Graphic on this object when empty.
   Ref<Graphic> targetGraphic;
   glm::vec4 normalColor{1.0f};

@@ -269,6 +269,32 @@ void UiSystem::BuildDrawList() {
     b.SetTexture(nullptr);
     g->Populate(b, e.frame.rect, e.frame.canvasScale);
   }
+  // The keys' focus: a bright frame just outside the focused control.
+  if (GameObject* focus = m_events.focused()) {
+    for (const UiElement& e : m_elements) {
+      if (e.object != focus || !focus->activeInHierarchy()) continue;
+      glm::vec2 lo(1e30f), hi(-1e30f);
+      for (glm::vec2 corner : {e.frame.rect.min, e.frame.rect.max, glm::vec2(e.frame.rect.min.x, e.frame.rect.max.y),
+                               glm::vec2(e.frame.rect.max.x, e.frame.rect.min.y)}) {
+        glm::vec2 p = e.frame.ToScreen(corner);
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+      }
+      float pad = 4.0f * std::max(1.0f, e.frame.canvasScale), w = 3.0f * std::max(1.0f, e.frame.canvasScale);
+      lo -= glm::vec2(pad);
+      hi += glm::vec2(pad);
+      const glm::vec4 color(1.0f, 0.85f, 0.2f, 0.95f);
+      b.SetClip({0, 0, -1, -1});
+      b.SetTransform(glm::mat3(1.0f));
+      b.SetColorMultiplier(glm::vec4(1.0f));
+      b.SetTexture(nullptr);
+      b.Quad(lo, glm::vec2(hi.x, lo.y + w), glm::vec2(0), glm::vec2(1), color);
+      b.Quad(glm::vec2(lo.x, hi.y - w), hi, glm::vec2(0), glm::vec2(1), color);
+      b.Quad(glm::vec2(lo.x, lo.y + w), glm::vec2(lo.x + w, hi.y - w), glm::vec2(0), glm::vec2(1), color);
+      b.Quad(glm::vec2(hi.x - w, lo.y + w), glm::vec2(hi.x, hi.y - w), glm::vec2(0), glm::vec2(1), color);
+      break;
+    }
+  }
   // Commands that ended up empty (a graphic that drew nothing after switching texture).
   auto& cmds = m_drawList.commands;
   cmds.erase(std::remove_if(cmds.begin(), cmds.end(), [](const UiDrawCommand& c) { return c.indexCount == 0; }), cmds.end());

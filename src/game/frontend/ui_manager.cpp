@@ -1,5 +1,6 @@
 #include "game/frontend/ui_manager.h"
 
+#include <SDL2/SDL_gamecontroller.h>
 #include <fmt/format.h>
 
 #include "engine/core/engine.h"
@@ -16,12 +17,17 @@
 #include "engine/scene/scene_manager.h"
 #include "engine/tween/tween_animation.h"
 #include "engine/tween/tweens.h"
+#include "engine/ui/button.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "engine/ui/ui_system.h"
+#include "engine/core/world.h"
 #include "game/audio/audio_manager.h"
 #include "game/frontend/item_unlock.h"
 #include "game/frontend/selection_manager.h"
+#include "game/race/boosters_manager.h"
 #include "game/race/game_manager.h"
 #include "game/race/level_visit_camera.h"
 #include "game/race/pref_keys.h"
@@ -33,6 +39,7 @@ using Pemberlin::Essentials::Audio::AudioManager;
 void UIManager::Describe(fw::TypeBuilder<UIManager>& t) {
   t.Field("needle", &UIManager::needle)
       .Field("mainMenu", &UIManager::mainMenu)
+      .Field("tapToStart", &UIManager::tapToStart)
       .Field("gameplay", &UIManager::gameplay)
       .Field("win", &UIManager::win)
       .Field("lose", &UIManager::lose)
@@ -136,9 +143,60 @@ bool UIManager::RaceRunning() const {
 
 void UIManager::Update() {
   fw::Input* input = engine().GetSystem<fw::Input>();
-  if (!input || !input->GetKeyDown(SDL_SCANCODE_ESCAPE)) return;
-  if (RaceRunning()) Pause();
-  else if (IsActive(pause)) Resume();
+  if (!input) return;
+  HandleKeysAndPads(*input);
+}
+
+bool UIManager::PressIfReachable(fw::GameObject* go) {
+  if (!go || !go->activeInHierarchy()) return false;
+  auto* button = go->GetComponent<fw::ui::Button>();
+  fw::UiSystem* ui = engine().GetSystem<fw::UiSystem>();
+  if (!button || !button->isActiveAndEnabled() || !button->IsInteractable() || !ui) return false;
+  for (const fw::ui::UiElement& e : ui->elements()) {
+    if (e.object != go) continue;
+    // The topmost target at its centre must be it or a child of it, as for a finger.
+    for (fw::GameObject* hit = ui->Raycast(e.frame.ToScreen(e.frame.rect.center())); hit;
+         hit = hit->transform().parent() ? hit->transform().parent()->gameObject() : nullptr)
+      if (hit == go) {
+        button->Press();
+        return true;
+      }
+    return false;
+  }
+  return false;
+}
+
+void UIManager::HandleKeysAndPads(const fw::Input& input) {
+  bool racing = RaceRunning();
+  fw::ui::EventSystem* events = fw::ui::EventSystem::current();
+  // In a race the arrow keys and the d-pad ride; elsewhere they move the focus over the buttons.
+  if (events) events->navigationEnabled = !racing;
+  bool submitted = events && events->submittedThisFrame();
+  bool start = input.GetKeyDown(SDL_SCANCODE_SPACE) || input.GetKeyDown(SDL_SCANCODE_RETURN) ||
+               input.GetKeyDown(SDL_SCANCODE_KP_ENTER);
+  bool back = input.GetKeyDown(SDL_SCANCODE_ESCAPE), pauseKey = input.GetKeyDown(SDL_SCANCODE_P);
+  bool boost = input.GetKeyDown(SDL_SCANCODE_E);
+  for (const fw::GameController& pad : input.controllers()) {
+    start = start || pad.GetButtonDown(SDL_CONTROLLER_BUTTON_A) || pad.GetButtonDown(SDL_CONTROLLER_BUTTON_START);
+    back = back || pad.GetButtonDown(SDL_CONTROLLER_BUTTON_B);
+    pauseKey = pauseKey || pad.GetButtonDown(SDL_CONTROLLER_BUTTON_START);
+    boost = boost || pad.GetButtonDown(SDL_CONTROLLER_BUTTON_Y);
+  }
+  if (racing) {
+    if (boost) {
+      for (BoostersManager* b : engine().world().FindObjectsOfType<BoostersManager>()) PressIfReachable(b->sprintBoosterBtn.Get());
+    }
+    if (back || pauseKey) Pause();
+    return;
+  }
+  if (IsActive(pause) && pauseKey) {
+    Resume();
+    return;
+  }
+  // The menu's tap to start, when nothing is over it (the focus's own submit pressed a button).
+  if (start && !submitted && PressIfReachable(tapToStart.Get())) return;
+  if (!back) return;
+  if (IsActive(pause)) Resume();
   else if (IsActive(rateUs)) RateUsPanel(false);
   else if (IsActive(settings)) Menu();
   else if (IsActive(selectionScreen)) {

@@ -7,6 +7,7 @@
 #include "engine/ui/sprite.h"
 
 namespace fw {
+class Input;
 class TweenAnimation;
 namespace ui {
 class Image;
@@ -28,6 +29,8 @@ class UIManager : public fw::Component {
   fw::Ref<fw::ui::RectTransform> needle;
   fw::Ref<fw::GameObject> mainMenu, gameplay, win, lose, skinUnlock, settings, pause, selectionScreen, NoInternet,
       rateUs;
+  /// The menu's whole-screen tap area: Space, Return and the pad's A or Start press it as a tap.
+  fw::Ref<fw::GameObject> tapToStart;
   fw::Ref<fw::TweenAnimation> panelTweens;
   fw::Ref<fw::ui::Text> LevelCounter;
   fw::Ref<fw::ui::RectTransform> menuTop, levelBar, gameplayTop;
@@ -82,6 +85,10 @@ class UIManager : public fw::Component {
 
   /// A race is under way and not paused (the back key and focus loss pause it).
   bool RaceRunning() const;
+  // Keys and pads: start, pause, resume, back and the booster, as the screen's buttons do.
+  void HandleKeysAndPads(const fw::Input& input);
+  // Presses a button as a tap would, if a tap could reach it now (nothing over it).
+  bool PressIfReachable(fw::GameObject* go);
 
  private:
   void Click();

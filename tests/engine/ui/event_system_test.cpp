@@ -1,3 +1,6 @@
+#include <SDL2/SDL_gamecontroller.h>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -178,6 +181,91 @@ TEST_F(EventSystemTest, SliderFollowsTheFingerFromThePress) {
   slider->SetValueWithoutNotify(5);
   EXPECT_EQ(values.size(), 2u);
   EXPECT_FLOAT_EQ(fillRt->anchorMax.x, 0.5f);
+}
+
+}  // namespace
+
+namespace {
+
+// Keys and a pad reach every button a finger could: the arrows and the d-pad move a focus to
+// the nearest button that way, Return and the pad's A press it; a button under a panel, one
+// that is not navigable and all of them while navigation is off are passed by.
+TEST_F(EventSystemTest, KeysAndPadsMoveAFocusOverTheReachableButtonsAndPressIt) {
+  std::map<std::string, int> clicks;
+  auto button = [&](const std::string& name, glm::vec2 pos) {
+    fw::GameObject* go = Panel(name, canvas, pos, {200, 80});
+    auto* b = go->AddComponent<fw::ui::Button>();
+    b->onClick.AddListener(fw::Ref<fw::Object>(b), [&clicks, name] { ++clicks[name]; });
+    return b;
+  };
+  button("A", {100, 500});
+  button("B", {400, 500});
+  button("Covered", {700, 500});
+  button("C", {100, 200});
+  button("NotNavigable", {400, 200})->navigable = false;
+  Panel("Overlay", canvas, {650, 450}, {300, 200});  // over "Covered"
+  fw::ui::EventSystem& events = ui->eventSystem();
+  auto focus = [&] { return events.focused() ? events.focused()->name : std::string("-"); };
+  auto key = [&](SDL_Scancode k) {
+    script->AtFrame(0).KeyDown(k).AtFrame(1).KeyUp(k);
+    ctx.Frames(2);
+  };
+  auto pad = [&](int button) {
+    fw::InputEvent down;
+    down.type = fw::InputEventType::PadButtonDown;
+    down.id = 7;
+    down.code = button;
+    fw::InputEvent up = down;
+    up.type = fw::InputEventType::PadButtonUp;
+    script->AtFrame(0).Event(down).AtFrame(1).Event(up);
+    ctx.Frames(2);
+  };
+
+  ctx.Frame();
+  EXPECT_EQ(focus(), "-");
+  struct Step {
+    std::function<void()> press;
+    const char* focus;
+  };
+  const Step steps[] = {
+      {[&] { key(SDL_SCANCODE_RIGHT); }, "A"},  // the first press focuses the top-left button
+      {[&] { key(SDL_SCANCODE_RIGHT); }, "B"},
+      {[&] { key(SDL_SCANCODE_RIGHT); }, "B"},  // "Covered" is under the overlay
+      {[&] { key(SDL_SCANCODE_DOWN); }, "C"},   // "NotNavigable" is passed by
+      {[&] { key(SDL_SCANCODE_RETURN); }, "C"},
+      {[&] { pad(SDL_CONTROLLER_BUTTON_DPAD_UP); }, "A"},
+      {[&] { pad(SDL_CONTROLLER_BUTTON_A); }, "A"},
+  };
+  fw::InputEvent added;
+  added.type = fw::InputEventType::PadAdded;
+  added.id = 7;
+  added.name = "test pad";
+  script->AtFrame(0).Event(added);
+  ctx.Frame();
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    steps[i].press();
+    EXPECT_EQ(focus(), steps[i].focus) << "step " << i;
+  }
+  EXPECT_EQ(clicks["C"], 1);
+  EXPECT_EQ(clicks["A"], 1);
+  EXPECT_EQ(clicks.size(), 2u);
+
+  // The focus is drawn: a frame in the focus colour around A.
+  ui->BuildDrawList();
+  size_t framed = 0;
+  for (const fw::UiVertex& v : ui->drawList().vertices)
+    if (v.color == glm::vec4(1.0f, 0.85f, 0.2f, 0.95f)) ++framed;
+  EXPECT_EQ(framed, 16u);
+
+  // A touch drops the focus; with navigation off the keys do nothing.
+  script->AtFrame(0).Tap({1000, 100});
+  ctx.Frames(2);
+  EXPECT_EQ(focus(), "-");
+  events.navigationEnabled = false;
+  key(SDL_SCANCODE_RIGHT);
+  key(SDL_SCANCODE_RETURN);
+  EXPECT_EQ(focus(), "-");
+  EXPECT_EQ(clicks["A"], 1);
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL_gamecontroller.h>
 #include <SDL2/SDL_scancode.h>
 
 #include "engine/core/world.h"
 #include "engine/input/input.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/text.h"
 #include "game/frontend/selection_manager.h"
 #include "game/frontend/ui_manager.h"
@@ -135,6 +137,72 @@ TEST(ScriptedWalk, EscapePausesTheRaceAndClosesPanels) {
   // Losing the window's focus pauses the race too.
   UIManager::instance->OnApplicationFocus(false);
   EXPECT_TRUE(run.Shown("Pause"));
+}
+
+// Every device can play without a mouse: Space, Return or a pad's A start the race from the
+// menu, Escape / P / the pad's Start pause and resume, and in the pause panel the arrows move
+// the focus to a button that Return presses. The arrow keys ride during the race.
+TEST(ScriptedWalk, KeysAndPadsStartPauseAndWorkThePanels) {
+  struct Case {
+    const char* name;
+    std::vector<fw::InputEvent> start;  // pressed on the menu
+  };
+  auto key = [](SDL_Scancode k) {
+    return std::vector<fw::InputEvent>{fw::InputEvent::Key(fw::InputEventType::KeyDown, k),
+                                       fw::InputEvent::Key(fw::InputEventType::KeyUp, k)};
+  };
+  auto pad = [](int button) {
+    fw::InputEvent added, down, up;
+    added.type = fw::InputEventType::PadAdded;
+    added.id = 3;
+    added.name = "test pad";
+    down.type = fw::InputEventType::PadButtonDown;
+    down.id = 3;
+    down.code = button;
+    up = down;
+    up.type = fw::InputEventType::PadButtonUp;
+    return std::vector<fw::InputEvent>{added, down, up};
+  };
+  const Case cases[] = {
+      {"Space", key(SDL_SCANCODE_SPACE)},
+      {"Return", key(SDL_SCANCODE_RETURN)},
+      {"pad A", pad(SDL_CONTROLLER_BUTTON_A)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WalkRun run;
+    fw::Input* input = run.engine().GetSystem<fw::Input>();
+    auto send = [&](const std::vector<fw::InputEvent>& events) {
+      for (const fw::InputEvent& e : events) {
+        input->Inject(e);
+        run.Frames(1);
+      }
+    };
+    ASSERT_TRUE(run.Shown("Main Menu"));
+    send(c.start);
+    run.Frames(2);
+    ASSERT_TRUE(GameManager::instance->gameStart);
+    EXPECT_FALSE(run.Shown("Main Menu"));
+    run.Seconds(1);
+    send(key(SDL_SCANCODE_P));
+    ASSERT_TRUE(run.Shown("Pause"));
+    EXPECT_EQ(run.engine().time().timeScale, 0.0f);
+    // The pause panel's buttons by keys: the first arrow focuses one, more arrows move it; the
+    // walk ends on the button that resumes.
+    send(key(SDL_SCANCODE_DOWN));
+    fw::ui::EventSystem* events = fw::ui::EventSystem::current();
+    ASSERT_TRUE(events && events->focused()) << "no focus in the pause panel";
+    for (int i = 0; i < 6 && events->focused() && events->focused()->name != "Resume"; ++i)
+      send(key(i < 3 ? SDL_SCANCODE_RIGHT : SDL_SCANCODE_LEFT));
+    ASSERT_TRUE(events->focused());
+    ASSERT_EQ(events->focused()->name, "Resume");
+    send(key(SDL_SCANCODE_RETURN));
+    EXPECT_FALSE(run.Shown("Pause"));
+    EXPECT_EQ(run.engine().time().timeScale, 1.0f);
+    // Racing again: the arrows ride, so the focus is gone.
+    send(key(SDL_SCANCODE_LEFT));
+    EXPECT_EQ(events->focused(), nullptr);
+  }
 }
 
 // Screenshots of every screen, for looking at: FW_FRONTEND_SHOTS=<folder> under a display.
