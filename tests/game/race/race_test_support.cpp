@@ -25,7 +25,9 @@
 
 namespace race_test {
 
-fs::path FixtureDir() { return fs::path(__FILE__).parent_path() / "fixtures"; }
+// Not __FILE__: a compiler cache that rewrites paths relative to the build folder would leave
+// it pointing nowhere from where the tests run.
+fs::path FixtureDir() { return fs::path(FW_TEST_SOURCE_DIR) / "game" / "race" / "fixtures"; }
 fs::path AssetsDir() { return fs::path(FW_ASSETS_DIR); }
 
 TempAssets::TempAssets() {
