@@ -6,17 +6,11 @@
 
 #include <chrono>
 
-#include "engine/audio/audio_system.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
-#include "engine/device/device_setup.h"
-#include "engine/input/input.h"
-#include "engine/physics/physics.h"
 #include "engine/prefs/preference_store.h"
-#include "engine/render/presentation.h"
 #include "engine/scene/scene_manager.h"
-#include "engine/tween/tween_manager.h"
-#include "engine/ui/ui_system.h"
+#include "engine/setup/engine_builder.h"
 #include "game/race/game_manager.h"
 #include "game/race/pref_keys.h"
 #include "game/race/race_session.h"
@@ -47,20 +41,15 @@ RaceRun RideLevel(int level, Mode mode) {
   phone.values.systemMemoryMB = 4096;
   phone.screenWidth = 1280;
   phone.screenHeight = 720;
-  fw::AddDeviceSystems(engine, phone);
-  fw::AddPhysics(engine);
-  fw::AddInput(engine);
+  fw::EngineBuilder builder;
+  builder.Device(phone).Physics().Input().Tweens().Audio({.nullDevice = true});
   if (presentation) {
-    fw::UiSystem* ui = fw::AddUi(engine);
-    if (mode == Mode::Headless) ui->SetBuildsDrawList(false);  // as freewheel --headless has it
+    // Without draw statistics the UI builds no draw list, as freewheel --headless has it.
+    fw::PresentationSettings present;
+    present.headlessStatistics = mode == Mode::Counted;
+    builder.Ui().Presentation(present);
   }
-  fw::AddTweenSystem(engine);
-  fw::PresentationSettings present;
-  present.headlessStatistics = mode == Mode::Counted;
-  if (presentation) (void)fw::AddRendererSystem(engine, present);
-  fw::AudioSettings audio;
-  audio.nullDevice = true;
-  fw::AddAudio(engine, audio);
+  if (!builder.Build(engine)) return {};
   (void)engine.prefs().SetInt(PrefKeys::Level, level);
 
   RaceRun run;

@@ -1,8 +1,8 @@
 #include "support/test_context.h"
 
-#include "engine/physics/physics.h"
+#include <gtest/gtest.h>
+
 #include "engine/scene/scene_manager.h"
-#include "engine/tween/tween_manager.h"
 
 namespace fw::testing {
 
@@ -13,12 +13,16 @@ EngineSettings TestContext::Defaults() {
   return s;
 }
 
-TestContext::TestContext(EngineSettings settings) : m_engine(std::make_unique<Engine>(std::move(settings))) {
-  m_engine->AddSystem(std::make_unique<TweenManager>(*m_engine));
-}
+TestContext::TestContext(EngineSettings settings) : TestContext(TestContextOptions{}, std::move(settings)) {}
 
-TestContext::TestContext(TestContextOptions options, EngineSettings settings) : TestContext(std::move(settings)) {
-  if (options.physics) AddPhysics(*m_engine);
+TestContext::TestContext(TestContextOptions options, EngineSettings settings)
+    : TestContext(std::move(EngineBuilder().Physics(options.physics)), std::move(settings)) {}
+
+TestContext::TestContext(EngineBuilder builder, EngineSettings settings)
+    : m_engine(std::make_unique<Engine>(std::move(settings))) {
+  auto built = builder.Tweens().Build(*m_engine);
+  EXPECT_TRUE(built.ok()) << (built.ok() ? "" : built.error());
+  if (built) m_systems = built.value();
 }
 
 Result<std::vector<GameObject*>> TestContext::Load(const nlohmann::json& doc) {

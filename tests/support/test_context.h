@@ -9,6 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/core/result.h"
 #include "engine/core/world.h"
+#include "engine/setup/engine_builder.h"
 
 namespace fw::testing {
 
@@ -18,14 +19,18 @@ struct TestContextOptions {
 };
 
 /// A headless engine for tests: manual clock at 60 frames per second, in-memory preferences,
-/// a log capture, and helpers to build objects and step time.
+/// a log capture, and helpers to build objects and step time. Tweens always run; other systems
+/// come from the options or, for a fuller engine, from an EngineBuilder.
 class TestContext {
  public:
   explicit TestContext(EngineSettings settings = Defaults());
   explicit TestContext(TestContextOptions options, EngineSettings settings = Defaults());
+  explicit TestContext(EngineBuilder builder, EngineSettings settings = Defaults());
   static EngineSettings Defaults();
 
   Engine& engine() { return *m_engine; }
+  /// The systems the builder added.
+  const EngineSystems& systems() const { return m_systems; }
   World& world() { return m_engine->world(); }
   Time& time() { return m_engine->time(); }
   LogCapture& log() { return m_log; }
@@ -45,6 +50,7 @@ class TestContext {
  private:
   LogCapture m_log;
   std::unique_ptr<Engine> m_engine;
+  EngineSystems m_systems;
 };
 
 }  // namespace fw::testing

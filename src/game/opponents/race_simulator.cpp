@@ -16,13 +16,10 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/device/device_profile.h"
-#include "engine/device/device_setup.h"
-#include "engine/input/input.h"
 #include "engine/io/file_io.h"
-#include "engine/physics/physics.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/scene/scene_manager.h"
-#include "engine/tween/tween_manager.h"
+#include "engine/setup/engine_builder.h"
 #include "game/opponents/ai_brain.h"
 #include "game/opponents/route_switch.h"
 #include "game/race/boosters_manager.h"
@@ -141,10 +138,8 @@ SimulatedRace RaceSimulator::RunRace(const std::string& assetsDir, int level, co
   phone.values.graphicsMemoryMB = 2048;
   phone.screenWidth = 1280;
   phone.screenHeight = 720;
-  fw::AddDeviceSystems(engine, phone);
-  fw::AddPhysics(engine);
-  fw::AddInput(engine);
-  fw::AddTweenSystem(engine);
+  // Nothing here opens a window or a file, so the build cannot fail.
+  (void)fw::EngineBuilder().Device(phone).Physics().Input().Tweens().Build(engine);
   (void)engine.prefs().SetInt(PrefKeys::Level, level);
 
   bool won = false;

@@ -4,18 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/audio/audio_system.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
-#include "engine/device/device_setup.h"
 #include "engine/input/input.h"
-#include "engine/physics/physics.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/render/presentation.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_manager.h"
-#include "engine/tween/tween_manager.h"
+#include "engine/setup/engine_builder.h"
 #include "engine/ui/button.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
@@ -51,22 +48,18 @@ WalkRun::WalkRun(WalkOptions options) {
   phone.values.graphicsMemoryMB = 2048;
   phone.screenWidth = options.width;
   phone.screenHeight = options.height;
-  fw::AddDeviceSystems(e, phone);
-  fw::AddPhysics(e);
-  fw::PresentationSettings p;
-  p.headless = !options.window;
-  p.window.width = options.width;
-  p.window.height = options.height;
-  p.watchdogSeconds = 0;
+  fw::EngineBuilder builder;
+  builder.Device(phone).Physics().Input().Ui().Tweens().Audio({.nullDevice = true});
   if (options.window) {
-    fw::Status st = fw::AddPresentation(e, p);
-    EXPECT_TRUE(st) << st.error();
+    fw::PresentationSettings p;
+    p.headless = false;
+    p.window.width = options.width;
+    p.window.height = options.height;
+    p.watchdogSeconds = 0;
+    builder.Presentation(p);
   }
-  fw::AddInput(e);
-  fw::UiSystem* ui = fw::AddUi(e);
-  fw::AddTweenSystem(e);
-  if (fw::Renderer* r = fw::GetRenderer(e)) r->SetUiDrawList(&ui->drawList());
-  fw::AddAudio(e, {.nullDevice = true});
+  auto built = builder.Build(e);
+  EXPECT_TRUE(built.ok()) << (built.ok() ? "" : built.error());
   for (auto& [key, value] : options.prefs) (void)e.prefs().SetInt(key, value);
   auto* fb = e.world().CreateObject("Firebase")->AddComponent<FirebaseManager>();
   fb->defaultsAsset.clear();

@@ -9,11 +9,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "engine/device/device_setup.h"
-#include "engine/input/input.h"
-#include "engine/physics/physics.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/setup/engine_builder.h"
 #include "game/platform/platform_services.h"
 #include "game/race/game_manager.h"
 #include "game/race/level_session_manager.h"
@@ -25,7 +23,9 @@
 
 namespace race_test {
 
-fs::path FixtureDir() { return fs::path(__FILE__).parent_path() / "fixtures"; }
+// Not __FILE__: a compiler cache that rewrites paths relative to the build folder would leave
+// it pointing nowhere from where the tests run.
+fs::path FixtureDir() { return fs::path(FW_TEST_SOURCE_DIR) / "game" / "race" / "fixtures"; }
 fs::path AssetsDir() { return fs::path(FW_ASSETS_DIR); }
 
 TempAssets::TempAssets() {
@@ -98,16 +98,14 @@ GameRun::GameRun(const fs::path& assets, GameOptions options) {
   s.buildScenes = {"Scenes/Game"};
   s.seed = options.seed;
   s.manualFrameSeconds = options.frameSeconds;
-  m_ctx = std::make_unique<fw::testing::TestContext>(fw::testing::TestContextOptions{.physics = true}, s);
-  fw::Engine& e = m_ctx->engine();
   fw::DeviceProfile phone;
   phone.name = "test phone";
   phone.values.systemMemoryMB = options.systemMemoryMB;
   phone.values.graphicsMemoryMB = 2048;
   phone.screenWidth = options.screenWidth;
   phone.screenHeight = options.screenHeight;
-  fw::AddDeviceSystems(e, phone);
-  fw::AddInput(e);
+  m_ctx = std::make_unique<fw::testing::TestContext>(std::move(fw::EngineBuilder().Device(phone).Physics().Input()), s);
+  fw::Engine& e = m_ctx->engine();
   for (auto& [key, value] : options.prefs) (void)e.prefs().SetInt(key, value);
   auto* fb = e.world().CreateObject("Firebase")->AddComponent<FirebaseManager>();
   fb->defaultsAsset.clear();
