@@ -106,6 +106,9 @@ void SetUpAdServices(fw::Engine& engine, const AdServiceOptions& options) {
   primary.network.profile = profile;
   primary.network.seed = es.seed * 2654435761u + 1;
   primary.network.viewer = viewer;
+  // Headless runs step a manual clock: answering inside the frame's tick, not on a worker,
+  // makes a seed give the same run on any machine.
+  primary.network.answerInTick = es.headless;
   primary.consentRequired = settings.consentRequired;
   primary.consentPath = es.dataDir.empty() ? std::string() : es.dataDir + "/ad_consent.json";
   auto primarySdk = std::make_shared<DesktopPrimaryAdSdk>(primary);
@@ -115,6 +118,7 @@ void SetUpAdServices(fw::Engine& engine, const AdServiceOptions& options) {
   secondary.profile = profile;
   secondary.seed = es.seed * 40503u + 7;
   secondary.viewer = viewer;
+  secondary.answerInTick = es.headless;
   auto secondarySdk = std::make_shared<DesktopSecondaryAdSdk>(secondary);
 
   DesktopRecordLog::Options attribution;
