@@ -459,7 +459,7 @@ int main(int argc, char** argv) {
     if (fw::Status s = PlayerSettings::RememberWindow(playerSettingsPath, w, h, window->fullscreen()); !s)
       fw::Log::Warning("player settings: {}", s.error());
   }
-  ShutDownAdServices();
+  int adStatus = ShutDownAdServices();
   ShutDownGameServices();
   fw::Log::Flush();
   if (present.exitAfterScreenshot && !g_interrupted) {
@@ -470,5 +470,5 @@ int main(int argc, char** argv) {
                                  deferredShot.empty() || shotLineSeen ? " (see the log above)"
                                                                       : fmt::format(" (no log line read \"{}\")", screenshotAfter)));
   }
-  return 0;
+  return adStatus;
 }
