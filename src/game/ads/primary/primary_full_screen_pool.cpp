@@ -355,6 +355,9 @@ void PrimaryFullScreenPool::ShowUnit(int index, bool reload, bool forceReload, P
     p->ForwardPaid(index, value, weakAd.lock());
   };
   ad->SetEvents(events);
+  // The second analytics service follows the ad's paid values from before the show: the SDK
+  // takes its list of followers when it raises a value, so one added from the paid handler
+  // would never hear of this impression.
   if (t.reportBeforeShow) GameAnalyticsManager::TrackRevenue(t.format, u.AdUnitID, ad);
   fw::Log::Debug("{}", t.showing);
   if (bool* active = ActiveFlag()) *active = true;
@@ -390,12 +393,10 @@ void PrimaryFullScreenPool::ForwardPaid(int index, AdValue value, const std::sha
     case AdFormat::Rewarded:
       SolarEngineManager::trackAdmobAdImpression(AdFormat::Rewarded, value, ad.get());
       ILRDAnalytics::ReportRevenue_Admob(value, AdFormat::Rewarded, unitId);
-      GameAnalyticsManager::TrackRevenue(AdFormat::Rewarded, unitId, ad);
       break;
     case AdFormat::AppOpen:
       SolarEngineManager::trackAdmobAdImpression(AdFormat::AppOpen, value, ad.get());
       ILRDAnalytics::ReportRevenue_Admob(value, AdFormat::AppOpen, unitId);
-      GameAnalyticsManager::TrackRevenue(AdFormat::AppOpen, unitId, ad);
       break;
     default: break;  // rewarded interstitials forward nothing
   }
