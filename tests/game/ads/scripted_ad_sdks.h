@@ -261,7 +261,7 @@ class ScriptedSecondarySdk final : public SecondaryAdSdk {
     info.revenue = revenue;
     Each(f, [&](SecondaryAdListener& l) { if (l.revenuePaid) l.revenuePaid(id, info); });
   }
-  static SecondaryAdInfo Info(AdFormat, const std::string& id) { return {id, "INTER", "Scripted Network", "placement-" + id, 0.0}; }
+  static SecondaryAdInfo Info(AdFormat, const std::string& id) { return {id, "INTER", "Scripted Network", "placement-" + id, 0.0, ""}; }
 
  private:
   std::vector<std::pair<int, SecondaryAdListener>> Copy(AdFormat f) {
