@@ -217,7 +217,7 @@ void PrimaryFullScreenPool::LoadUnit(int index, bool reload, PrimaryAdCallbacks 
   u.loadToken = token;
   fw::Ref<PrimaryFullScreenPool> self(this);
   fw::Ref<AdManager> mr(m);
-  m->sdk->LoadFullScreen(t.format, id, request, [self, mr, index, token, cb](std::shared_ptr<PrimaryFullScreenAd> ad, std::optional<AdError> error) {
+  auto answer = [self, mr, index, token, cb](std::shared_ptr<PrimaryFullScreenAd> ad, std::optional<AdError> error) {
     PrimaryFullScreenPool* pool = self.Get();
     if (!pool || index >= static_cast<int>(pool->_adUnits.size())) return;
     auto& unit = pool->_adUnits[static_cast<size_t>(index)];
@@ -258,7 +258,19 @@ void PrimaryFullScreenPool::LoadUnit(int index, bool reload, PrimaryAdCallbacks 
     unit._onLoadSuccess = cb.onLoadSuccess;
     if (mr.IsValid()) mr->BroadcastAdResult(pool->WithHook(cb.onLoadSuccess, kLoadSuccess));
     pool->OnUnitLoaded(index);
-  });
+  };
+  m->sdk->LoadFullScreen(t.format, id, request, answer);
+  // Networks lose a load's answer now and then; without one the unit would wait for good and
+  // its retries would never start. No answer in time counts as a failed load.
+  StartRoutine(LoadTimeout(index, token, answer));
+}
+
+fw::Routine PrimaryFullScreenPool::LoadTimeout(int index, uint64_t token, PrimaryAdSdk::FullScreenLoaded answer) {
+  co_await fw::WaitForSecondsRealtime(static_cast<float>(loadTimeoutSeconds));
+  if (index >= static_cast<int>(_adUnits.size())) co_return;
+  const auto& u = _adUnits[static_cast<size_t>(index)];
+  if (u.loadToken != token || u.answeredToken == token) co_return;
+  answer(nullptr, AdError{-2, "TIMEOUT", fmt::format("no answer from the network in {:.0f} s", loadTimeoutSeconds)});
 }
 
 void PrimaryFullScreenPool::ReloadUnit(int index) {
