@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -28,7 +30,7 @@ bool Has(const nlohmann::json& record, const std::string& event) {
 // durable log too: one record per request, with the late reward in it, and records of an
 // earlier launch with the same number left as they were.
 TEST(AdDecisionLogTest, ARewardAfterTheCloseIsAddedToItsStoredRecord) {
-  std::string path = ::testing::TempDir() + "/ad_decision_log_test.db";
+  std::string path = ::testing::TempDir() + "/ad_decision_log_test_" + std::to_string(::getpid()) + ".db";
   std::filesystem::remove(path);
   AdsWorld w;
   auto store = std::make_shared<DesktopRecordLog>(DesktopRecordLog::Options{path, "", {}, 50, 2.0, 300.0, "test decisions"});

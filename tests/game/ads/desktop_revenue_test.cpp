@@ -2,6 +2,8 @@
 // real one, takes its list of paid-value followers at the moment it raises a value.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "ads_test_world.h"
@@ -36,7 +38,7 @@ class CountingAttribution : public AttributionService {
 }  // namespace
 
 TEST(DesktopRevenueTest, EveryPaidPrimaryFullScreenImpressionReachesTheSecondAnalyticsLog) {
-  std::string path = ::testing::TempDir() + "/desktop_revenue_second.db";
+  std::string path = ::testing::TempDir() + "/desktop_revenue_second_" + std::to_string(::getpid()) + ".db";
   std::filesystem::remove(path);
   DesktopPrimaryAdSdk::Options o;
   o.network.name = "primary";

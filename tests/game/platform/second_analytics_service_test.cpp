@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
@@ -43,7 +45,7 @@ std::vector<nlohmann::json> Records(const std::string& path) {
 // analytics log, for the secondary network's impressions it follows and the primary ad objects
 // it is handed; a second showing is a second impression.
 TEST(SecondAnalyticsServiceTest, ADoubledPaidEventOfEitherNetworkIsOneRecordPerImpression) {
-  std::string path = ::testing::TempDir() + "/second_analytics_test.db";
+  std::string path = ::testing::TempDir() + "/second_analytics_test_" + std::to_string(::getpid()) + ".db";
   std::filesystem::remove(path);
   fw::testing::TestContext ctx;
   {
