@@ -69,15 +69,17 @@ TEST(AdViewerRun, EveryScriptedViewerAnswersTheConsentFormAndTheGameRuns) {
   const Case cases[] = {{"watch", "granted"}, {"close-early", "denied"}, {"never", "granted"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.viewer);
-    GameRun r = RunGame(fmt::format("--seconds 20 --ad-viewer {}", c.viewer), c.viewer);
+    // Long enough in game time for the connectivity probe's answer to come in on a loaded
+    // machine (it is real time); a form left up would hold the game at its first half second.
+    GameRun r = RunGame(fmt::format("--seconds 600 --seed 3 --ad-viewer {}", c.viewer), c.viewer);
     EXPECT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_NEAR(GameSeconds(r.out), 20.0, 0.05) << r.out;
+    EXPECT_NEAR(GameSeconds(r.out), 600.0, 0.05) << r.out;
     EXPECT_NE(r.consent.find(c.choice), std::string::npos) << r.consent;
   }
 }
 
 TEST(AdViewerRun, AHeadlessRunWithNobodyToAnswerTheConsentFormEndsWithAnErrorLine) {
-  GameRun r = RunGame("--ad-viewer player", "player");
+  GameRun r = RunGame("--seed 3 --ad-viewer player", "player");
   EXPECT_EQ(r.exitCode, 1) << r.out;
   EXPECT_NE(r.out.find("error ads: the ad consent form is up"), std::string::npos) << r.out;
   EXPECT_TRUE(r.consent.empty());
