@@ -516,7 +516,7 @@ int Report(const CommandLine& cl, GameRun& run) {
     if (fw::Status s = PlayerSettings::RememberWindow(run.playerSettingsPath, w, h, window->fullscreen()); !s)
       fw::Log::Warning("player settings: {}", s.error());
   }
-  ShutDownAdServices();
+  int adStatus = ShutDownAdServices();
   ShutDownGameServices();
   fw::Log::Flush();
   if (cl.present.exitAfterScreenshot && !g_interrupted) {
@@ -528,7 +528,7 @@ int Report(const CommandLine& cl, GameRun& run) {
                                      ? " (see the log above)"
                                      : fmt::format(" (no log line read \"{}\")", cl.screenshotAfter)));
   }
-  return 0;
+  return adStatus;
 }
 
 }  // namespace

@@ -80,10 +80,17 @@ void AdDecisionLog::Network(uint64_t id, std::string network) {
 }
 
 void AdDecisionLog::Event(uint64_t id, std::string event) {
-  if (AdDecisionRecord* r = Find(id)) r->events.push_back(std::move(event));
-  else
-    for (auto& done : m_recent)
-      if (done.id == id) done.events.push_back(std::move(event));
+  if (AdDecisionRecord* r = Find(id)) {
+    r->events.push_back(std::move(event));
+    return;
+  }
+  // A late outcome (a reward after the close, say) belongs to its record, also in the store.
+  for (auto& done : m_recent)
+    if (done.id == id) {
+      done.events.push_back(std::move(event));
+      if (m_store) m_store->Replace("ad_decision", done.ToJson(), {"launch", "id"});
+      return;
+    }
 }
 
 void AdDecisionLog::Finish(uint64_t id, std::string outcome, std::string reason) {

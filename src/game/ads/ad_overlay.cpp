@@ -194,6 +194,19 @@ void AdOverlay::Freeze(bool on) {
   m_frozen = on;
 }
 
+void AdOverlay::HoldFreeze() {
+  if (!m_frozen) return;
+  // A scene loaded behind the ad starts its game at full speed (its menus set the time scale
+  // as they open): that becomes what the game returns to, and the ad keeps it standing still.
+  // The frame it happened in had no game time: its step was taken at the start of the frame.
+  fw::Time& t = engine().time();
+  if (t.timeScale != 0) {
+    m_timeScaleBefore = t.timeScale;
+    t.timeScale = 0;
+  }
+  if (!fw::AudioListener::pause()) fw::AudioListener::SetPause(true);
+}
+
 void AdOverlay::LateUpdate() {
   // Every log console gets the "Ads" view beside it. Consoles are rare and a scan visits the
   // whole world, so it runs only when the world's census changed (a console brings components).
@@ -224,6 +237,7 @@ void AdOverlay::UpdateFullScreen() {
     if (m_full.IsValid()) m_full->SetActive(visible);
     Freeze(visible);
   }
+  HoldFreeze();
   m_showingNetwork = showing;
   if (!visible) return;
   m_card->color = s->creative.color;

@@ -55,6 +55,7 @@ class AdOverlay : public fw::Component {
   void UpdateSlots();
   void UpdateConsent();
   void Freeze(bool on);
+  void HoldFreeze();
 
   fw::Ref<fw::GameObject> m_canvas;
   fw::Ref<fw::GameObject> m_full;

@@ -18,6 +18,8 @@
 
 namespace {
 
+bool g_stalled = false;
+
 // Ticks both networks at the start of every frame, so their answers reach the game at the
 // next frame update, and tells the primary SDK when the application changes foreground.
 class AdNetworkSystem final : public fw::EngineSystem {
@@ -37,13 +39,39 @@ class AdNetworkSystem final : public fw::EngineSystem {
     }
     if (auto s = m_secondary.lock()) s->Tick(now);
     AdDecisionLog::Get().Expire(now);
+    if (m_engine.settings().headless) EndAStalledRun(now);
   }
 
  private:
+  // A headless run has nobody at the screen: what only the player could answer, and an ad the
+  // scripted viewer never closes, would stand the game still for ever. The run ends instead.
+  void EndAStalledRun(double now) {
+    auto p = m_primary.lock();
+    auto s = m_secondary.lock();
+    if (g_stalled || !p) return;
+    std::string why;
+    if (p->consentFormVisible() && p->network()->viewer() == AdViewerScript::Player)
+      why = "the ad consent form is up and a headless run has nobody to answer it (--ad-viewer watch, close-early or never answers it)";
+    bool adUp = p->network()->current() || (s && s->network()->current());
+    if (!adUp) m_adUpSince = -1;
+    else if (m_adUpSince < 0) m_adUpSince = now;
+    AdViewerScript viewer = p->network()->viewer();
+    if (why.empty() && adUp && viewer == AdViewerScript::Player)
+      why = "a full-screen ad is up and a headless run has nobody to close it (--ad-viewer watch or close-early closes it)";
+    if (why.empty() && adUp && viewer == AdViewerScript::Never && now - m_adUpSince >= kNeverClosedSeconds)
+      why = fmt::format("a full-screen ad has been up for {:.0f} s and the viewer never closes it: the game behind it stands still", kNeverClosedSeconds);
+    if (why.empty()) return;
+    g_stalled = true;
+    fw::Log::Error("ads: {}; ending the run", why);
+    m_engine.Quit();
+  }
+
+  static constexpr double kNeverClosedSeconds = 120;
   fw::Engine& m_engine;
   std::weak_ptr<DesktopPrimaryAdSdk> m_primary;
   std::weak_ptr<DesktopSecondaryAdSdk> m_secondary;
   bool m_paused = false;
+  double m_adUpSince = -1;
 };
 
 struct AdSettings {
@@ -90,6 +118,7 @@ std::weak_ptr<DesktopSecondAnalyticsService> g_secondAnalytics;
 
 void SetUpAdServices(fw::Engine& engine, const AdServiceOptions& options) {
   const auto& es = engine.settings();
+  g_stalled = false;
   AdSettings settings = LoadSettings(options.settingsPath.empty() ? es.assetsDir + "/ads/ads_settings.json" : options.settingsPath);
   std::string profileName = options.profile.empty() ? settings.profile : options.profile;
   AdNetworkProfile profile = AdNetworkProfile::LoadOrDefault(es.assetsDir, profileName);
@@ -106,6 +135,9 @@ void SetUpAdServices(fw::Engine& engine, const AdServiceOptions& options) {
   primary.network.profile = profile;
   primary.network.seed = es.seed * 2654435761u + 1;
   primary.network.viewer = viewer;
+  // Headless runs step a manual clock: answering inside the frame's tick, not on a worker,
+  // makes a seed give the same run on any machine.
+  primary.network.answerInTick = es.headless;
   primary.consentRequired = settings.consentRequired;
   primary.consentPath = es.dataDir.empty() ? std::string() : es.dataDir + "/ad_consent.json";
   auto primarySdk = std::make_shared<DesktopPrimaryAdSdk>(primary);
@@ -115,6 +147,7 @@ void SetUpAdServices(fw::Engine& engine, const AdServiceOptions& options) {
   secondary.profile = profile;
   secondary.seed = es.seed * 40503u + 7;
   secondary.viewer = viewer;
+  secondary.answerInTick = es.headless;
   auto secondarySdk = std::make_shared<DesktopSecondaryAdSdk>(secondary);
 
   DesktopRecordLog::Options attribution;
@@ -146,7 +179,7 @@ void SetUpAdServices(fw::Engine& engine, const AdServiceOptions& options) {
   AdDecisionLog::Get().SetStore(g_decisions);
 }
 
-void ShutDownAdServices() {
+int ShutDownAdServices() {
   AdDecisionLog::Get().FinishAll("the game closed before the network answered");
   if (g_decisions) g_decisions->Flush();
   AdDecisionLog::Get().SetStore(nullptr);
@@ -155,6 +188,7 @@ void ShutDownAdServices() {
   if (auto s = g_secondAnalytics.lock()) s->Flush();
   if (auto p = g_primary.lock()) p->network()->Shutdown();
   if (auto s = g_secondary.lock()) s->network()->Shutdown();
+  return g_stalled ? 1 : 0;
 }
 
 int PrintAdDecisions(const std::string& stateDir, int count) {

@@ -367,12 +367,11 @@ void DesktopPrimaryAdSdk::Tick(double now) {
   bool answer = false;
   {
     std::lock_guard lock(m_mutex);
-    // The scripted viewer answers the consent form after a second: watch accepts, close-early
-    // declines, never leaves it open.
-    AdViewerScript v = m_network->viewer();
-    answer = m_formVisible && now - m_formShownAt >= 1.0 && (v == AdViewerScript::Watch || v == AdViewerScript::CloseEarly);
+    // A scripted viewer answers the consent form after a second: close-early declines, watch
+    // and never (who leaves ads up, not forms) accept. Only the player answers it themselves.
+    answer = m_formVisible && now - m_formShownAt >= 1.0 && m_network->viewer() != AdViewerScript::Player;
   }
-  if (answer) AnswerConsentForm(m_network->viewer() == AdViewerScript::Watch);
+  if (answer) AnswerConsentForm(m_network->viewer() != AdViewerScript::CloseEarly);
   m_executor.Drain();
 }
 

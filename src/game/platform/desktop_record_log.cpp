@@ -1,6 +1,10 @@
 #include "game/platform/desktop_record_log.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+
+#include <fmt/format.h>
 
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
@@ -69,6 +73,42 @@ void DesktopRecordLog::Append(std::string kind, std::string jsonBody) {
       fw::Log::Error("{}: cannot record {}: {}", m_options.label, kind, sqlite3_errmsg(m_db));
       return;
     }
+    sqlite3_bind_int64(st, 1, at);
+    sqlite3_bind_text(st, 2, kind.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 3, body.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(st) != SQLITE_DONE) fw::Log::Error("{}: cannot record {}: {}", m_options.label, kind, sqlite3_errmsg(m_db));
+    sqlite3_finalize(st);
+  });
+}
+
+void DesktopRecordLog::Replace(std::string kind, std::string jsonBody, std::vector<std::string> keyFields) {
+  std::string match;
+  for (const auto& f : keyFields) {
+    bool plain = !f.empty() && std::all_of(f.begin(), f.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; });
+    if (!plain) {
+      fw::Log::Error("{}: \"{}\" cannot name a record field; the record is appended", m_options.label, f);
+      Append(std::move(kind), std::move(jsonBody));
+      return;
+    }
+    match += fmt::format(" AND json_extract(body, '$.{0}') IS json_extract(?2, '$.{0}')", f);
+  }
+  std::string sql = "UPDATE records SET body = ?2, time_ms = ?3, uploaded = 0 WHERE id = (SELECT id FROM records WHERE kind = ?1" + match +
+                    " ORDER BY id DESC LIMIT 1)";
+  m_worker->Post([this, kind = std::move(kind), body = std::move(jsonBody), sql = std::move(sql), at = NowMs()] {
+    if (!m_db) return;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+      fw::Log::Error("{}: cannot update {}: {}", m_options.label, kind, sqlite3_errmsg(m_db));
+      return;
+    }
+    sqlite3_bind_text(st, 1, kind.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, body.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(st, 3, at);
+    bool done = sqlite3_step(st) == SQLITE_DONE;
+    sqlite3_finalize(st);
+    if (!done) fw::Log::Error("{}: cannot update {}: {}", m_options.label, kind, sqlite3_errmsg(m_db));
+    if (done && sqlite3_changes(m_db) > 0) return;
+    if (sqlite3_prepare_v2(m_db, "INSERT INTO records (time_ms, kind, body) VALUES (?1, ?2, ?3)", -1, &st, nullptr) != SQLITE_OK) return;
     sqlite3_bind_int64(st, 1, at);
     sqlite3_bind_text(st, 2, kind.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(st, 3, body.c_str(), -1, SQLITE_TRANSIENT);

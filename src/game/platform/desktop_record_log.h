@@ -43,6 +43,10 @@ class DesktopRecordLog {
 
   /// Appends a record (any thread); it is written on the worker.
   void Append(std::string kind, std::string jsonBody);
+  /// Puts a newer form of a record in place of the last one of that kind whose `keyFields`
+  /// (top-level fields, letters and underscores) hold the same values; appends it when there
+  /// is none. The record goes out again with the next upload.
+  void Replace(std::string kind, std::string jsonBody, std::vector<std::string> keyFields);
   void Flush();
   /// The last `count` records, oldest first.
   static fw::Result<std::vector<LoggedRecord>> ReadRecent(const std::string& databasePath, int count);

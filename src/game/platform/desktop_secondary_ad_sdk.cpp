@@ -114,9 +114,14 @@ bool DesktopSecondaryAdSdk::IsReady(AdFormat format, const std::string& adUnitId
   return m_ready.count({static_cast<int>(format), adUnitId}) > 0;
 }
 
-void DesktopSecondaryAdSdk::Paid(AdFormat format, const std::string& id, double ecpm) {
-  auto self = shared_from_this();
+std::string DesktopSecondaryAdSdk::NextImpressionId() {
+  std::lock_guard lock(m_mutex);
+  return "sim-impression-" + std::to_string(m_nextImpression++);
+}
+
+void DesktopSecondaryAdSdk::Paid(AdFormat format, const std::string& id, double ecpm, const std::string& impressionId) {
   SecondaryAdInfo info = Info(format, id, ecpm);
+  info.impressionId = impressionId;
   for (auto& l : ListenersOf(format))
     if (l.revenuePaid) l.revenuePaid(id, info);
   std::vector<std::function<void(const SecondaryAdInfo&)>> observers;
@@ -163,8 +168,9 @@ void DesktopSecondaryAdSdk::Show(AdFormat format, const std::string& adUnitId) {
   cb.opened = event(&SecondaryAdListener::displayed);
   cb.closed = event(&SecondaryAdListener::hidden);
   cb.impression = [] {};
-  cb.paid = [self, format, adUnitId, ecpm = ready.ecpm](AdValue) {
-    self->Post([self, format, adUnitId, ecpm] { self->Paid(format, adUnitId, ecpm); });
+  // One showing is one impression: a doubled paid event carries the same identity.
+  cb.paid = [self, format, adUnitId, ecpm = ready.ecpm, impression = NextImpressionId()](AdValue) {
+    self->Post([self, format, adUnitId, ecpm, impression] { self->Paid(format, adUnitId, ecpm, impression); });
   };
   cb.reward = [self, format, adUnitId, info](AdReward r) {
     self->Post([self, format, adUnitId, info, r] {
@@ -233,7 +239,7 @@ void DesktopSecondaryAdSdk::CountBanner(AdFormat format, const std::string& adUn
       ecpm = s.ecpm;
     }
   });
-  if (count) Paid(format, adUnitId, ecpm);
+  if (count) Paid(format, adUnitId, ecpm, NextImpressionId());
 }
 
 void DesktopSecondaryAdSdk::ShowBanner(AdFormat format, const std::string& adUnitId) {

@@ -45,7 +45,8 @@ class DesktopSecondaryAdSdk final : public SecondaryAdSdk, public std::enable_sh
   void Post(std::function<void()> fn) { m_inbox.sender().Post(std::move(fn)); }
   std::vector<SecondaryAdListener> ListenersOf(AdFormat format) const;
   SecondaryAdInfo Info(AdFormat format, const std::string& id, double ecpm) const;
-  void Paid(AdFormat format, const std::string& id, double ecpm);
+  void Paid(AdFormat format, const std::string& id, double ecpm, const std::string& impressionId);
+  std::string NextImpressionId();
   void CountBanner(AdFormat format, const std::string& id);
 
   std::shared_ptr<SimulatedAdNetwork> m_network;
@@ -54,6 +55,7 @@ class DesktopSecondaryAdSdk final : public SecondaryAdSdk, public std::enable_sh
   std::map<int, std::pair<AdFormat, SecondaryAdListener>> m_listeners;
   std::map<int, std::function<void(const SecondaryAdInfo&)>> m_observers;
   int m_nextId = 1;
+  uint64_t m_nextImpression = 1;
   std::map<std::pair<int, std::string>, Ready> m_ready;
   std::map<std::pair<int, std::string>, uint64_t> m_banners;  // (format, id) -> slot
 };

@@ -13,6 +13,9 @@ struct SecondaryAdInfo {
   std::string networkName;
   std::string networkPlacement;
   double revenue = 0;  ///< in USD
+  /// The network's identity of one paid impression: a repeated report of it carries the same
+  /// one. Empty where the network gives none.
+  std::string impressionId;
 };
 
 struct SecondaryErrorInfo {

@@ -46,7 +46,7 @@ bool AdViewerScriptFromName(std::string_view name, AdViewerScript& out) {
 }
 
 SimulatedAdNetwork::SimulatedAdNetwork(Options options) : m_options(std::move(options)), m_rng(m_options.seed) {
-  m_worker = std::make_unique<JobWorker>();
+  if (!m_options.answerInTick) m_worker = std::make_unique<JobWorker>();
 }
 
 SimulatedAdNetwork::~SimulatedAdNetwork() { m_worker.reset(); }
@@ -76,7 +76,9 @@ void SimulatedAdNetwork::After(double delay, std::function<void()> job) {
   m_timers.emplace(std::make_pair(m_now.load() + std::max(0.0, delay), m_timerSeq++), std::move(job));
 }
 
-void SimulatedAdNetwork::Flush() { m_worker->Flush(); }
+void SimulatedAdNetwork::Flush() {
+  if (m_worker) m_worker->Flush();
+}
 
 void SimulatedAdNetwork::Shutdown() {
   std::multimap<std::pair<double, uint64_t>, std::function<void()>> dropped;
@@ -85,7 +87,7 @@ void SimulatedAdNetwork::Shutdown() {
     dropped.swap(m_timers);
     m_showCallbacks = {};
   }
-  m_worker->Flush();
+  if (m_worker) m_worker->Flush();
 }
 
 void SimulatedAdNetwork::Tick(double now) {
@@ -98,7 +100,11 @@ void SimulatedAdNetwork::Tick(double now) {
       m_timers.erase(m_timers.begin());
     }
   }
-  for (auto& job : due) m_worker->Post(std::move(job));
+  // Work scheduled by these jobs waits for the next tick in both forms.
+  for (auto& job : due) {
+    if (m_worker) m_worker->Post(std::move(job));
+    else job();
+  }
 
   // The ad on screen: the reward is earned at the end of the watch time, the scripted viewer
   // closes when its script says.

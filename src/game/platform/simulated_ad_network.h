@@ -33,6 +33,8 @@ struct AdCreative {
 /// The core of a desktop ad network: a profile-driven decision of every load and show, a clock
 /// in real (unscaled) seconds ticked by the main thread, a worker thread on which every answer
 /// is produced (as a real SDK's thread would), and the ads on screen for the overlay to draw.
+/// With `answerInTick` there is no worker: the answers due run inside Tick on the main thread,
+/// so a run on a manual clock gets every answer at the same frame each time (headless runs).
 ///
 /// Threading: Tick, Present, CloseCurrent and the slot setters are main-thread calls; After,
 /// the decisions and the snapshots may be called from any thread (one mutex).
@@ -43,6 +45,7 @@ class SimulatedAdNetwork {
     AdNetworkProfile profile = AdNetworkProfile::Healthy();
     uint64_t seed = 1;
     AdViewerScript viewer = AdViewerScript::Watch;
+    bool answerInTick = false;
   };
 
   struct LoadOutcome {
@@ -103,8 +106,8 @@ class SimulatedAdNetwork {
   const AdNetworkProfile& profile() const { return m_options.profile; }
   AdViewerScript viewer() const { return m_options.viewer; }
 
-  /// Main thread, every frame: advances the clock, hands due work to the worker, runs the
-  /// scripted viewer.
+  /// Main thread, every frame: advances the clock, hands due work to the worker (or runs it here
+  /// with `answerInTick`), runs the scripted viewer.
   void Tick(double now);
   double now() const { return m_now.load(); }
   /// Runs job on the worker once `delay` seconds of network time have passed. Any thread.

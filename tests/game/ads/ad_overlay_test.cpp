@@ -3,6 +3,8 @@
 #include "engine/audio/audio_listener.h"
 #include "engine/audio/audio_system.h"
 #include "engine/ui/button.h"
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
 #include "engine/debug/log_console.h"
 #include "game/ads/ad_decision_log.h"
 #include "game/ads/ad_overlay.h"
@@ -58,7 +60,39 @@ struct OverlayWorld {
   AdOverlay* overlay = nullptr;
 };
 
+// A scene's menu that opens at full speed, as the game scene's does.
+class FullSpeedMenu : public fw::Component {
+  FW_COMPONENT(FullSpeedMenu)
+ public:
+  void Start() override { engine().time().timeScale = 1.0f; }
+};
+FW_REGISTER_COMPONENT(FullSpeedMenu)
+
 }  // namespace
+
+TEST(AdOverlayTest, ASceneLoadedBehindAFullScreenAdWaitsForItAndThenRunsAtItsOwnSpeed) {
+  OverlayWorld w;
+  w.ctx.engine().time().timeScale = 0.5f;
+  auto ad = w.Load(AdFormat::Interstitial);
+  ASSERT_TRUE(ad);
+  ad->Show();
+  w.Frames(2);
+  ASSERT_TRUE(w.overlay->fullScreenVisible());
+  double gameTime = w.ctx.engine().time().time;
+  ASSERT_TRUE(w.ctx.Load(nlohmann::json{{"objects", nlohmann::json::array({{{"name", "Menu"}, {"components", nlohmann::json::array({{{"type", "FullSpeedMenu"}}})}}})}}));
+  w.Frames(60);
+  EXPECT_TRUE(w.overlay->fullScreenVisible());
+  EXPECT_EQ(w.ctx.engine().time().timeScale, 0.0f);
+  EXPECT_EQ(w.ctx.engine().time().time, gameTime) << "the game ran behind the ad";
+  EXPECT_TRUE(fw::AudioListener::pause());
+  w.Frames(200);
+  ASSERT_NE(w.overlay->closeButton(), nullptr);
+  w.overlay->closeButton()->Press();
+  w.Frames(3);
+  EXPECT_FALSE(w.overlay->fullScreenVisible());
+  EXPECT_EQ(w.ctx.engine().time().timeScale, 1.0f);  // what the new scene asked for
+  EXPECT_GT(w.ctx.engine().time().time, gameTime);
+}
 
 TEST(AdOverlayTest, AFullScreenAdCoversTheGameAndGivesBackTimeAndSoundAsTheyWere) {
   OverlayWorld w;

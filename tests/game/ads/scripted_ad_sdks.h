@@ -35,9 +35,13 @@ class ScriptedFullScreenAd final : public PrimaryFullScreenAd {
   void Close() { if (events.closed) events.closed(); }
   void Fail() { if (events.failedToShow) events.failedToShow({5, "SHOW_FAILED", "scripted failure"}); }
   void Impression() { if (events.impression) events.impression(); }
+  // As the desktop SDK does: the followers are the ones there when the value is raised, so one
+  // added from the paid handler hears only of later values.
   void Pay(int64_t micros, std::string currency = "USD") {
-    if (events.paid) events.paid({micros, currency});
-    for (auto& o : observers) o({micros, currency});
+    auto paid = events.paid;
+    auto followers = observers;
+    if (paid) paid({micros, currency});
+    for (auto& o : followers) o({micros, currency});
   }
   void Reward() { if (reward) reward(AdReward{"coins", 10}); }
 
@@ -257,7 +261,7 @@ class ScriptedSecondarySdk final : public SecondaryAdSdk {
     info.revenue = revenue;
     Each(f, [&](SecondaryAdListener& l) { if (l.revenuePaid) l.revenuePaid(id, info); });
   }
-  static SecondaryAdInfo Info(AdFormat, const std::string& id) { return {id, "INTER", "Scripted Network", "placement-" + id, 0.0}; }
+  static SecondaryAdInfo Info(AdFormat, const std::string& id) { return {id, "INTER", "Scripted Network", "placement-" + id, 0.0, ""}; }
 
  private:
   std::vector<std::pair<int, SecondaryAdListener>> Copy(AdFormat f) {

@@ -221,3 +221,55 @@ TEST(SimulatedAdNetworkTest, AnUnrulyNetworkDeliversSomeEventsTwiceAndSomeNever)
   EXPECT_GT(delivered.load(), 200);
   EXPECT_LT(delivered.load(), 320);
 }
+
+// Headless runs answer inside the frame's tick: the same seed gives the same answers at the
+// same frames, all on the game's thread, whether or not the game asked for the main thread.
+TEST(SimulatedAdNetworkTest, AnsweringInTheTickGivesTheSameFramesForTheSameSeedOnTheGameThread) {
+  auto run = [](bool raiseOnMain) {
+    AdNetworkProfile p = AdNetworkProfile::Healthy();
+    p.duplicateRate = 0.3;
+    p.dropRate = 0.2;
+    p.delayRate = 0.3;
+    p.delaySeconds = 0.7;
+    p.errorRate = 0.2;
+    p.errors = {{0, "INTERNAL_ERROR", "x"}};
+    DesktopPrimaryAdSdk::Options o;
+    o.network.profile = p;
+    o.network.seed = 42;
+    o.network.viewer = AdViewerScript::Watch;
+    o.network.answerInTick = true;
+    o.consentRequired = false;
+    auto sdk = std::make_shared<DesktopPrimaryAdSdk>(o);
+    sdk->SetRaiseAdEventsOnMainThread(raiseOnMain);
+    std::vector<std::string> trace;
+    int frame = 0;
+    bool offThread = false;
+    auto note = [&](std::string what) {
+      trace.push_back(std::to_string(frame) + " " + what);
+    };
+    const auto game = std::this_thread::get_id();
+    for (frame = 1; frame <= 900; ++frame) {
+      if (frame % 60 == 1)
+        sdk->LoadFullScreen(AdFormat::Interstitial, "ca-app-pub-1/1", {}, [&, game](std::shared_ptr<PrimaryFullScreenAd> ad, std::optional<AdError> e) {
+          offThread |= std::this_thread::get_id() != game;
+          note(ad ? "filled" : "failed " + (e ? e->name : std::string()));
+          if (!ad) return;
+          PrimaryFullScreenEvents ev;
+          ev.opened = [&, game] { offThread |= std::this_thread::get_id() != game; note("opened"); };
+          ev.closed = [&, game] { offThread |= std::this_thread::get_id() != game; note("closed"); };
+          ev.paid = [&, game](AdValue v) { offThread |= std::this_thread::get_id() != game; note("paid " + std::to_string(v.valueMicros)); };
+          ad->SetEvents(ev);
+          ad->Show();
+        });
+      sdk->Tick(frame / 60.0);
+    }
+    EXPECT_FALSE(offThread);
+    return trace;
+  };
+  for (bool raiseOnMain : {true, false}) {
+    SCOPED_TRACE(raiseOnMain ? "events on the main thread" : "events as raised");
+    auto first = run(raiseOnMain);
+    EXPECT_GE(first.size(), 10u);
+    EXPECT_EQ(first, run(raiseOnMain));
+  }
+}

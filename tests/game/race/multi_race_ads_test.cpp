@@ -99,10 +99,17 @@ TEST(MultiRaceAds, TwoAutoplayRacesRecordOneDecisionPerWinAndOnePaidImpressionPe
   // Each won race leaves through the win placement once, after "Level" has risen.
   EXPECT_EQ(winLevels, (std::vector<int>{4, 5}));
 
-  // One record per paid impression in the attribution log and in the event log; the full-screen
-  // ones are exactly the ads the decisions saw shown, network by network.
+  // One record per paid impression in the attribution log and in the event log, except that a
+  // primary value paid before the analytics facade was ready (the boot banner's, on a slow
+  // start) reaches attribution only; the full-screen ones are exactly the ads the decisions saw
+  // shown, network by network.
   auto paid = PaidImpressions(dir / "state/events.db");
-  EXPECT_EQ(Bodies(dir / "state/attribution.db").size(), paid.size());
+  std::string log = ReadAll(dir / "state/freewheel.log");  // the file keeps the debug lines the console may not
+  size_t early = 0;
+  for (size_t at = log.find("before the analytics facade was ready"); at != std::string::npos;
+       at = log.find("before the analytics facade was ready", at + 1))
+    ++early;
+  EXPECT_EQ(Bodies(dir / "state/attribution.db").size(), paid.size() + early);
   for (const auto& [network, format] : paid)
     if (FullScreen(format)) ++paidBy[network];
   int shown = 0;
@@ -111,3 +118,4 @@ TEST(MultiRaceAds, TwoAutoplayRacesRecordOneDecisionPerWinAndOnePaidImpressionPe
   EXPECT_EQ(shownBy, paidBy);
   fs::remove_all(dir);
 }
+

@@ -8,6 +8,7 @@
 #include "game/ads/full_screen_watch.h"
 #include "game/ads/primary/ad_manager.h"
 #include "game/ads/secondary/applovin_manager.h"
+#include "game/telemetry/game_analytics_manager.h"
 
 namespace {
 struct AppOpenGuard {
@@ -236,6 +237,9 @@ void AppOpenedAd::ShowAppOpenUnit(int index, AdAction onShow, AdAction onAdNotAv
     p->ForwardPaid(index, value, weakAd.lock());
   };
   ad->SetEvents(events);
+  // Told before the show: the SDK takes its list of paid-value followers when it raises the
+  // value, so a follower added from the paid handler never hears of that impression.
+  GameAnalyticsManager::TrackRevenue(AdFormat::AppOpen, u.AdUnitID, ad);
   fw::Log::Debug("{}", traits().showing);
   banners(false);
   RunAction(onShow);

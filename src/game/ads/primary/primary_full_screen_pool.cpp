@@ -217,7 +217,7 @@ void PrimaryFullScreenPool::LoadUnit(int index, bool reload, PrimaryAdCallbacks 
   u.loadToken = token;
   fw::Ref<PrimaryFullScreenPool> self(this);
   fw::Ref<AdManager> mr(m);
-  m->sdk->LoadFullScreen(t.format, id, request, [self, mr, index, token, cb](std::shared_ptr<PrimaryFullScreenAd> ad, std::optional<AdError> error) {
+  auto answer = [self, mr, index, token, cb](std::shared_ptr<PrimaryFullScreenAd> ad, std::optional<AdError> error) {
     PrimaryFullScreenPool* pool = self.Get();
     if (!pool || index >= static_cast<int>(pool->_adUnits.size())) return;
     auto& unit = pool->_adUnits[static_cast<size_t>(index)];
@@ -258,7 +258,19 @@ void PrimaryFullScreenPool::LoadUnit(int index, bool reload, PrimaryAdCallbacks 
     unit._onLoadSuccess = cb.onLoadSuccess;
     if (mr.IsValid()) mr->BroadcastAdResult(pool->WithHook(cb.onLoadSuccess, kLoadSuccess));
     pool->OnUnitLoaded(index);
-  });
+  };
+  m->sdk->LoadFullScreen(t.format, id, request, answer);
+  // Networks lose a load's answer now and then; without one the unit would wait for good and
+  // its retries would never start. No answer in time counts as a failed load.
+  StartRoutine(LoadTimeout(index, token, answer));
+}
+
+fw::Routine PrimaryFullScreenPool::LoadTimeout(int index, uint64_t token, PrimaryAdSdk::FullScreenLoaded answer) {
+  co_await fw::WaitForSecondsRealtime(static_cast<float>(loadTimeoutSeconds));
+  if (index >= static_cast<int>(_adUnits.size())) co_return;
+  const auto& u = _adUnits[static_cast<size_t>(index)];
+  if (u.loadToken != token || u.answeredToken == token) co_return;
+  answer(nullptr, AdError{-2, "TIMEOUT", fmt::format("no answer from the network in {:.0f} s", loadTimeoutSeconds)});
 }
 
 void PrimaryFullScreenPool::ReloadUnit(int index) {
@@ -355,6 +367,9 @@ void PrimaryFullScreenPool::ShowUnit(int index, bool reload, bool forceReload, P
     p->ForwardPaid(index, value, weakAd.lock());
   };
   ad->SetEvents(events);
+  // The second analytics service follows the ad's paid values from before the show: the SDK
+  // takes its list of followers when it raises a value, so one added from the paid handler
+  // would never hear of this impression.
   if (t.reportBeforeShow) GameAnalyticsManager::TrackRevenue(t.format, u.AdUnitID, ad);
   fw::Log::Debug("{}", t.showing);
   if (bool* active = ActiveFlag()) *active = true;
@@ -390,12 +405,10 @@ void PrimaryFullScreenPool::ForwardPaid(int index, AdValue value, const std::sha
     case AdFormat::Rewarded:
       SolarEngineManager::trackAdmobAdImpression(AdFormat::Rewarded, value, ad.get());
       ILRDAnalytics::ReportRevenue_Admob(value, AdFormat::Rewarded, unitId);
-      GameAnalyticsManager::TrackRevenue(AdFormat::Rewarded, unitId, ad);
       break;
     case AdFormat::AppOpen:
       SolarEngineManager::trackAdmobAdImpression(AdFormat::AppOpen, value, ad.get());
       ILRDAnalytics::ReportRevenue_Admob(value, AdFormat::AppOpen, unitId);
-      GameAnalyticsManager::TrackRevenue(AdFormat::AppOpen, unitId, ad);
       break;
     default: break;  // rewarded interstitials forward nothing
   }

@@ -86,6 +86,10 @@ class PrimaryFullScreenPool : public fw::Component {
 
   virtual const PrimaryPoolTraits& traits() const = 0;
 
+  /// How long a load waits for the network's answer before it counts as failed (real seconds,
+  /// so a frozen game does not stop it). Far beyond any answer the network gives in time.
+  static inline double loadTimeoutSeconds = 30.0;
+
  protected:
   template <class D>
   static void DescribePool(fw::TypeBuilder<D>& t, const char* unitsField) {
@@ -97,6 +101,7 @@ class PrimaryFullScreenPool : public fw::Component {
   void LoadUnit(int index, bool reload, PrimaryAdCallbacks cb);
   void ShowUnit(int index, bool reload, bool forceReload, PrimaryAdCallbacks cb);
   void ReloadUnit(int index);
+  fw::Routine LoadTimeout(int index, uint64_t token, PrimaryAdSdk::FullScreenLoaded answer);
   void ReloadPool();
   void ResetPool();
   void ResetUnit(int index);

@@ -34,7 +34,7 @@ const PrimaryPoolTraits& RewardeddAd::traits() const {
     p.explicitIndexIgnoresMark = false;
     p.successZeroesCountOnly = false;
     p.showHasForceReload = false;
-    p.reportBeforeShow = false;
+    p.reportBeforeShow = true;
     return p;
   }();
   return t;

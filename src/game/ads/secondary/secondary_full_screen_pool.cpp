@@ -147,7 +147,19 @@ void SecondaryFullScreenPool::LoadUnit(int index) {
   if (!m || !m->sdk) return;
   auto& u = _adUnits[static_cast<size_t>(index)];
   u.loading = true;
+  uint64_t token = ++u.loadToken;
   m->sdk->Load(traits().format, u.AdUnitID);
+  // Networks lose a load's answer now and then; without one the unit would wait for good and
+  // its retries would never start. No answer in time counts as a failed load.
+  StartRoutine(LoadTimeout(index, token));
+}
+
+fw::Routine SecondaryFullScreenPool::LoadTimeout(int index, uint64_t token) {
+  co_await fw::WaitForSecondsRealtime(static_cast<float>(loadTimeoutSeconds));
+  if (index >= static_cast<int>(_adUnits.size())) co_return;
+  const auto& u = _adUnits[static_cast<size_t>(index)];
+  if (!u.loading || u.loadToken != token) co_return;
+  OnLoadFailed(index, {-1001, "Timeout", "No answer from the network in time."});
 }
 
 void SecondaryFullScreenPool::LoadAuto() {

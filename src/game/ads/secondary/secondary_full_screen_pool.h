@@ -24,6 +24,7 @@ struct SecondaryAdUnit {
   int _retryAttempt = 2;
   fw::RoutineHandle _reloadRoutine;
   bool loading = false;  // a load is out; its first answer is taken, later ones are not
+  uint64_t loadToken = 0;  // which load is out, so a timeout never fails a later one
   bool showing = false;  // a showing is out; its first end (closed or failed) is taken
   uint64_t showToken = 0;  // which showing is out, so a watch never ends a later one
   uint64_t paidToken = UINT64_MAX;  // the showing whose paid value was reported; a doubled one is not
@@ -66,6 +67,9 @@ class SecondaryFullScreenPool : public fw::Component {
 
   virtual const SecondaryPoolTraits& traits() const = 0;
 
+  /// How long a load waits for the network's answer before it counts as failed (real seconds).
+  static inline double loadTimeoutSeconds = 30.0;
+
  protected:
   template <class D>
   static void DescribePool(fw::TypeBuilder<D>& t, const char* unitsField) {
@@ -76,6 +80,7 @@ class SecondaryFullScreenPool : public fw::Component {
   bool ValidIndex(int index, const char* operation) const;
   std::string UnitText(int index) const;
   void LoadUnit(int index);
+  fw::Routine LoadTimeout(int index, uint64_t token);
   void ShowUnit(int index);
   void ResetUnit(int index);
   void ResetPool();
