@@ -25,7 +25,9 @@
 
 namespace race_test {
 
-fs::path FixtureDir() { return fs::path(__FILE__).parent_path() / "fixtures"; }
+// Not __FILE__: under a compiler cache it may be relative to the build folder, and ctest runs
+// the tests from another one.
+fs::path FixtureDir() { return fs::path(FW_ASSETS_DIR).parent_path() / "tests" / "game" / "race" / "fixtures"; }
 fs::path AssetsDir() { return fs::path(FW_ASSETS_DIR); }
 
 TempAssets::TempAssets() {
