@@ -1,55 +1,26 @@
 #include "app/player_settings.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <SDL2/SDL_events.h>
 
+#include "engine/assets/asset_store.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/io/file_io.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// nlohmann's parser throws on numbers out of range, so read without exceptions first.
 fw::Result<nlohmann::json> ReadJson(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) return fw::MakeError(fmt::format("{}: cannot be read", path));
-  std::stringstream text;
-  text << in.rdbuf();
-  nlohmann::json j;
-  try {
-    j = nlohmann::json::parse(text.str(), nullptr, false);
-  } catch (const std::exception& e) {
-    return fw::MakeError(fmt::format("{}: {}", path, e.what()));
-  }
-  if (j.is_discarded()) return fw::MakeError(fmt::format("{}: not valid JSON", path));
-  if (!j.is_object()) return fw::MakeError(fmt::format("{}: expected an object", path));
-  return j;
-}
-
-fw::Status WriteAll(int fd, const std::string& text) {
-  const char* p = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fw::MakeError(std::strerror(errno));
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  return {};
+  auto doc = fw::AssetStore::ReadJsonFile(path);
+  if (doc && !doc.value().is_object()) return fw::MakeError(fmt::format("{}: expected an object", path));
+  return doc;
 }
 
 }  // namespace
@@ -121,27 +92,6 @@ fw::Status PlayerSettings::RememberWindow(const std::string& userPath, int width
     j["windowHeight"] = height;
   }
   j["fullscreen"] = fullscreen;
-  fs::path path(userPath);
-  fs::create_directories(path.parent_path(), ec);
-  std::string temp = userPath + ".tmp";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fw::MakeError(fmt::format("{}: {}", temp, std::strerror(errno)));
-  fw::Status written = WriteAll(fd, j.dump(2) + "\n");
-  if (written && ::fsync(fd) != 0) written = fw::MakeError(std::strerror(errno));
-  if (::close(fd) != 0 && written) written = fw::MakeError(std::strerror(errno));
-  if (!written) {
-    ::unlink(temp.c_str());
-    return fw::MakeError(fmt::format("{}: {}", temp, written.error()));
-  }
-  if (::rename(temp.c_str(), userPath.c_str()) != 0) {
-    std::string why = std::strerror(errno);
-    ::unlink(temp.c_str());
-    return fw::MakeError(fmt::format("{}: {}", userPath, why));
-  }
-  int dir = ::open(path.parent_path().empty() ? "." : path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return {};
+  fs::create_directories(fs::path(userPath).parent_path(), ec);
+  return fw::WriteFileAtomically(userPath, j.dump(2) + "\n");
 }

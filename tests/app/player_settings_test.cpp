@@ -36,6 +36,7 @@ TEST(PlayerSettings, PlayerFileOverShippedDefaults) {
   std::string dir = ScratchFolder();
   Write(dir + "/shipped.json",
         R"({"windowWidth": 1024, "windowHeight": 600, "quality": 1, "sound": true, "pauseOnFocusLoss": true})");
+  const std::string deepComment = R"({"comment": )" + std::string(300, '[') + std::string(300, ']') + "}";
   struct Case {
     std::string user;
     int width, height, quality;
@@ -51,6 +52,7 @@ TEST(PlayerSettings, PlayerFileOverShippedDefaults) {
       {R"({"colour": "red"})", 1024, 600, 1, false, true, "unknown key \"colour\""},
       {R"([1, 2])", 1024, 600, 1, false, true, "expected an object"},
       {R"({"windowWidth": )", 1024, 600, 1, false, true, "user.json"},
+      {deepComment, 1024, 600, 1, false, true, "nests deeper"},
   };
   for (const Case& c : cases) {
     std::string user = dir + "/user.json";
@@ -88,7 +90,8 @@ TEST(PlayerSettings, RememberingTheWindowKeepsThePlayersOtherKeys) {
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_EQ(text.str(), R"({"sound": fals)");
-  EXPECT_FALSE(std::filesystem::exists(user + ".tmp"));
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(user).parent_path()))
+    EXPECT_EQ(e.path().filename(), "settings.json");  // no temporary file left behind
 }
 
 TEST(PlayerSettings, FocusLossPausesOnlyWhenTheSettingSaysSo) {

@@ -60,7 +60,8 @@ Result<std::shared_ptr<AudioMixer>> AudioMixer::FromJson(const nlohmann::json& d
     if (i == 0) {
       if (g.contains("parent")) return fail(where + ": the first group is the root and has no parent");
     } else {
-      std::string parent = g.value("parent", m->m_groups[0].name);
+      if (g.contains("parent") && !g["parent"].is_string()) return fail(where + "/parent: expected a group name");
+      std::string parent = g.contains("parent") ? g["parent"].get<std::string>() : m->m_groups[0].name;
       auto it = std::find_if(m->m_groups.begin(), m->m_groups.end(), [&](const Group& o) { return o.name == parent; });
       if (it == m->m_groups.end())
         return fail(fmt::format("{}/parent: no group \"{}\" listed before it", where, parent));

@@ -69,7 +69,7 @@ void Log::Configure(const LogSettings& settings) {
     sinks.back()->set_level(ToSpd(settings.consoleLevel));
   }
   if (!settings.filePath.empty()) {
-    if (auto file = LogFileSink::Open(settings.filePath, settings.keepPreviousFiles))
+    if (auto file = LogFileSink::Open(settings.filePath, settings.keepPreviousFiles, LogFileSink::kMaxBytes))
       sinks.push_back(std::move(file).value());
     else
       fmt::print(stderr, "log file {} could not be opened: {}\n", settings.filePath, file.error());

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -13,11 +14,16 @@ namespace fw {
 /// run that crashed is still there after the next start. The file is created readable by its
 /// owner only: it holds the install's identifiers. Every line goes to the kernel as it is
 /// written (no buffer in the process), so a crash or a kill loses nothing already logged and
-/// there is nothing to flush on exit or on a fatal signal. Thread-safe.
+/// there is nothing to flush on exit or on a fatal signal. A file that grows past maxBytes moves
+/// along the same way within the run, and the lines after go to a fresh file. Thread-safe.
 class LogFileSink {
  public:
   /// keepPrevious: how many earlier runs' files to keep beside the current one.
-  static Result<std::shared_ptr<spdlog::sinks::sink>> Open(const std::string& path, int keepPrevious);
+  /// The game's cap: a long session keeps at most (keepPrevious + 1) files of this size.
+  static constexpr uint64_t kMaxBytes = 5ull << 20;
+  /// maxBytes: the size past which the file moves along within the run (0: no cap).
+  static Result<std::shared_ptr<spdlog::sinks::sink>> Open(const std::string& path, int keepPrevious,
+                                                           uint64_t maxBytes = 0);
   /// The name of the n-th earlier file: "freewheel.log", 2 -> "freewheel.2.log".
   static std::string PreviousPath(const std::string& path, int n);
   /// Moves path -> .1, .1 -> .2, ... keeping `keepPrevious` earlier files.

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/assets/asset_store.h"
 #include "engine/core/log.h"
 
 namespace fw {
@@ -21,18 +22,25 @@ Result<std::shared_ptr<InputReplay>> InputReplay::Open(const std::string& path, 
   while (std::getline(in, line)) {
     ++lineNo;
     if (line.empty()) continue;
-    nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
+    auto parsed = AssetStore::ParseJson(line, fmt::format("{}:{}", path, lineNo));
+    if (!parsed || !parsed.value().is_object()) {
       Log::Warning("{}:{}: not a JSON object; line skipped", path, lineNo);
       continue;
     }
+    const nlohmann::json& j = parsed.value();
     if (!header && j.contains("version")) {
       header = true;
       if (j.contains("seed") && j["seed"].is_number_unsigned()) r->m_seed = j["seed"].get<uint64_t>();
-      if (j.contains("screen") && j["screen"].is_array() && j["screen"].size() == 2 && j["screen"][0].is_number() &&
-          j["screen"][1].is_number()) {
+      // Sizes no screen has would scale every position to nothing or to infinity.
+      constexpr double kMaxScreen = 65536;
+      auto side = [](const nlohmann::json& v) { return v.is_number() && v.get<double>() >= 1 && v.get<double>() <= kMaxScreen; };
+      const bool hasScreen = j.contains("screen");
+      if (hasScreen && !(j["screen"].is_array() && j["screen"].size() == 2 && side(j["screen"][0]) && side(j["screen"][1]))) {
+        Log::Warning("{}:{}: /screen must be [width, height] in pixels from 1 to {}, got {}; positions are not scaled", path,
+                     lineNo, kMaxScreen, j["screen"].dump());
+      } else if (hasScreen) {
         float w = j["screen"][0].get<float>(), h = j["screen"][1].get<float>();
-        if (w > 0 && h > 0 && (static_cast<int>(w) != screen.x || static_cast<int>(h) != screen.y)) {
+        if (static_cast<int>(w) != screen.x || static_cast<int>(h) != screen.y) {
           r->m_scale = {static_cast<float>(screen.x) / w, static_cast<float>(screen.y) / h};
           Log::Warning("{}: recorded on a {}x{} screen, replayed on {}x{}; positions are scaled", path, w, h, screen.x,
                        screen.y);
@@ -86,7 +94,9 @@ std::optional<uint64_t> InputReplay::ReadSeed(const std::string& path) {
   std::ifstream in(path);
   std::string line;
   if (!std::getline(in, line)) return std::nullopt;
-  nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+  auto parsed = AssetStore::ParseJson(line, path);
+  if (!parsed) return std::nullopt;
+  const nlohmann::json& j = parsed.value();
   if (j.is_object() && j.contains("version") && j.contains("seed") && j["seed"].is_number_unsigned())
     return j["seed"].get<uint64_t>();
   return std::nullopt;

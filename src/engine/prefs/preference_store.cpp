@@ -41,7 +41,7 @@ int Exec(sqlite3* db, const char* sql, std::string& error) {
   char* msg = nullptr;
   int rc = sqlite3_exec(db, sql, nullptr, nullptr, &msg);
   if (rc != SQLITE_OK) {
-    error = msg ? msg : sqlite3_errmsg(db);
+    error = SqliteErrorText(db);
     rc = ErrorCode(db, rc);
   }
   sqlite3_free(msg);
@@ -57,7 +57,7 @@ int ReadRows(sqlite3* db, const std::string& path, IntMap& ints, TextMap& texts,
     sqlite3_stmt* st = nullptr;
     std::string sql = std::string("SELECT key, value, rowid FROM ") + table;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-      error = sqlite3_errmsg(db);
+      error = SqliteErrorText(db);
       return ErrorCode(db, SQLITE_ERROR);
     }
     int rc;
@@ -86,7 +86,7 @@ int ReadRows(sqlite3* db, const std::string& path, IntMap& ints, TextMap& texts,
     }
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE) {
-      error = sqlite3_errmsg(db);
+      error = SqliteErrorText(db);
       return ErrorCode(db, rc);
     }
   }
@@ -190,7 +190,7 @@ PreferenceStore::OpenOutcome PreferenceStore::OpenFile(const std::string& path, 
   auto fail = [&](int rc) { return IsSqliteCorruption(rc) ? OpenOutcome::Damaged : OpenOutcome::Unusable; };
   int rc = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {
-    error = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+    error = SqliteErrorText(m_db);
     return fail(ErrorCode(m_db, rc));
   }
   sqlite3_busy_timeout(m_db, kOpenBusyMilliseconds);
@@ -227,7 +227,7 @@ Status PreferenceStore::CommitPending() {
       bool present = ints ? m_ints.count(key) > 0 : m_texts.count(key) > 0;
       sqlite3_stmt* st = nullptr;
       if (sqlite3_prepare_v2(m_db, present ? upsert.c_str() : remove.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-        error = sqlite3_errmsg(m_db);
+        error = SqliteErrorText(m_db);
         return abort("cannot write \"" + key + "\"");
       }
       BindText(st, 1, key);
@@ -238,7 +238,7 @@ Status PreferenceStore::CommitPending() {
       int rc = sqlite3_step(st);
       sqlite3_finalize(st);
       if (rc != SQLITE_DONE) {
-        error = sqlite3_errmsg(m_db);
+        error = SqliteErrorText(m_db);
         return abort("write of \"" + key + "\" failed");
       }
     }

@@ -9,6 +9,12 @@
 namespace fw {
 namespace fs = std::filesystem;
 
+std::string SqliteErrorText(sqlite3* db) {
+  if (!db) return "out of memory";
+  if ((sqlite3_extended_errcode(db) & 0xff) == SQLITE_FULL) return "the disk is full";
+  return sqlite3_errmsg(db);
+}
+
 bool IsSqliteCorruption(int resultCode) {
   int primary = resultCode & 0xff;
   return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
@@ -18,7 +24,7 @@ int SqliteQuickCheck(sqlite3* db, std::string& error) {
   sqlite3_stmt* st = nullptr;
   int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr);
   if (rc != SQLITE_OK) {
-    error = sqlite3_errmsg(db);
+    error = SqliteErrorText(db);
     return sqlite3_extended_errcode(db);
   }
   rc = sqlite3_step(st);
@@ -39,7 +45,7 @@ int SqliteQuickCheck(sqlite3* db, std::string& error) {
       result = SQLITE_CORRUPT;
     }
   } else {
-    error = sqlite3_errmsg(db);
+    error = SqliteErrorText(db);
     result = sqlite3_extended_errcode(db);
     if (result == SQLITE_OK) result = rc;
   }

@@ -25,6 +25,10 @@ int SqliteQuickCheck(sqlite3* db, std::string& error);
 /// the new path of the main file, or empty if it could not be moved (`error` says why).
 std::string MoveSqliteFileAside(const std::string& path, std::string& error);
 
+/// What the last call on `db` failed with, for a log line. A full disk is said as such: SQLite's
+/// own text ("database or disk is full") reads like damage.
+std::string SqliteErrorText(sqlite3* db);
+
 /// A text column, or nullopt for SQL NULL (which a damaged or hand-edited file may hold even
 /// where the schema forbids it).
 std::optional<std::string> SqliteColumnText(sqlite3_stmt* statement, int column);

@@ -47,7 +47,8 @@ Status ReadVec2(const nlohmann::json& j, glm::vec2& out, const std::string& wher
 
 Result<MaterialPtr> Material::FromJson(const nlohmann::json& j, AssetStore& assets, const std::string& where) {
   if (!j.is_object()) return MakeError(where + "a material must be a JSON object");
-  auto m = std::make_shared<Material>(j.value("name", std::string("Material")));
+  if (j.contains("name") && !j["name"].is_string()) return MakeError(where + "name: expected a text");
+  auto m = std::make_shared<Material>(j.contains("name") ? j["name"].get<std::string>() : std::string("Material"));
   for (auto& [key, v] : j.items()) {
     std::string at = fmt::format("{}{}: ", where, key);
     Status s;

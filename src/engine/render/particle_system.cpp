@@ -27,9 +27,14 @@ Status FieldTraits<ParticleBurst>::Read(const Json& j, ParticleBurst& out, const
   ParticleBurst b;
   for (auto& [k, v] : j.items()) {
     if (!v.is_number()) return detail::TypeError(ctx, fmt::format("a number for burst \"{}\"", k), v);
-    if (k == "time") b.time = v.get<float>();
-    else if (k == "count") b.count = v.get<int>();
-    else if (k == "cycles") b.cycles = v.get<int>();
+    if (k == "count" || k == "cycles") {
+      // Cast from a double beyond an int's range the value is undefined.
+      constexpr int64_t kMaxBurst = 1'000'000;
+      if (!v.is_number_integer() || v.get<int64_t>() < 0 || v.get<int64_t>() > kMaxBurst ||
+          (v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(kMaxBurst)))
+        return detail::TypeError(ctx, fmt::format("a whole number from 0 to {} for burst \"{}\"", kMaxBurst, k), v);
+      (k == "count" ? b.count : b.cycles) = v.get<int>();
+    } else if (k == "time") b.time = v.get<float>();
     else if (k == "interval") b.interval = v.get<float>();
     else return detail::TypeError(ctx, "a burst key (time, count, cycles, interval)", k);
   }

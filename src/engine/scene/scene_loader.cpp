@@ -1,5 +1,6 @@
 #include "engine/scene/scene_loader.h"
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <set>
@@ -12,6 +13,7 @@
 #include "engine/core/log.h"
 #include "engine/core/type_info.h"
 #include "engine/core/world.h"
+#include "engine/scene/scene_limits.h"
 
 namespace fw {
 namespace {
@@ -57,6 +59,13 @@ class Context final : public FieldContext {
   const Scope& m_scope;
   std::string m_path;
 };
+
+// Each component within `limit` of zero.
+bool Within(const glm::vec3& v, double limit) {
+  for (int i = 0; i < 3; ++i)
+    if (std::abs(static_cast<double>(v[i])) > limit) return false;
+  return true;
+}
 
 const std::set<std::string, std::less<>> kObjectKeys = {"id",    "name",     "active",   "layer",
                                                          "tag",   "position", "rotation", "scale",
@@ -133,6 +142,9 @@ class Builder {
       glm::vec3 p;
       Status s = FieldTraits<glm::vec3>::Read(desc["position"], p, Context(*scope, path + "/position"));
       if (!s) return s;
+      if (!Within(p, kMaxSceneCoordinate))
+        return MakeError(where(path + "/position") +
+                         fmt::format("must be within {} of the origin, got {}", kMaxSceneCoordinate, desc["position"].dump()));
       go->transform().SetLocalPosition(p);
     }
     if (desc.contains("rotation")) {
@@ -145,6 +157,9 @@ class Builder {
       glm::vec3 sc;
       Status s = FieldTraits<glm::vec3>::Read(desc["scale"], sc, Context(*scope, path + "/scale"));
       if (!s) return s;
+      if (!Within(sc, kMaxSceneScale))
+        return MakeError(where(path + "/scale") + fmt::format("must be from -{0} to {0} in each component, got {1}",
+                                                                  kMaxSceneScale, desc["scale"].dump()));
       go->transform().SetLocalScale(sc);
     }
     if (desc.contains("dontDestroyOnLoad")) {

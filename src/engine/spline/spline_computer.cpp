@@ -6,6 +6,7 @@
 #include "engine/core/assert.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/scene/scene_limits.h"
 #include "engine/spline/spline_node.h"
 
 namespace fw {
@@ -13,6 +14,8 @@ namespace fw {
 namespace {
 
 constexpr int kMaxSampleRate = 1000;
+// std::clamp lets NaN through, and a NaN percent cast to an index reads anywhere.
+double ClampPercent(double percent) { return percent >= 0.0 ? std::min(percent, 1.0) : 0.0; }
 // Points closer than this count as one (the seam of a closed spline, zero-length segments).
 constexpr float kSamePoint = 1e-4f;
 
@@ -229,7 +232,7 @@ void SplineComputer::Build() const {
 
 void SplineComputer::Locate(double percent, int& segment, float& t) const {
   const int segments = static_cast<int>(m_segments.size());
-  double x = std::clamp(percent, 0.0, 1.0) * segments;
+  double x = ClampPercent(percent) * segments;
   segment = std::min(static_cast<int>(x), segments - 1);
   t = static_cast<float>(x - segment);
 }
@@ -245,7 +248,7 @@ glm::vec3 SplineComputer::PositionAt(double percent) const {
 
 SplineSample SplineComputer::SampleAt(double percent) const {
   SplineSample out;
-  out.percent = std::clamp(percent, 0.0, 1.0);
+  out.percent = ClampPercent(percent);
   if (m_segments.empty()) {
     if (!m_samples.empty()) {
       out = m_samples[0];
@@ -291,7 +294,7 @@ double SplineComputer::DistanceAtUnchecked(double percent) const {
   // that it agrees with the positions Evaluate gives.
   const size_t spans = m_distances.size() - 1;
   const size_t rate = spans / m_segments.size();
-  double x = std::clamp(percent, 0.0, 1.0) * static_cast<double>(spans);
+  double x = ClampPercent(percent) * static_cast<double>(spans);
   size_t k = std::min(static_cast<size_t>(x), spans - 1);
   if (x <= static_cast<double>(k)) return m_distances[k];
   const size_t seg = k / rate;
@@ -353,15 +356,15 @@ double SplineComputer::Travel(double startPercent, double distance, SplineDirect
   double length = m_distances.empty() ? 0.0 : m_distances.back();
   double target = std::clamp(from + signedDistance, 0.0, length);
   if (travelled) *travelled = std::abs(target - from);
-  if (target == from) return std::clamp(startPercent, 0.0, 1.0);
+  if (target == from) return ClampPercent(startPercent);
   return PercentAtDistance(target);
 }
 
 SplineSample SplineComputer::Project(const glm::vec3& point, double from, double to, int subdivisions) const {
   EnsureBuilt();
   if (m_samples.size() < 2) return m_samples.empty() ? SplineSample{} : m_samples[0];
-  from = std::clamp(from, 0.0, 1.0);
-  to = std::clamp(to, 0.0, 1.0);
+  from = ClampPercent(from);
+  to = ClampPercent(to);
   if (from > to) std::swap(from, to);
 
   // Nearest span of the sample polyline inside the range. Segments are visited nearest first
@@ -469,18 +472,34 @@ void SplineComputer::DetachNode(SplineNode* node, int pointIndex) {
 }
 
 Status FieldTraits<SplinePoint>::Read(const Json& j, SplinePoint& out, const FieldContext& ctx) {
-  if (j.is_array()) return FieldTraits<glm::vec3>::Read(j, out.position, ctx);
+  // A point far out makes the spline's length infinite and every percent on it NaN.
+  auto within = [](const glm::vec3& v, double limit) {
+    return std::abs(v.x) <= limit && std::abs(v.y) <= limit && std::abs(v.z) <= limit;
+  };
+  auto farOut = [&](const Json& position) {
+    return MakeError(fmt::format("{}must be within {} of the origin, got {}", ctx.Where(), kMaxSceneCoordinate, position.dump()));
+  };
+  if (j.is_array()) {
+    if (Status s = FieldTraits<glm::vec3>::Read(j, out.position, ctx); !s) return s;
+    return within(out.position, kMaxSceneCoordinate) ? Status{} : farOut(j);
+  }
   if (!j.is_object() || !j.contains("position"))
     return detail::TypeError(ctx, "a point [x, y, z] or {\"position\": [x, y, z], \"normal\", \"size\"}", j);
   SplinePoint p;
   if (Status s = FieldTraits<glm::vec3>::Read(j["position"], p.position, ctx); !s) return s;
+  if (!within(p.position, kMaxSceneCoordinate)) return farOut(j["position"]);
   if (j.contains("normal")) {
     if (Status s = FieldTraits<glm::vec3>::Read(j["normal"], p.normal, ctx); !s) return s;
+    if (!within(p.normal, kMaxSceneScale))
+      return MakeError(fmt::format("{0}normal must be from -{1} to {1} in each component, got {2}", ctx.Where(),
+                                   kMaxSceneScale, j["normal"].dump()));
     if (glm::length(p.normal) < 1e-6f) return detail::TypeError(ctx, "a non-zero normal", j["normal"]);
     p.normal = glm::normalize(p.normal);
   }
   if (j.contains("size")) {
     if (Status s = FieldTraits<float>::Read(j["size"], p.size, ctx); !s) return s;
+    if (std::abs(p.size) > kMaxSceneScale)
+      return MakeError(fmt::format("{0}size must be from -{1} to {1}, got {2}", ctx.Where(), kMaxSceneScale, j["size"].dump()));
   }
   out = p;
   return {};

@@ -5,16 +5,19 @@
 #include "engine/physics/mesh_collider.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/scene/scene_limits.h"
 #include "engine/spline/spline_computer.h"
 
 namespace fw {
 
 void SplineRoad::Describe(TypeBuilder<SplineRoad>& t) {
-  t.Field("width", &SplineRoad::width, Above(0))
+  // Beyond the scene scale limit the mesh's extents overflow and its collider never finishes.
+  const FieldLimit positiveSize = Between(1e-3, kMaxSceneScale);
+  t.Field("width", &SplineRoad::width, positiveSize)
       .Field("segments", &SplineRoad::segments, AtLeast(1))
-      .Field("wallHeight", &SplineRoad::wallHeight, AtLeast(0))
-      .Field("thickness", &SplineRoad::thickness, AtLeast(0))
-      .Field("textureLength", &SplineRoad::textureLength, Above(0))
+      .Field("wallHeight", &SplineRoad::wallHeight, Between(0, kMaxSceneScale))
+      .Field("thickness", &SplineRoad::thickness, Between(0, kMaxSceneScale))
+      .Field("textureLength", &SplineRoad::textureLength, positiveSize)
       .Method("Rebuild", &SplineRoad::Rebuild);
 }
 FW_REGISTER_COMPONENT(SplineRoad)

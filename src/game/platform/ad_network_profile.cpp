@@ -1,11 +1,13 @@
 #include "game/platform/ad_network_profile.h"
 
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/assets/asset_store.h"
 #include "engine/core/log.h"
 
 namespace {
@@ -54,8 +56,9 @@ bool AdNetworkProfile::InOutage(double now) const {
 }
 
 fw::Result<AdNetworkProfile> AdNetworkProfile::Parse(const std::string& text, const std::string& file) {
-  Json j = Json::parse(text, nullptr, false);
-  if (j.is_discarded()) return fw::MakeError(file + ": not valid JSON");
+  auto parsed = fw::AssetStore::ParseJson(text, file);
+  if (!parsed) return fw::MakeError(parsed.error());
+  const Json& j = parsed.value();
   if (!j.is_object()) return fw::MakeError(file + ": expected an object");
   AdNetworkProfile p = Healthy();
   Reader r{file, {}};
@@ -88,7 +91,17 @@ fw::Result<AdNetworkProfile> AdNetworkProfile::Parse(const std::string& text, co
       const Json& e = j["errors"][i];
       if (!e.is_object() || !e.contains("code") || !e["code"].is_number_integer() || !e.contains("name") || !e["name"].is_string())
         return fw::MakeError(fmt::format("{}: errors/{} needs an integer code and a name", file, i));
-      p.errors.push_back({e["code"].get<int>(), e["name"].get<std::string>(), e.value("message", std::string())});
+      const Json& code = e["code"];
+      if (code.is_number_unsigned() ? code.get<uint64_t>() > static_cast<uint64_t>(INT32_MAX)
+                                    : code.get<int64_t>() < INT32_MIN || code.get<int64_t>() > INT32_MAX)
+        return fw::MakeError(fmt::format("{}: errors/{}/code must be a 32-bit integer, got {}", file, i, code.dump()));
+      std::string message;
+      if (e.contains("message")) {
+        if (!e["message"].is_string())
+          return fw::MakeError(fmt::format("{}: errors/{}/message must be a text, got {}", file, i, e["message"].dump()));
+        message = e["message"].get<std::string>();
+      }
+      p.errors.push_back({code.get<int>(), e["name"].get<std::string>(), std::move(message)});
     }
   }
   if (j.contains("outages")) {

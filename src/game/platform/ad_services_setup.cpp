@@ -1,6 +1,8 @@
 #include "game/platform/ad_services_setup.h"
 
 #include <ctime>
+#include <limits>
+#include <type_traits>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -191,6 +193,63 @@ int ShutDownAdServices() {
   return g_stalled ? 1 : 0;
 }
 
+namespace {
+
+// The decisions file is ours, but a damaged or edited one must print as unreadable rather than
+// end the listing with an exception. Returns what is wrong, or empty.
+std::string ReadDecision(const nlohmann::json& j, AdDecisionRecord& d) {
+  if (!j.is_object()) return "not a JSON object";
+  std::string problem;
+  auto text = [&](const nlohmann::json& o, const char* key, std::string& out, const std::string& where) {
+    if (!o.contains(key)) return;
+    if (o[key].is_string()) out = o[key].get<std::string>();
+    else if (problem.empty()) problem = fmt::format("{}{} must be a text", where, key);
+  };
+  auto integer = [&](const char* key, auto& out) {
+    using T = std::remove_reference_t<decltype(out)>;
+    if (!j.contains(key)) return;
+    const auto& v = j[key];
+    bool fits = false;
+    if (v.is_number_unsigned()) fits = v.template get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<T>::max());
+    else if constexpr (std::is_signed_v<T>)
+      fits = v.is_number_integer() && v.template get<int64_t>() >= std::numeric_limits<T>::min() &&
+             v.template get<int64_t>() <= std::numeric_limits<T>::max();
+    if (fits) out = v.template get<T>();
+    else if (problem.empty()) problem = fmt::format("/{} must be a whole number that fits, got {}", key, v.dump());
+  };
+  integer("id", d.id);
+  integer("level", d.level);
+  integer("launch", d.launch);
+  if (j.contains("game_time")) {
+    if (j["game_time"].is_number()) d.gameTime = j["game_time"].get<double>();
+    else problem = "/game_time must be a number";
+  }
+  text(j, "placement", d.placement, "/");
+  text(j, "network", d.network, "/");
+  text(j, "outcome", d.outcome, "/");
+  text(j, "reason", d.reason, "/");
+  if (j.contains("gates") && j["gates"].is_array())
+    for (size_t i = 0; i < j["gates"].size(); ++i) {
+      const auto& g = j["gates"][i];
+      if (!g.is_object()) continue;
+      AdGateCheck check;
+      std::string where = fmt::format("/gates/{}/", i);
+      text(g, "gate", check.gate, where);
+      text(g, "input", check.input, where);
+      if (g.contains("passed")) {
+        if (g["passed"].is_boolean()) check.passed = g["passed"].get<bool>();
+        else if (problem.empty()) problem = where + "passed must be true or false";
+      }
+      d.gates.push_back(std::move(check));
+    }
+  if (j.contains("events") && j["events"].is_array())
+    for (const auto& e : j["events"])
+      if (e.is_string()) d.events.push_back(e.get<std::string>());
+  return problem;
+}
+
+}  // namespace
+
 int PrintAdDecisions(const std::string& stateDir, int count) {
   auto records = DesktopRecordLog::ReadRecent(DecisionLogPath(stateDir), count);
   if (!records) {
@@ -198,26 +257,13 @@ int PrintAdDecisions(const std::string& stateDir, int count) {
     return 1;
   }
   for (const auto& r : records.value()) {
-    auto j = nlohmann::json::parse(r.body, nullptr, false);
-    if (!j.is_object()) {
-      fmt::print("(unreadable record {})\n", r.id);
+    auto parsed = fw::AssetStore::ParseJson(r.body, fmt::format("record {}", r.id));
+    AdDecisionRecord d;
+    std::string problem = parsed ? ReadDecision(parsed.value(), d) : parsed.error();
+    if (!problem.empty()) {
+      fmt::print("(unreadable record {}: {})\n", r.id, problem);
       continue;
     }
-    AdDecisionRecord d;
-    d.id = j.value("id", uint64_t{0});
-    d.placement = j.value("placement", std::string());
-    d.level = j.value("level", 0);
-    d.launch = j.value("launch", 0);
-    d.gameTime = j.value("game_time", 0.0);
-    d.network = j.value("network", std::string());
-    d.outcome = j.value("outcome", std::string());
-    d.reason = j.value("reason", std::string());
-    if (j.contains("gates") && j["gates"].is_array())
-      for (const auto& g : j["gates"])
-        if (g.is_object()) d.gates.push_back({g.value("gate", std::string()), g.value("input", std::string()), g.value("passed", false)});
-    if (j.contains("events") && j["events"].is_array())
-      for (const auto& e : j["events"])
-        if (e.is_string()) d.events.push_back(e.get<std::string>());
     std::time_t seconds = static_cast<std::time_t>(r.timeMs / 1000);
     std::tm tm{};
     localtime_r(&seconds, &tm);

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include "engine/assets/asset_store.h"
 #include "engine/core/log.h"
 #include "engine/io/printable_text.h"
 #include "engine/net/web_url.h"
@@ -31,7 +32,7 @@ int Exec(sqlite3* db, const char* sql, std::string& error) {
   char* err = nullptr;
   int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
   if (rc != SQLITE_OK) {
-    error = err ? err : sqlite3_errmsg(db);
+    error = fw::SqliteErrorText(db);
     rc = sqlite3_extended_errcode(db) != SQLITE_OK ? sqlite3_extended_errcode(db) : rc;
   }
   sqlite3_free(err);
@@ -130,7 +131,7 @@ void DesktopAnalyticsService::Shutdown() {
 int DesktopAnalyticsService::TryOpen(std::string& error) {
   int rc = sqlite3_open(m_options.databasePath.c_str(), &m_db);
   if (rc != SQLITE_OK) {
-    error = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+    error = fw::SqliteErrorText(m_db);
     return m_db ? sqlite3_extended_errcode(m_db) : rc;
   }
   sqlite3_busy_timeout(m_db, 2000);
@@ -194,14 +195,14 @@ void DesktopAnalyticsService::LogEvent(std::string_view name, std::vector<Analyt
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(m_db, "INSERT INTO events (time_ms, launch, name, params) VALUES (?1, ?2, ?3, ?4)", -1, &st,
                            nullptr) != SQLITE_OK) {
-      fw::Log::Error("event log: cannot record {}: {}", name, sqlite3_errmsg(m_db));
+      fw::Log::Error("event log: cannot record {}: {}", name, fw::SqliteErrorText(m_db));
       return;
     }
     sqlite3_bind_int64(st, 1, at);
     sqlite3_bind_int64(st, 2, m_launch);
     sqlite3_bind_text(st, 3, name.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(st, 4, params.c_str(), -1, SQLITE_TRANSIENT);
-    if (sqlite3_step(st) != SQLITE_DONE) fw::Log::Error("event log: cannot record {}: {}", name, sqlite3_errmsg(m_db));
+    if (sqlite3_step(st) != SQLITE_DONE) fw::Log::Error("event log: cannot record {}: {}", name, fw::SqliteErrorText(m_db));
     sqlite3_finalize(st);
   });
 }
@@ -240,12 +241,14 @@ std::chrono::milliseconds DesktopAnalyticsService::TryUpload() {
   if (batch.empty()) return milliseconds(500);
   nlohmann::json body = nlohmann::json::array();
   for (const auto& r : batch) {
-    nlohmann::json params = nlohmann::json::parse(r.parameters, nullptr, false);
+    auto params = fw::AssetStore::ParseJson(r.parameters, "event parameters");
     body.push_back({{"name", r.name}, {"time_ms", r.timeMs}, {"launch", r.launch},
-                    {"params", params.is_discarded() ? nlohmann::json::object() : params}});
+                    {"params", params && params.value().is_object() ? params.value() : nlohmann::json::object()}});
   }
   std::string error;
-  if (!m_options.uploader(m_options.uploadUrl, nlohmann::json{{"events", body}}.dump(), error)) {
+  // A damaged row's text need not be UTF-8; strict dumping would throw on this worker.
+  std::string document = nlohmann::json{{"events", body}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  if (!m_options.uploader(m_options.uploadUrl, document, error)) {
     if (m_stopping->load()) {
       fw::Log::Debug("event upload to {} stopped at shutdown; {} events kept for the next run",
                      fw::PrintableUrl(m_options.uploadUrl), batch.size());
@@ -272,7 +275,7 @@ fw::Result<std::vector<EventRecord>> DesktopAnalyticsService::ReadRecent(const s
   const char* sql =
       "SELECT id, time_ms, launch, name, params, uploaded FROM (SELECT * FROM events ORDER BY id DESC LIMIT ?1) ORDER BY id";
   if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
-    std::string err = sqlite3_errmsg(db);
+    std::string err = fw::SqliteErrorText(db);
     sqlite3_close(db);
     return fw::MakeError(databasePath + ": " + err);
   }

@@ -2,12 +2,12 @@
 
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/assets/asset_store.h"
 #include "engine/core/log.h"
+#include "engine/io/file_io.h"
 
 namespace {
 
@@ -328,19 +328,23 @@ std::string_view ConsentStatusName(ConsentStatus status) {
 DesktopPrimaryAdSdk::DesktopPrimaryAdSdk(Options options) : m_options(std::move(options)) {
   m_network = std::make_shared<SimulatedAdNetwork>(m_options.network);
   SimulatedAdNetwork::Register(m_network);
-  if (!m_options.consentPath.empty()) {
-    std::ifstream in(m_options.consentPath);
-    if (in) {
-      std::stringstream ss;
-      ss << in.rdbuf();
-      auto j = nlohmann::json::parse(ss.str(), nullptr, false);
-      if (j.is_object() && j.contains("choice") && j["choice"].is_string() &&
-          (j["choice"] == "granted" || j["choice"] == "denied"))
-        m_choice = j["choice"].get<std::string>();
-      else
-        fw::Log::Warning("ad consent file {} is unreadable; consent will be asked for again", m_options.consentPath);
-    }
-  }
+  if (!m_options.consentPath.empty()) m_choice = ReadConsentFile(m_options.consentPath);
+}
+
+std::string DesktopPrimaryAdSdk::ReadConsentFile(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return {};
+  // The file holds one short line; anything much longer is not ours.
+  auto text = fw::ReadFileLimited(path, 4096);
+  auto doc = text ? fw::AssetStore::ParseJson(text.value(), path) : fw::Result<nlohmann::json>(fw::MakeError(text.error()));
+  std::string problem;
+  if (!doc) problem = doc.error();
+  else if (!doc.value().is_object() || !doc.value().contains("choice")) problem = fmt::format("{}: /choice is missing", path);
+  else if (const auto& c = doc.value()["choice"]; !c.is_string() || (c != "granted" && c != "denied"))
+    problem = fmt::format("{}: /choice must be \"granted\" or \"denied\", got {}", path, c.dump());
+  else return c.get<std::string>();
+  fw::Log::Warning("ad consent file is unreadable ({}); consent will be asked for again", problem);
+  return {};
 }
 
 DesktopPrimaryAdSdk::~DesktopPrimaryAdSdk() = default;
@@ -408,17 +412,8 @@ void DesktopPrimaryAdSdk::StoreChoice(const std::string& choice) {
   if (m_options.consentPath.empty()) return;
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(m_options.consentPath).parent_path(), ec);
-  std::string tmp = m_options.consentPath + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    out << nlohmann::json{{"choice", choice}}.dump() << "\n";
-    if (!out) {
-      fw::Log::Warning("ad consent cannot be written to {}; it will be asked for again next launch", m_options.consentPath);
-      return;
-    }
-  }
-  std::filesystem::rename(tmp, m_options.consentPath, ec);
-  if (ec) fw::Log::Warning("ad consent cannot be written to {}: {}", m_options.consentPath, ec.message());
+  fw::Status written = fw::WriteFileAtomically(m_options.consentPath, nlohmann::json{{"choice", choice}}.dump() + "\n");
+  if (!written) fw::Log::Warning("ad consent: {}; it will be asked for again next launch", written.error());
 }
 
 void DesktopPrimaryAdSdk::ResetConsent() {

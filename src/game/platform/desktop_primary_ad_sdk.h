@@ -53,6 +53,9 @@ class DesktopPrimaryAdSdk final : public PrimaryAdSdk, public std::enable_shared
   void ResetConsent();
   /// "granted", "denied" or "" (none yet).
   std::string storedChoice() const;
+  /// The choice kept in a consent file, or "" when there is none or it cannot be used (logged
+  /// with the file and what is wrong). Any thread.
+  static std::string ReadConsentFile(const std::string& path);
 
   /// Ad unit identifiers the network accepts: "ca-app-pub-" followed by digits, "/" and digits.
   static bool ValidUnitId(const std::string& id);

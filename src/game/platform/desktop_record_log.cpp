@@ -9,7 +9,9 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include "engine/assets/asset_store.h"
 #include "engine/core/log.h"
+#include "engine/prefs/sqlite_file.h"
 
 namespace {
 int64_t NowMs() {
@@ -43,21 +45,21 @@ bool DesktopRecordLog::Open() {
   std::filesystem::create_directories(std::filesystem::path(m_options.databasePath).parent_path(), ec);
   if (sqlite3_open(m_options.databasePath.c_str(), &m_db) != SQLITE_OK) {
     fw::Log::Error("{} {} cannot be opened: {}; records of this run are not kept", m_options.label, m_options.databasePath,
-                   m_db ? sqlite3_errmsg(m_db) : "out of memory");
+                   fw::SqliteErrorText(m_db));
     if (m_db) sqlite3_close(m_db);
     m_db = nullptr;
     return false;
   }
   sqlite3_busy_timeout(m_db, 2000);
-  char* err = nullptr;
   if (sqlite3_exec(m_db,
                    "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
                    "CREATE TABLE IF NOT EXISTS records (id INTEGER PRIMARY KEY AUTOINCREMENT, time_ms INTEGER NOT NULL,"
                    " kind TEXT NOT NULL, body TEXT NOT NULL, uploaded INTEGER NOT NULL DEFAULT 0);",
-                   nullptr, nullptr, &err) != SQLITE_OK) {
-    fw::Log::Error("{} {} is damaged ({}); records of this run are not kept", m_options.label, m_options.databasePath,
-                   err ? err : "unknown error");
-    sqlite3_free(err);
+                   nullptr, nullptr, nullptr) != SQLITE_OK) {
+    // Only damage is called damage: a full disk or a lock says nothing about the file.
+    bool damaged = fw::IsSqliteCorruption(sqlite3_extended_errcode(m_db));
+    fw::Log::Error("{} {} {} ({}); records of this run are not kept", m_options.label, m_options.databasePath,
+                   damaged ? "is damaged" : "cannot be used now", fw::SqliteErrorText(m_db));
     sqlite3_close(m_db);
     m_db = nullptr;
     return false;
@@ -70,13 +72,13 @@ void DesktopRecordLog::Append(std::string kind, std::string jsonBody) {
     if (!m_db) return;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(m_db, "INSERT INTO records (time_ms, kind, body) VALUES (?1, ?2, ?3)", -1, &st, nullptr) != SQLITE_OK) {
-      fw::Log::Error("{}: cannot record {}: {}", m_options.label, kind, sqlite3_errmsg(m_db));
+      fw::Log::Error("{}: cannot record {}: {}", m_options.label, kind, fw::SqliteErrorText(m_db));
       return;
     }
     sqlite3_bind_int64(st, 1, at);
     sqlite3_bind_text(st, 2, kind.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(st, 3, body.c_str(), -1, SQLITE_TRANSIENT);
-    if (sqlite3_step(st) != SQLITE_DONE) fw::Log::Error("{}: cannot record {}: {}", m_options.label, kind, sqlite3_errmsg(m_db));
+    if (sqlite3_step(st) != SQLITE_DONE) fw::Log::Error("{}: cannot record {}: {}", m_options.label, kind, fw::SqliteErrorText(m_db));
     sqlite3_finalize(st);
   });
 }
@@ -133,11 +135,13 @@ std::chrono::milliseconds DesktopRecordLog::TryUpload() {
   if (batch.empty()) return milliseconds(500);
   nlohmann::json body = nlohmann::json::array();
   for (const auto& r : batch) {
-    auto parsed = nlohmann::json::parse(r.body, nullptr, false);
-    body.push_back({{"kind", r.kind}, {"time_ms", r.timeMs}, {"record", parsed.is_discarded() ? nlohmann::json::object() : parsed}});
+    auto parsed = fw::AssetStore::ParseJson(r.body, "record");
+    body.push_back({{"kind", r.kind}, {"time_ms", r.timeMs}, {"record", parsed ? parsed.value() : nlohmann::json::object()}});
   }
   std::string error;
-  if (!m_options.uploader(m_options.uploadUrl, nlohmann::json{{"records", body}}.dump(), error)) {
+  // A damaged row's text need not be UTF-8; strict dumping would throw on this worker.
+  std::string document = nlohmann::json{{"records", body}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  if (!m_options.uploader(m_options.uploadUrl, document, error)) {
     m_retryDelay = NextRetryDelay(m_retryDelay, m_options.firstRetrySeconds, m_options.maxRetrySeconds);
     fw::Log::Warning("{} upload to {} failed ({}); {} records kept, next try in {:.0f} s", m_options.label, m_options.uploadUrl, error,
                      batch.size(), m_retryDelay);
@@ -159,7 +163,7 @@ fw::Result<std::vector<LoggedRecord>> DesktopRecordLog::ReadRecent(const std::st
   if (sqlite3_prepare_v2(db,
                          "SELECT id, time_ms, kind, body, uploaded FROM (SELECT * FROM records ORDER BY id DESC LIMIT ?1) ORDER BY id",
                          -1, &st, nullptr) != SQLITE_OK) {
-    std::string err = sqlite3_errmsg(db);
+    std::string err = fw::SqliteErrorText(db);
     sqlite3_close(db);
     return fw::MakeError(databasePath + ": " + err);
   }

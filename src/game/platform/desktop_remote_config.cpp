@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/assets/asset_store.h"
 #include "engine/core/log.h"
 #include "engine/core/result.h"
 #include "engine/io/file_io.h"
@@ -93,8 +94,9 @@ void DesktopRemoteConfig::SaveActivated() {
 }
 
 fw::Result<std::map<std::string, std::string>> DesktopRemoteConfig::ParseDocument(const std::string& text) {
-  nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-  if (j.is_discarded()) return fw::MakeError("not valid JSON");
+  auto parsed = fw::AssetStore::ParseJson(text, "the document");
+  if (!parsed) return fw::MakeError(parsed.error());
+  const nlohmann::json& j = parsed.value();
   if (!j.is_object()) return fw::MakeError("the document must be a JSON object");
   const nlohmann::json& values = j.contains("values") ? j["values"] : j;
   if (!values.is_object()) return fw::MakeError("\"values\" must be an object");

@@ -1,6 +1,7 @@
 #include "game/platform/record_upload.h"
 
 #include "engine/core/log.h"
+#include "engine/prefs/sqlite_file.h"
 
 #include <filesystem>
 
@@ -47,7 +48,7 @@ fw::Result<sqlite3*> OpenLogReadOnly(const std::string& databasePath, const char
   if (!std::filesystem::exists(databasePath)) return fw::MakeError(databasePath + ": " + missingText);
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(databasePath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    std::string err = db ? sqlite3_errmsg(db) : "out of memory";
+    std::string err = fw::SqliteErrorText(db);
     if (db) sqlite3_close(db);
     return fw::MakeError(databasePath + ": " + err);
   }

@@ -159,25 +159,7 @@ void GameManager::AssignPlayerToCamera() {
 
 // ---- Level loading ----
 
-LevelData* GameManager::TryLoadLevel(int number) {
-  std::string path = fmt::format("Levels/lvl{}", number);
-  auto spawned = engine().scenes().loader().InstantiatePrefab(path);
-  if (!spawned) {
-    fw::Log::Error("level {}: {}", path, spawned.error());
-    return nullptr;
-  }
-  fw::GameObject* root = spawned.value();
-  LevelData* data = root->GetComponent<LevelData>();
-  std::string problem;
-  if (!data) problem = "its root has no LevelData";
-  else if (!data->splineComputer || data->splineComputer->PointCount() < 2) problem = "it has no main track spline";
-  else if (!data->FinishLine) problem = "it has no finish line";
-  if (problem.empty()) return data;
-  fw::Log::Error("level {}: {}; the level is not used", path, problem);
-  root->SetActive(false);
-  engine().world().Destroy(root);
-  return nullptr;
-}
+LevelData* GameManager::TryLoadLevel(int number) { return LevelData::Spawn(engine(), fmt::format("Levels/lvl{}", number)); }
 
 void GameManager::LoadLevel() {
   int n = Level();

@@ -7,6 +7,7 @@
 #include "engine/render/material.h"
 
 namespace fw {
+class Engine;
 class SplineComputer;
 }
 
@@ -25,6 +26,11 @@ class LevelData : public fw::Component {
   fw::Ref<fw::GameObject> FinishLine;
 
   static void Describe(fw::TypeBuilder<LevelData>& t);
+
+  /// Spawns the level asset at `path` ("Levels/lvl3") and checks that a race can be ridden on
+  /// it; on failure logs what is wrong, takes the level away again and returns null. The race's
+  /// own load step, also run on its own by the level fuzzer. Main thread.
+  static LevelData* Spawn(fw::Engine& engine, const std::string& path);
 
   /// "lvl3 (LevelData)": the object's name and the type, for log lines.
   std::string ToString() const;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include <fmt/format.h>
+#include <spdlog/spdlog.h>
 
 #include "engine/core/log.h"
 #include "engine/core/log_file_sink.h"
@@ -81,6 +82,32 @@ TEST_F(LogFile, IsReadableByItsOwnerOnly) {
   mode_t old = ::umask(0);
   Start(/*keep=*/0);
   ::umask(old);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A long session must not fill the disk: past the cap the file moves along as at a start, and
+// the files on disk stay within (kept + 1) caps plus a line.
+TEST_F(LogFile, AFileOverItsCapMovesAlongWithinTheRun) {
+  auto sink = fw::LogFileSink::Open(path, /*keepPrevious=*/2, /*maxBytes=*/4096);
+  ASSERT_TRUE(sink) << sink.error();
+  spdlog::logger logger("capped", sink.value());
+  const std::string filler(100, 'x');
+  for (int i = 0; i < 1000; ++i) logger.info("line {} {}", i, filler);
+  uintmax_t total = 0;
+  size_t files = 0;
+  for (auto& e : fs::directory_iterator(dir)) {
+    ++files;
+    total += fs::file_size(e.path());
+    EXPECT_LE(fs::file_size(e.path()), 4096u + 200u) << e.path();
+  }
+  EXPECT_EQ(files, 3u);
+  EXPECT_LE(total, 3u * (4096u + 200u));
+  // The newest lines are in the current file, the ones just before them in the previous one.
+  EXPECT_NE(ReadAll(path).find("line 999 "), std::string::npos);
+  EXPECT_EQ(ReadAll(path).find("line 0 "), std::string::npos);
+  EXPECT_NE(ReadAll(dir / "freewheel.1.log").find("line "), std::string::npos);
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);

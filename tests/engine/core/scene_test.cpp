@@ -164,6 +164,11 @@ TEST_F(SceneFiles, BadFilesFailCleanlyNamingFileAndPath) {
       {R"({"objects": [{"prefab": "Prefabs/Missing"}]})", "cannot be opened"},
       {R"({"things": []})", "needs an \"objects\" array"},
       {R"({"objects": [{"layer": 40}]})", "a layer is 0 to 31"},
+      // Positions and scales no level needs: lengths and bounds built from them overflow.
+      {R"({"objects": [{"position": [0, 1e30, 0]}]})", "/objects/0/position: must be within 100000 of the origin"},
+      {R"({"objects": [{"children": [{"position": [-100001, 0, 0]}]}]})", "/objects/0/children/0/position: must be within"},
+      {R"({"objects": [{"scale": [1, -2147483648, 1]}]})", "/objects/0/scale: must be from -10000 to 10000"},
+      {R"({"objects": [{"children": [{"scale": [1e5, 1, 1]}]}]})", "/objects/0/children/0/scale: must be from"},
   };
   fw::testing::TestContext ctx(Settings());
   for (const auto& c : cases) {
@@ -328,7 +333,16 @@ TEST_F(SceneFiles, OverflowingNumbersDeepNestingAndBadRoadsFailTheLoadCleanly) {
       {"road of no width",
        R"({"objects": [{"components": [{"type": "SplineComputer", "points": [[0,0,0],[0,0,10]]},
                                        {"type": "MeshRenderer"}, {"type": "SplineRoad", "width": 0}]}]})",
-       "/objects/0/components/2/width: must be greater than 0"},
+       "/objects/0/components/2/width: must be between 0.001 and 10000, got 0"},
+      // Sizes that hung the road mesh build or wrapped a barrel round the whole level.
+      {"road wider than any level",
+       R"({"objects": [{"components": [{"type": "SplineComputer", "points": [[0,0,0],[0,0,10]]},
+                                       {"type": "MeshRenderer"}, {"type": "SplineRoad", "width": 1e30}]}]})",
+       "/objects/0/components/2/width: must be between 0.001 and 10000"},
+      {"capsule round the level", R"({"objects": [{"components": [{"type": "CapsuleCollider", "radius": 1e9}]}]})",
+       "/objects/0/components/0/radius: must be between 0 and 10000"},
+      {"capsule inside out", R"({"objects": [{"components": [{"type": "CapsuleCollider", "height": -2147483648}]}]})",
+       "/objects/0/components/0/height: must be between 0 and 10000"},
   };
   for (const Case& c : cases) {
     Write("Scenes/Game.json", c.text);

@@ -79,6 +79,25 @@ TEST(InputRecording, BadLinesAreSkippedWithTheirLineNumber) {
   std::remove(path.c_str());
 }
 
+TEST(InputRecording, AScreenSizeNoScreenHasIsIgnoredAndPositionsStayAsRecorded) {
+  for (const char* screen : {"[1e10,720]", "[1280,-1e10]", "[0.5,720]", "[70000,720]", "[1280,\"720\"]"}) {
+    SCOPED_TRACE(screen);
+    std::string path = TempPath("screen");
+    {
+      std::ofstream f(path);
+      f << "{\"version\":1,\"screen\":" << screen << "}\n"
+        << "{\"frame\":1,\"events\":[{\"t\":\"touchDown\",\"id\":0,\"p\":[10,20]}]}\n";
+    }
+    fw::testing::TestContext ctx;
+    fw::Input* input = fw::AddInput(ctx.engine(), {"", path});
+    EXPECT_TRUE(ctx.log().Contains(path + ":1: /screen must be [width, height] in pixels from 1 to 65536"));
+    ctx.Frames(2);
+    ASSERT_EQ(input->touchCount(), 1);
+    EXPECT_EQ(input->GetTouch(0).position, glm::vec2(10, 20));
+    std::remove(path.c_str());
+  }
+}
+
 TEST(InputRecording, MissingReplayFileFallsBackToLiveInput) {
   fw::testing::TestContext ctx;
   fw::Input* input = fw::AddInput(ctx.engine(), {"", "/nonexistent/run.jsonl"});

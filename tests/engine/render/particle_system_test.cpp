@@ -173,6 +173,12 @@ TEST(ParticleSystem, SceneFieldsTakeRangesAndBursts) {
   EXPECT_EQ(p->bursts[0].count, 7);
   auto bad = ctx.Load({{"objects", {{{"components", {{{"type", "ParticleSystem"}, {"bursts", {{{"when", 1}}}}}}}}}}});
   EXPECT_FALSE(bad);
+  // A count no int holds (cast, it is undefined) or a fraction of a particle.
+  for (double count : {1e30, -1.0, 2.5}) {
+    auto r = ctx.Load({{"objects", {{{"components", {{{"type", "ParticleSystem"}, {"bursts", {{{"count", count}}}}}}}}}}});
+    ASSERT_FALSE(r) << count;
+    EXPECT_NE(r.error().find("bursts: expected a whole number from 0 to 1000000 for burst \"count\""), std::string::npos) << r.error();
+  }
 }
 
 }  // namespace

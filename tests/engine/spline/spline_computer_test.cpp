@@ -266,7 +266,12 @@ TEST(SplineScene, BadPointsFailTheLoadWithTheirPath) {
     const char* expect;
   };
   for (const Case& c : {Case{R"([[0,0,0],[1,2]])", "points"}, Case{R"([{"normal": [0,1,0]}])", "a point"},
-                        Case{R"([{"position": [0,0,0], "normal": [0,0,0]}])", "non-zero normal"}}) {
+                        Case{R"([{"position": [0,0,0], "normal": [0,0,0]}])", "non-zero normal"},
+                        // A point far out makes the length infinite and every percent NaN.
+                        Case{R"([[0,0,0],[0,0,1e30]])", "points: must be within 100000 of the origin, got [0,0,1e+30] (item 1)"},
+                        Case{R"([[0,0,0],{"position": [-1e6,0,0]}])", "must be within 100000"},
+                        Case{R"([{"position": [0,0,0], "normal": [0,1e30,0]}])", "normal must be from -10000 to 10000"},
+                        Case{R"([{"position": [0,0,0], "size": -1e30}])", "size must be from -10000 to 10000"}}) {
     SCOPED_TRACE(c.points);
     fw::testing::TestContext ctx;
     auto doc = nlohmann::json::parse(std::string(R"({"objects": [{"name": "S", "components": [{"type": "SplineComputer", "points": )") +

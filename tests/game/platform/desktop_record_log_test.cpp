@@ -6,6 +6,7 @@
 
 #include "game/platform/desktop_record_log.h"
 #include "support/http_test_server.h"
+#include "support/sqlite_full_disk.h"
 #include "support/test_context.h"
 
 using fw::testing::HttpTestResponse;
@@ -55,4 +56,24 @@ TEST(DesktopRecordLogTest, AnUnopenableLogIsNamedAndRecordsAreDroppedWithoutACra
   }
   EXPECT_TRUE(ctx.log().Contains("test log /proc/no_such_dir/log.db cannot be opened"));
   EXPECT_FALSE(DesktopRecordLog::ReadRecent("/proc/no_such_dir/log.db", 5));
+}
+
+// "database or disk is full" read as damage: a full disk is named as one and nothing is moved.
+TEST(DesktopRecordLogTest, AFullDiskIsSaidToBeFullNotDamaged) {
+  std::string path = ::testing::TempDir() + "/record_log_full.db";
+  std::filesystem::remove(path);
+  fw::testing::TestContext ctx;
+  {
+    fw::testing::SqliteFullDisk full;
+    DesktopRecordLog::Options o;
+    o.databasePath = path;
+    o.label = "test log";
+    DesktopRecordLog log(o);
+    log.Append("x", "{}");
+    log.Flush();
+  }
+  EXPECT_TRUE(ctx.log().Contains("test log " + path + " cannot be used now (the disk is full)"));
+  EXPECT_FALSE(ctx.log().Contains("damaged"));
+  EXPECT_FALSE(ctx.log().Contains("database or disk is full"));
+  std::filesystem::remove(path);
 }

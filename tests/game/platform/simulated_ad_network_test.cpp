@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <thread>
 
 #include "game/platform/ad_network_profile.h"
@@ -60,7 +61,7 @@ TEST(AdNetworkProfileTest, AMalformedProfileIsNamedAndRefused) {
     const char* expected;
   };
   const Case cases[] = {
-      {"{", "not valid JSON"},
+      {"{", "bad.json: malformed JSON"},
       {"[]", "expected an object"},
       {R"({"formats": {"video": {}}})", "formats/video: unknown format"},
       {R"({"formats": {"banner": {"fillRate": 1.5}}})", "formats/banner/fillRate must be a number from 0 to 1"},
@@ -68,6 +69,13 @@ TEST(AdNetworkProfileTest, AMalformedProfileIsNamedAndRefused) {
       {R"({"errorRate": 0.5, "errors": []})", "errorRate is set but errors is empty"},
       {R"({"errors": [{"name": "X"}]})", "errors/0 needs an integer code and a name"},
       {R"({"outages": [{"start": -1}]})", "outages/0/start must be a number"},
+      // A wrong type or an out-of-range number anywhere is an error naming its place, never a throw.
+      {R"({"errors": [{"code": 1, "name": "X", "message": 7}]})", "errors/0/message must be a text"},
+      {R"({"errors": [{"code": 1e3, "name": "X"}]})", "errors/0 needs an integer code and a name"},
+      {R"({"errors": [{"code": 99999999999, "name": "X"}]})", "errors/0/code must be"},
+      {R"({"name": "x", "formats": {"banner": {"ecpm": [1, "2"]}}})", "formats/banner/ecpm must be [low, high]"},
+      {R"({"rejectedUnits": [1]})", "rejectedUnits must be an array of texts"},
+      {"[1e400]", "bad.json: malformed JSON"},
   };
   for (const Case& c : cases) {
     auto r = AdNetworkProfile::Parse(c.text, "bad.json");
@@ -201,6 +209,43 @@ TEST(SimulatedAdNetworkTest, TheConsentChoiceIsKeptAcrossLaunchesAndCanBeChanged
   EXPECT_EQ(again->storedChoice(), "denied");
   again->ResetConsent();
   EXPECT_EQ(again->consentStatus(), ConsentStatus::Required);
+  std::remove(path.c_str());
+}
+
+TEST(SimulatedAdNetworkTest, AConsentFileThatCannotBeUsedIsLoggedAndTheFormAskedForAgain) {
+  struct Case {
+    std::string text;
+    const char* expected;
+  };
+  std::string deep(300, '[');
+  deep.append(300, ']');
+  std::string tooLong(5000, ' ');  // a valid choice, but past the size a consent file has
+  tooLong.append(R"({"choice": "granted"})");
+  const Case cases[] = {
+      {"{", "malformed JSON"},
+      {"[1e400]", "malformed JSON"},
+      {deep, "nests deeper"},
+      {"[]", "/choice is missing"},
+      {R"({"choice": 1})", "/choice must be \"granted\" or \"denied\", got 1"},
+      {R"({"choice": "maybe"})", "/choice must be"},
+      {tooLong, "ad consent file is unreadable"},
+  };
+  std::string path = ::testing::TempDir() + "/ad_consent_bad.json";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    {
+      std::ofstream out(path, std::ios::trunc);
+      out << c.text;
+    }
+    fw::testing::TestContext ctx;
+    DesktopPrimaryAdSdk::Options o;
+    o.network.profile = AlwaysFill();
+    o.consentPath = path;
+    auto sdk = std::make_shared<DesktopPrimaryAdSdk>(o);
+    EXPECT_EQ(sdk->consentStatus(), ConsentStatus::Required);
+    EXPECT_TRUE(ctx.log().Contains("ad consent file is unreadable")) << c.text;
+    EXPECT_TRUE(ctx.log().Contains(c.expected));
+  }
   std::remove(path.c_str());
 }
 

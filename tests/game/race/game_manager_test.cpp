@@ -258,6 +258,15 @@ TEST_F(GameManagerTest, ABrokenLevelIsLoggedAndTheRaceStartsOnAnotherWithTheSave
       {"broken/Levels/lvl3.json", "Levels/lvl2: its root has no LevelData"},
       {"broken/Levels/lvl4.json", "Levels/lvl2: it has no main track spline"},
       {"broken/Levels/lvl5.json", "Levels/lvl2: it has no finish line"},
+      // Numbers no level needs: a track point that made every percent NaN (a crash in the road
+      // build), a road too wide to build, a barrel round the whole level and an inside-out
+      // ramp (races that never ended).
+      {"broken/Levels/lvl6.json", "/children/1/components/0/points: must be within 100000 of the origin"},
+      {"broken/Levels/lvl7.json", "/children/1/components/2/width: must be between 0.001 and 10000"},
+      {"broken/Levels/lvl8.json", "/children/6/components/0/radius: must be between 0 and 10000"},
+      {"broken/Levels/lvl9.json", "/children/2/scale: must be from -10000 to 10000"},
+      // A finish line no rider can cross.
+      {"broken/Levels/lvl10.json", "Levels/lvl2: Finish Line: BoxCollider size [-1e+30, 3, 1] must be from 0 to 10000"},
   };
   for (const BadLevelCase& c : cases) {
     SCOPED_TRACE(c.fixture ? c.fixture : "missing");
