@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -92,6 +94,36 @@ CLI::Validator Positive() {
         return v > 0 ? std::string() : "must be greater than 0, got " + s;
       },
       "> 0");
+}
+
+// A whole number from `lo` to `hi`, said in words a player reads ("must be 1 or more, got 0"),
+// not as a range up to the largest double.
+CLI::Validator Whole(long long lo, long long hi = std::numeric_limits<int>::max()) {
+  std::string want = hi == std::numeric_limits<int>::max() ? fmt::format("{} or more", lo) : fmt::format("from {} to {}", lo, hi);
+  return CLI::Validator(
+      [lo, hi, want](std::string& s) -> std::string {
+        errno = 0;
+        char* end = nullptr;
+        long long v = std::strtoll(s.c_str(), &end, 10);
+        if (end == s.c_str() || *end != '\0') return fmt::format("must be a whole number {}, got \"{}\"", want, s);
+        if (errno == ERANGE || v < lo || v > hi) return fmt::format("must be {}, got {}", want, s);
+        return std::string();
+      },
+      want);
+}
+
+// A number from `lo` to `hi`.
+CLI::Validator Between(double lo, double hi) {
+  std::string want = fmt::format("from {} to {}", lo, hi);
+  return CLI::Validator(
+      [lo, hi, want](std::string& s) -> std::string {
+        char* end = nullptr;
+        double v = std::strtod(s.c_str(), &end);
+        if (end == s.c_str() || *end != '\0') return fmt::format("must be a number {}, got \"{}\"", want, s);
+        if (!(v >= lo && v <= hi)) return fmt::format("must be {}, got {}", want, s);
+        return std::string();
+      },
+      want);
 }
 
 CLI::Validator NotNegative() {
@@ -189,10 +221,10 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& cl) {
       ->check(CLI::IsMember({"debug", "warning", "error"}));
 
   fw::PresentationSettings& present = cl.present;
-  auto* widthOption = app.add_option("--width", present.window.width, "Window width in pixels")->check(Positive());
-  auto* heightOption = app.add_option("--height", present.window.height, "Window height in pixels")->check(Positive());
+  auto* widthOption = app.add_option("--width", present.window.width, "Window width in pixels")->check(Whole(1, 16384));
+  auto* heightOption = app.add_option("--height", present.window.height, "Window height in pixels")->check(Whole(1, 16384));
   auto* qualityOption = app.add_option("--quality", present.qualityLevel, "Quality level to start with (0, 1 or 2)")
-                            ->check(CLI::Range(0, static_cast<int>(fw::QualitySettings::Levels().size()) - 1));
+                            ->check(Whole(0, static_cast<int>(fw::QualitySettings::Levels().size()) - 1));
   auto* fullscreenOption = app.add_flag("--fullscreen", cl.fullscreen, "Start in full screen (F11 switches)");
   auto* windowedOption = app.add_flag("--windowed", cl.windowed, "Start in a window (F11 switches)");
   fullscreenOption->excludes(windowedOption);
@@ -232,28 +264,28 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& cl) {
   auto* printEventsOption =
       app.add_option("--print-events", cl.printEvents, "Print the last N events of the event log (default 20), then exit")
           ->expected(0, 1)
-          ->check(Positive());
+          ->check(Whole(1));
   RaceOptions& raceOptions = cl.raceOptions;
   app.add_flag("--autoplay", raceOptions.autoplay, "A bot rides every race through the touch input");
   app.add_flag("--chase-camera", raceOptions.chaseCamera, "See the race from behind the player (a developer's view)");
-  app.add_option("--autoplay-skill", raceOptions.skill, "The bot's skill, 0 to 1 (default 0.8)")->check(CLI::Range(0.0, 1.0));
+  app.add_option("--autoplay-skill", raceOptions.skill, "The bot's skill, 0 to 1 (default 0.8)")->check(Between(0.0, 1.0));
   app.add_option("--level", raceOptions.startLevel, "Start on this level (saved as the player's level)")
-      ->check(CLI::PositiveNumber);
+      ->check(Whole(1));
   app.add_flag("--exit-after-race", raceOptions.exitAfterRace, "Quit once the race is won");
   app.add_option("--races", raceOptions.races, "With --autoplay: ride this many races back to back, then quit")
-      ->check(CLI::PositiveNumber);
+      ->check(Whole(1));
   // Advertising: which simulated network profile, what the simulated viewer does, the decision records.
   app.add_option("--ad-profile", cl.adOptions.profile, "Ad network profile under <assets>/ads/ (healthy, low_fill, offline, slow, unruly)");
   app.add_option("--ad-viewer", cl.adOptions.viewer, "What the simulated viewer does with an ad: watch, close-early, never or player");
-  app.add_option("--ad-session", cl.adSessionRaces, "Play this many scripted races of ad placements (headless runs of the ad layer)");
+  app.add_option("--ad-session", cl.adSessionRaces, "Play this many scripted races of ad placements (headless runs of the ad layer)")->check(Whole(0));
   app.add_option("--ad-screenshots", cl.adScreenshots, "Window screenshots at seconds of real time, \"33:a.png,59:b.png\", then quit");
   auto* printAdsOption =
-      app.add_option("--print-ads", cl.printAds, "Print the last N ad decision records (default 20), then exit")->expected(0, 1)->check(Positive());
+      app.add_option("--print-ads", cl.printAds, "Print the last N ad decision records (default 20), then exit")->expected(0, 1)->check(Whole(1));
   // The balance simulator: many headless races with the bot, a table and a report.
   app.add_flag("--simulate", cl.simulate, "Run headless races with the bot and write DIR/races.csv and a balance report");
   app.add_option("--levels", cl.simLevels, "Levels to simulate, e.g. 1-20 or 1,3,5-7 (default 1-20)");
   app.add_option("--skills", cl.simSkills, "Bot skills to simulate: perfect, average, weak (default all three)");
-  app.add_option("--seeds", cl.simSeeds, "Races per level and skill, seeds 1..N (default 10)")->check(CLI::PositiveNumber);
+  app.add_option("--seeds", cl.simSeeds, "Races per level and skill, seeds 1..N (default 10)")->check(Whole(1));
   app.add_option("--out", cl.simOut, "Folder of the simulation's table and report (default ./simulation)");
   try {
     app.parse(argc, argv);

@@ -59,6 +59,17 @@ TEST(CommandLine, ExitCodesOfUsageErrorsAndFailures) {
       {"--headless --seconds 1 --replay-input absent.jsonl", 1, "absent.jsonl"},
       {"--headless --seconds 1 --record-input no/such/folder/run.jsonl", 1, "no/such/folder"},
       {"--headless --seconds 1 --settings absent.json", 1, "absent.json"},
+      // Numbers are checked in words a player reads, not as a range up to the largest double.
+      {"--level 0", 2, "--level: must be 1 or more, got 0"},
+      {"--level two", 2, "--level: must be a whole number 1 or more, got \"two\""},
+      {"--level 99999999999999999999", 2, "--level: must be 1 or more"},
+      {"--races 0 --headless", 2, "--races: must be 1 or more, got 0"},
+      {"--seeds 0 --simulate", 2, "--seeds: must be 1 or more, got 0"},
+      {"--quality 3", 2, "--quality: must be from 0 to 2, got 3"},
+      {"--width 1.5", 2, "--width: must be a whole number from 1 to 16384"},
+      {"--autoplay-skill 2", 2, "--autoplay-skill: must be from 0 to 1, got 2"},
+      {"--ad-session -1 --headless", 2, "--ad-session: must be 0 or more, got -1"},
+      {"--print-ads 0", 2, "--print-ads: must be 1 or more, got 0"},
       {"--headless --seconds 1 --device-profile broken_profile.json", 1, "broken_profile.json"},
   };
   { std::ofstream(dir + "/broken_profile.json") << "{\"systemMemoryMB\": \"lots\""; }
