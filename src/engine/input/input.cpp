@@ -1,6 +1,7 @@
 #include "engine/input/input.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <SDL2/SDL.h>
 
@@ -312,6 +313,23 @@ void Input::BeginFrame() {
 }
 
 void Input::Apply(const InputEvent& e, std::vector<InputEvent>& carry, std::vector<int64_t>& deferred) {
+  switch (e.type) {
+    case InputEventType::TouchDown:
+    case InputEventType::MouseDown:
+      m_lastDevice = InputDevice::Pointer;
+      break;
+    case InputEventType::KeyDown:
+      m_lastDevice = InputDevice::Keyboard;
+      break;
+    case InputEventType::PadButtonDown:
+      m_lastDevice = InputDevice::Gamepad;
+      break;
+    case InputEventType::PadAxis:
+      if (std::abs(e.value) > 0.5f) m_lastDevice = InputDevice::Gamepad;
+      break;
+    default:
+      break;
+  }
   switch (e.type) {
     case InputEventType::TouchDown:
     case InputEventType::TouchMove:

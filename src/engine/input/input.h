@@ -26,6 +26,9 @@ class Engine;
 class InputRecorder;
 class InputReplay;
 
+/// The kind of device the player used last: what on-screen hints should name.
+enum class InputDevice : uint8_t { Pointer, Keyboard, Gamepad };
+
 /// Touches, mouse, keys, axes and game controllers as the game reads them during a frame.
 ///
 /// Events arrive between frames (HandleEvent from the window, Inject and sources from scripts,
@@ -88,6 +91,9 @@ class Input final : public EngineSystem {
   bool GetKeyUp(std::string_view name) const;
   bool anyKey() const;
   bool anyKeyDown() const;
+  /// The device of the last press (a touch or mouse button, a key, a pad button or a stick or
+  /// trigger pushed past half way); Pointer until anything was pressed.
+  InputDevice lastDevice() const { return m_lastDevice; }
 
   // Axes: "Horizontal" (Left/Right, A/D) and "Vertical" (Down/Up, S/W) exist from the start.
   /// Smoothed value -1..1; 0 for an unknown axis (logged once).
@@ -144,6 +150,7 @@ class Input final : public EngineSystem {
   glm::vec2 m_physMouse{0.0f};
   glm::vec2 m_mousePosition{0.0f}, m_prevMousePosition{0.0f};
   glm::vec2 m_scroll{0.0f};
+  InputDevice m_lastDevice = InputDevice::Pointer;
   bool m_simEndPending = false;
   int64_t m_primaryTouch = 0;
   bool m_hasPrimaryTouch = false;

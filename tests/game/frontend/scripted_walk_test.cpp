@@ -205,6 +205,35 @@ TEST(ScriptedWalk, KeysAndPadsStartPauseAndWorkThePanels) {
   }
 }
 
+// The tap-to-start card names the controls of the device in use, and follows a change of device.
+TEST(ScriptedWalk, TheStartCardNamesTheControlsOfTheDeviceInUse) {
+  WalkRun run;
+  fw::Input* input = run.engine().GetSystem<fw::Input>();
+  ASSERT_TRUE(run.Shown("Main Menu"));
+  EXPECT_EQ(TextOf(run, "Hint Text"), "TAP TO START");
+  input->Inject(fw::InputEvent::Key(fw::InputEventType::KeyDown, SDL_SCANCODE_LEFT));
+  run.Frames(2);
+  EXPECT_EQ(TextOf(run, "Hint Text"), "PRESS SPACE");
+  EXPECT_EQ(TextOf(run, "Hint Sub"), "hold Space to ride - arrows steer");
+  fw::InputEvent added, axis;
+  added.type = fw::InputEventType::PadAdded;
+  added.id = 4;
+  added.name = "test pad";
+  axis.type = fw::InputEventType::PadAxis;
+  axis.id = 4;
+  axis.code = SDL_CONTROLLER_AXIS_LEFTX;
+  axis.value = 0.3f;  // a resting stick's drift is not a change of device
+  input->Inject(added);
+  input->Inject(axis);
+  run.Frames(2);
+  EXPECT_EQ(TextOf(run, "Hint Text"), "PRESS SPACE");
+  axis.value = 0.9f;
+  input->Inject(axis);
+  run.Frames(2);
+  EXPECT_EQ(TextOf(run, "Hint Text"), "PRESS A");
+  EXPECT_FALSE(GameManager::instance->gameStart);  // naming the controls starts nothing
+}
+
 // Screenshots of every screen, for looking at: FW_FRONTEND_SHOTS=<folder> under a display.
 TEST(ScriptedWalk, ScreenshotsOfEveryScreen) {
   const char* dir = std::getenv("FW_FRONTEND_SHOTS");
