@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/audio/audio_system.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/setup/engine_builder.h"
@@ -104,7 +105,10 @@ GameRun::GameRun(const fs::path& assets, GameOptions options) {
   phone.values.graphicsMemoryMB = 2048;
   phone.screenWidth = options.screenWidth;
   phone.screenHeight = options.screenHeight;
-  m_ctx = std::make_unique<fw::testing::TestContext>(std::move(fw::EngineBuilder().Device(phone).Physics().Input()), s);
+  fw::EngineBuilder builder;
+  builder.Device(phone).Physics().Input();
+  if (options.audio) builder.Audio({.nullDevice = true});
+  m_ctx = std::make_unique<fw::testing::TestContext>(std::move(builder), s);
   fw::Engine& e = m_ctx->engine();
   for (auto& [key, value] : options.prefs) (void)e.prefs().SetInt(key, value);
   auto* fb = e.world().CreateObject("Firebase")->AddComponent<FirebaseManager>();
