@@ -208,6 +208,12 @@ void UIManager::HandleKeysAndPads(const fw::Input& input) {
 
 void UIManager::CloseShop() {
   SetActive(selectionScreen, false);
+  if (m_shopPausedRace) {
+    m_shopPausedRace = false;
+    if (AudioManager* am = AudioManager::Manager.Get()) am->SetCycleSound(false);
+    SceneCalls::Call("AudioMixerManager", "SetPaused", fw::Json(false));
+    engine().time().timeScale = 1.0f;
+  }
   GameManager* gm = GameManager::instance.Get();
   if (gm && gm->gameStart) SetActive(gameplay, true);
   else Menu();
@@ -311,6 +317,13 @@ void UIManager::Settings() {
 
 void UIManager::Shop() {
   Click();
+  // The race waits while the player shops, as on the pause panel.
+  if (RaceRunning() && !m_shopPausedRace) {
+    m_shopPausedRace = true;
+    if (AudioManager* am = AudioManager::Manager.Get()) am->SetCycleSound(true);
+    SceneCalls::Call("AudioMixerManager", "SetPaused", fw::Json(true));
+    engine().time().timeScale = 0.0f;
+  }
   SetActive(gameplay, false);
   SetActive(selectionScreen, true);
   RestartTweens("shop");

@@ -98,4 +98,6 @@ class UIManager : public fw::Component {
   int Level() const;
   void FillLevelBar();
   bool m_paused = false;
+  // The in-race shop stopped the race; closing the shop starts it again.
+  bool m_shopPausedRace = false;
 };
