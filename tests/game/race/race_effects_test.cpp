@@ -13,6 +13,8 @@
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/particle_system.h"
+#include "game/ads/banner_bg_manager.h"
+#include "game/frontend/ui_manager.h"
 #include "game/race/arrow_pointer.h"
 #include "game/race/boosters_manager.h"
 #include "game/race/event_trigger.h"
@@ -154,7 +156,12 @@ TEST(BoostersManagerTest, TheBoostIsSeenOnTheCameraThatDrawsAndHeard) {
 
     auto* boosters = run.engine().world().FindObjectOfType<BoostersManager>();
     ASSERT_NE(boosters, nullptr);
+    // The button on screen is the front end's, not the game scene's hidden fallback one.
+    UIManager* ui = UIManager::instance.Get();
+    ASSERT_TRUE(ui && ui->sprintBoosterBtn);
+    EXPECT_TRUE(ui->sprintBoosterBtn->activeInHierarchy());
     boosters->GrantBooster();
+    EXPECT_FALSE(ui->sprintBoosterBtn->activeInHierarchy()) << "one booster per race: the shown button goes";
     run.ctx().Seconds(3.0);
     ASSERT_TRUE(run.gm()->AllowPlayerControll);
     EXPECT_EQ(fw::VirtualCamera::Live(), nullptr) << "the player's camera has no live virtual camera";
@@ -170,6 +177,18 @@ TEST(BoostersManagerTest, TheBoostIsSeenOnTheCameraThatDrawsAndHeard) {
     run.ctx().Seconds(2.0);
     EXPECT_NEAR(drawn->fieldOfView, 90.0f, 1e-3f) << "nothing takes the wider view back during the race";
   }
+}
+
+TEST(BannerBGManagerTest, TheScreenFlowShowsTheBottomBannerBackdropWhenItStarts) {
+  TempAssets assets;
+  assets.Level(1);
+  assets.Cycle(1);
+  GameRun run(assets.root());
+  BannerBGManager* banner = BannerBGManager::Instance.Get();
+  ASSERT_NE(banner, nullptr) << "the game scene has a bottom banner backdrop";
+  ASSERT_TRUE(banner->bottombg);
+  run.ctx().Frames(2);
+  EXPECT_TRUE(banner->bottombg->activeInHierarchy());
 }
 
 TEST(LevelVisitCameraTest, ShownOnlyAtTheFirstLoadOnDevicesWithMoreThanTheMinimum) {
