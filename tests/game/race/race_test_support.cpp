@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/audio_system.h"
+#include "engine/core/log.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/setup/engine_builder.h"
@@ -117,6 +118,8 @@ GameRun::GameRun(const fs::path& assets, GameOptions options) {
   m_ctx->Frames(2);  // the facade initialises before the race logs its first events
   fw::Status st = e.scenes().LoadSceneNow(0);
   EXPECT_TRUE(st.ok()) << (st.ok() ? "" : st.error());
+  // The scene's debug gate silences debug lines as a release build would; the tests read them.
+  fw::Log::SetDebugEnabled(true);
 }
 
 GameRun::~GameRun() {
