@@ -398,8 +398,8 @@ TEST(Demo3DAudio, PutsTheTwoPlacesWhereTheirTargetsStandSetUpFromTheirDescriptio
   auto* demo = host->AddComponent<Demo3DAudio>();
   demo->Target3DObject = aquariumAt;
   demo->Target3DObjectEffector = groundAt;
-  demo->_3DSoundOnly = "Effects/SoundOnly";
-  demo->_3DSoundEffector = "Effects/SoundPlace";
+  demo->_3DSoundOnly = "Audio/SoundOnly";
+  demo->_3DSoundEffector = "Audio/SoundPlace";
   demo->AquariumEffect = {30.0f, 0.0f, true, 2.0f};
   demo->PlayGroundEffect = {15.0f, 6.0f, false, 0.0f};
   demo->AquariumClip = "Win";
