@@ -365,6 +365,9 @@ void PrepareRun(CommandLine& cl, PlayerSettings& player, std::string& playerSett
   logSettings.consoleLevel = cl.logLevel == "error"     ? fw::LogLevel::Error
                              : cl.logLevel == "warning" ? fw::LogLevel::Warning
                                                         : fw::LogLevel::Debug;
+  // A release build's debug lines stay off the console from the first one; the boot scene's
+  // gate (and a tester's long press) decide from then on.
+  logSettings.debugEnabled = cl.development;
   fw::Log::Configure(logSettings);
 
   playerSettingsPath = PlayerSettings::UserPath();

@@ -93,6 +93,19 @@ TEST(CommandLine, VersionAndAGoodRunExitZero) {
   EXPECT_EQ(run.err, "") << "--log-level error lets no debug line through";
 }
 
+// A release build keeps debug lines off the console from the start of the process, not only
+// once the boot scene's gate has run; a development run writes them from the start.
+TEST(CommandLine, AReleaseRunIsSilentFromTheFirstLineAndADevelopmentRunIsNot) {
+  std::string dir = ScratchFolder();
+  AppRun dev = RunApp("--headless --seconds 0.2 --development", dir);
+  EXPECT_EQ(dev.exitCode, 0) << dev.err;
+  EXPECT_NE(dev.err.find(" debug freewheel "), std::string::npos) << dev.err;
+  if (FW_DEVELOPMENT_BUILD) GTEST_SKIP() << "a development build writes debug lines";
+  AppRun release = RunApp("--headless --seconds 0.2", dir);
+  EXPECT_EQ(release.exitCode, 0) << release.err;
+  EXPECT_EQ(release.err.find(" debug "), std::string::npos) << release.err;
+}
+
 // A headless run without --seconds runs until it is told to stop; Ctrl-C (and a polite kill)
 // end it as closing a window does: the summary line, exit 0.
 TEST(CommandLine, InterruptEndsAHeadlessRunCleanly) {

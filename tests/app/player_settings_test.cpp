@@ -173,10 +173,11 @@ TEST(Install, InstalledBinaryFindsItsAssets) {
       "\"{0}/data\" > \"{0}/out.txt\" 2> \"{0}/err.txt\"",
       dir);
   EXPECT_EQ(std::system(run.c_str()), 0);
-  std::ifstream in(dir + "/err.txt");
-  std::stringstream err;
-  err << in.rdbuf();
-  EXPECT_NE(err.str().find("assets from " + prefix + "/share/freewheel/assets"), std::string::npos) << err.str();
+  // The start line is a debug line: a release build writes it to the log file only.
+  std::ifstream in(dir + "/state/freewheel.log");
+  std::stringstream log;
+  log << in.rdbuf();
+  EXPECT_NE(log.str().find("assets from " + prefix + "/share/freewheel/assets"), std::string::npos) << log.str();
   std::filesystem::remove_all(dir);
 }
 

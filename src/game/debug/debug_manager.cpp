@@ -3,6 +3,8 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/debug/log_console.h"
 #include "engine/scene/scene_manager.h"
 
 void DebugManager::Describe(fw::TypeBuilder<DebugManager>& t) {
@@ -14,6 +16,12 @@ void DebugManager::Describe(fw::TypeBuilder<DebugManager>& t) {
 FW_REGISTER_COMPONENT(DebugManager)
 
 void DebugManager::Awake() {
+  // Every scene has a gate of its own. A console kept from an earlier scene means a tester began
+  // debugging in this run: this gate neither switches the log off again nor opens another.
+  if (engine().world().FindObjectOfType<fw::LogConsole>(true)) {
+    m_isDebugging = true;
+    return;
+  }
   switch (_behaviour) {
     case Behaviour::Development: BeginDebugging(); break;
     case Behaviour::Release: fw::Log::SetDebugEnabled(false); break;

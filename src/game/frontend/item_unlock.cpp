@@ -32,7 +32,8 @@ void ItemUnlock::Describe(fw::TypeBuilder<ItemUnlock>& t) {
       .Method("LoadSelectionData", &ItemUnlock::LoadSelectionData)
       .Method("AdWatched", &ItemUnlock::AdWatched)
       .Method("Select", &ItemUnlock::Select)
-      .Method("Unlock", &ItemUnlock::Unlock);
+      .Method("Unlock", &ItemUnlock::Unlock)
+      .Method("ApplyImage", &ItemUnlock::ApplyImage);
 }
 FW_REGISTER_COMPONENT(ItemUnlock)
 

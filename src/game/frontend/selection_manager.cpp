@@ -186,6 +186,9 @@ void SelectionManager::Load(int bikeIndex, int skinIndex, int handIndex, bool re
     mover->frontWheel = config->frontWheel;
     mover->handlePivot = config->handlePivot;
   }
+  // A fresh bicycle comes with its rider's full body: in a race that body would sit in the
+  // first-person view.
+  if (GameManager* gm = GameManager::instance.Get()) gm->KeepFirstPerson();
 }
 
 void SelectionManager::AimSelectionCamera(PlayerOtherData* bike) {
@@ -346,4 +349,5 @@ void SelectionManager::Back() {
   if (!bike) return;
   if (currentSkinIndex != SelectedSkin()) bike->EnableBiker(Clamped(SelectedSkin() - 1, bike->bikers.size(), "skin"));
   else if (currentHandIndex != SelectedHand()) bike->EnableHand(Clamped(SelectedHand() - 1, bike->Hands.size(), "hand"));
+  if (GameManager* gm = GameManager::instance.Get()) gm->KeepFirstPerson();
 }

@@ -7,6 +7,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/core/world.h"
 #include "engine/device/android_bridge.h"
 #include "engine/device/java_class.h"
 #include "engine/device/java_exception.h"
@@ -23,7 +24,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
-#include "engine/core/world.h"
+#include "game/ads/banner_bg_manager.h"
 #include "game/audio/audio_manager.h"
 #include "game/frontend/item_unlock.h"
 #include "game/frontend/selection_manager.h"
@@ -60,6 +61,7 @@ void UIManager::Describe(fw::TypeBuilder<UIManager>& t) {
       .Field("levelBarTexts", &UIManager::levelBarTexts)
       .Field("levelBarFill", &UIManager::levelBarFill)
       .Field("levelOn", &UIManager::levelOn)
+      .Field("sprintBoosterBtn", &UIManager::sprintBoosterBtn)
       .Method("SprintBooster", &UIManager::SprintBooster)
       .Method("CloseShop", &UIManager::CloseShop)
       .Method("Menu", &UIManager::Menu)
@@ -114,6 +116,9 @@ void UIManager::Start() {
   ChangeRectHeight(menuTop.Get());
   ChangeRectPos(levelBar.Get());
   ChangeRectHeight(gameplayTop.Get());
+  if (BannerBGManager* banner = BannerBGManager::Instance.Get()) SetActive(banner->bottombg, true);
+  if (fw::GameObject* button = sprintBoosterBtn.Get())
+    if (BoostersManager* boosters = engine().world().FindObjectOfType<BoostersManager>()) boosters->sprintBoosterBtn = button;
 }
 
 int UIManager::Level() const {
@@ -208,6 +213,12 @@ void UIManager::HandleKeysAndPads(const fw::Input& input) {
 
 void UIManager::CloseShop() {
   SetActive(selectionScreen, false);
+  if (m_shopPausedRace) {
+    m_shopPausedRace = false;
+    if (AudioManager* am = AudioManager::Manager.Get()) am->SetCycleSound(false);
+    SceneCalls::Call("AudioMixerManager", "SetPaused", fw::Json(false));
+    engine().time().timeScale = 1.0f;
+  }
   GameManager* gm = GameManager::instance.Get();
   if (gm && gm->gameStart) SetActive(gameplay, true);
   else Menu();
@@ -311,6 +322,13 @@ void UIManager::Settings() {
 
 void UIManager::Shop() {
   Click();
+  // The race waits while the player shops, as on the pause panel.
+  if (RaceRunning() && !m_shopPausedRace) {
+    m_shopPausedRace = true;
+    if (AudioManager* am = AudioManager::Manager.Get()) am->SetCycleSound(true);
+    SceneCalls::Call("AudioMixerManager", "SetPaused", fw::Json(true));
+    engine().time().timeScale = 0.0f;
+  }
   SetActive(gameplay, false);
   SetActive(selectionScreen, true);
   RestartTweens("shop");

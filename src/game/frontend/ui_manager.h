@@ -43,6 +43,9 @@ class UIManager : public fw::Component {
   std::vector<fw::Ref<fw::ui::Text>> levelBarTexts;
   fw::Ref<fw::ui::Image> levelBarFill;
   fw::ui::Sprite levelOn;
+  /// The sprint booster button of this gameplay screen. The game scene's own fallback screen
+  /// has one too; this one is shown, so the booster is told to hide this one when granted.
+  fw::Ref<fw::GameObject> sprintBoosterBtn;
 
   static void Describe(fw::TypeBuilder<UIManager>& t);
   void Awake() override;
@@ -76,7 +79,7 @@ class UIManager : public fw::Component {
   void ChangeRectPos(fw::ui::RectTransform* rect);
   void SpeedoMeterNeedUI(float angle);
   void OpenURL(const std::string& Url);
-  /// The overlay's sprint booster button, handed to the race's booster.
+  /// The overlay's sprint booster button: asks the race's booster for its rewarded ad.
   void SprintBooster();
   /// Leaves the selection screen for the race if one runs, else for the menu.
   void CloseShop();
@@ -98,4 +101,6 @@ class UIManager : public fw::Component {
   int Level() const;
   void FillLevelBar();
   bool m_paused = false;
+  // The in-race shop stopped the race; closing the shop starts it again.
+  bool m_shopPausedRace = false;
 };

@@ -137,11 +137,31 @@ void AiBrain::SetSpeedforBooster() {
     if (AiController* c = ref.Get()) c->SetAISpeed(true);
 }
 
-int AiBrain::CountAhead(double playerPercent) const {
+double AiBrain::TrackPercent(size_t slot, const fw::SplineFollower& follower, const fw::SplineComputer& main) {
+  const fw::SplineComputer* on = follower.spline.Get();
+  if (!on || on == &main) return follower.GetUnclippedPercent();
+  if (m_riderProjections.size() <= slot) m_riderProjections.resize(slot + 1);
+  RiderProjection& p = m_riderProjections[slot];
+  // The follower's own sample, not its object: the sideways offset would pull the projection.
+  glm::vec3 at = follower.result().position;
+  if (!p.valid || at != p.at || main.buildVersion() != p.build) {
+    p.percent = main.Project(at, 0.0, 1.0, 4).percent;
+    p.at = at;
+    p.build = main.buildVersion();
+    p.valid = true;
+  }
+  return p.percent;
+}
+
+int AiBrain::CountAhead(double playerPercent) {
+  const fw::SplineComputer* main = splineComputer.Get();
   int ahead = 0;
-  for (const auto& ref : splineFollowers)
-    if (const fw::SplineFollower* follower = ref.Get())
-      if (follower->GetPercent() > playerPercent) ++ahead;
+  for (size_t i = 0; i < splineFollowers.size(); ++i) {
+    const fw::SplineFollower* follower = splineFollowers[i].Get();
+    if (!follower) continue;
+    double percent = main ? TrackPercent(i, *follower, *main) : follower->GetPercent();
+    if (percent > playerPercent) ++ahead;
+  }
   return ahead;
 }
 

@@ -21,8 +21,10 @@ class AiController;
 /// spacing with a little jitter), slows the whole field when the player takes a sprint booster
 /// and shows the player's live place as an ordinal ("1st", "2nd" ...).
 ///
-/// The place is 1 + the riders whose follower stands at a greater percent than the player's
-/// projection onto the main track; a rider on a branch counts by its percent along the branch.
+/// The place is 1 + the riders further along the main track than the player's projection onto
+/// it. A rider on the main track counts by its follower's percent; a rider on a branch is
+/// projected onto the main track like the player, since a percent along a branch says nothing
+/// about how far down the main track the rider is.
 class AiBrain : public fw::Component {
   FW_COMPONENT(AiBrain)
  public:
@@ -71,7 +73,9 @@ class AiBrain : public fw::Component {
 
  private:
   fw::Routine StartUp();
-  int CountAhead(double playerPercent) const;
+  int CountAhead(double playerPercent);
+  // How far down the main track (a percent of it) the rider in a follower slot stands.
+  double TrackPercent(size_t slot, const fw::SplineFollower& follower, const fw::SplineComputer& main);
   void LookForShownRankText();
 
   static constexpr int kRankTextLooks = 50;
@@ -89,4 +93,12 @@ class AiBrain : public fw::Component {
   glm::vec3 m_projectedAt{0.0f};
   bool m_haveProjection = false;
   uint64_t m_projectedBuild = 0;
+  // The same for each rider on a branch, by follower slot.
+  struct RiderProjection {
+    glm::vec3 at{0.0f};
+    uint64_t build = 0;
+    double percent = 0;
+    bool valid = false;
+  };
+  std::vector<RiderProjection> m_riderProjections;
 };

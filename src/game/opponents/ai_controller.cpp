@@ -91,6 +91,8 @@ void AiController::StopAndHit() {
   caHit = true;
   fw::Log::Debug("Hit");
   SceneCalls::Call("AudioManager", "HitSound");
+  // The knock is the game's one hit: the mixer dips into its authored hit snapshot and back.
+  SceneCalls::Call("AudioMixerManager", "PlayerHit");
   gameObject()->SetLayer(kKnockedLayer);
   StopAI();
   AddForce();

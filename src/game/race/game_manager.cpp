@@ -12,6 +12,7 @@
 #include "engine/device/system_info.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/render/animator.h"
+#include "engine/render/camera.h"
 #include "engine/render/render_settings.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/spline/spline_computer.h"
@@ -273,11 +274,20 @@ void GameManager::SelectionCam() {
 }
 
 void GameManager::BoosterCamera() {
-  fw::VirtualCamera* cam = virtualCamera.Get();
-  if (!cam) return;
-  fw::Ref<fw::VirtualCamera> ref = cam;
+  if (fw::VirtualCamera* cam = virtualCamera.Get()) {
+    fw::Ref<fw::VirtualCamera> ref = cam;
+    fw::Tweens::To<float>(
+        ref, [ref] { return ref->lens.fieldOfView; }, [ref](float v) { ref->lens.fieldOfView = v; }, 90.0f, 1.0f);
+  }
+  // The gameplay virtual camera only drives the picture during the start sequence; once the
+  // player rides, nothing is live and the real camera keeps its own lens, so it is widened too.
+  // While a virtual camera is still live its lens wins each frame, and it goes to the same 90.
+  fw::Camera* drawn = cameraMain ? cameraMain->GetComponent<fw::Camera>() : nullptr;
+  if (!drawn) drawn = fw::Camera::main();
+  if (!drawn) return;
+  fw::Ref<fw::Camera> ref = drawn;
   fw::Tweens::To<float>(
-      ref, [ref] { return ref->lens.fieldOfView; }, [ref](float v) { ref->lens.fieldOfView = v; }, 90.0f, 1.0f);
+      ref, [ref] { return ref->fieldOfView; }, [ref](float v) { ref->fieldOfView = v; }, 90.0f, 1.0f);
 }
 
 // ---- Race start ----
@@ -316,8 +326,31 @@ void GameManager::SetPlayerForGamePlay() {
     fw::Log::Warning("no rider skin is selected; the first-person hands stay as they are");
     return;
   }
-  SetObjectActive(data->PlayerOrg, false);
-  fw::GameObject* hand = data->GamePlayHand.Get();
+  PutHandsOnBicycle(*data);
+}
+
+void GameManager::KeepFirstPerson() {
+  if (!m_firstPerson) return;
+  PlayerOtherData* bike = LoadedBicycle();
+  if (!bike) return;
+  // The rider shown, not the saved one: the shop previews a locked skin without saving it.
+  PlayerData* shown = nullptr;
+  for (auto& biker : bike->bikers)
+    if (fw::GameObject* go = biker.Get(); go && go->activeSelf()) {
+      shown = go->GetComponentInChildren<PlayerData>(true);
+      break;
+    }
+  if (!shown) return;
+  // Hands moved onto the bicycle no longer hang under their skin: switching the skin off
+  // leaves them on the handlebar beside the new ones.
+  if (fw::GameObject* old = PlayerhandTransform.Get(); old && old != shown->GamePlayHand.Get()) old->SetActive(false);
+  PutHandsOnBicycle(*shown);
+}
+
+void GameManager::PutHandsOnBicycle(PlayerData& data) {
+  m_firstPerson = true;
+  SetObjectActive(data.PlayerOrg, false);
+  fw::GameObject* hand = data.GamePlayHand.Get();
   if (!hand) return;
   hand->SetActive(true);
   PlayerhandTransform = hand;
@@ -329,7 +362,7 @@ void GameManager::SetPlayerForGamePlay() {
   if (t && t->childCount() > 1) t = t->GetChild(1);
   else t = nullptr;
   if (!t) {
-    fw::Log::Warning("bicycle of {} has no place for the hands; they stay on the rider", selected->name);
+    fw::Log::Warning("bicycle of {} has no place for the hands; they stay on the rider", data.gameObject()->name);
     return;
   }
   PlayerhandParentTransform = t->gameObject();

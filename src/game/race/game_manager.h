@@ -20,6 +20,7 @@ class ForwardCharacterMover;
 class LevelData;
 class BoostersManager;
 class PlayerOtherData;
+class PlayerData;
 
 /// The race controller of the game scene, one per scene load. Loads the level for the saved
 /// level number and dresses the scene for it, fills the menu's level bar, owns the three
@@ -86,6 +87,10 @@ class GameManager : public fw::Component {
   void SelectionCam();
   void SetCamera();
   void SetPlayerForGamePlay();
+  /// After the loadout changed during a race (the in-race shop reloads or re-skins the
+  /// bicycle): the rider now shown on the bicycle goes first-person again, as at the start.
+  /// Does nothing before the race start has put the hands in place.
+  void KeepFirstPerson();
   void ActivateWinParticles();
   void FinishLine();
   void Finish();
@@ -118,7 +123,10 @@ class GameManager : public fw::Component {
   void LogEvent(const std::string& name);
   fw::Routine GameplayCamera();
   fw::Routine MenuOrbit();
+  /// Swaps a rider's full body for its hands and moves the hands onto the bicycle.
+  void PutHandsOnBicycle(PlayerData& rider);
 
   static inline bool s_showunlockdata = false;
   int m_loadedLevel = 0;
+  bool m_firstPerson = false;
 };

@@ -131,8 +131,9 @@ void ForwardCharacterMover::Step(float dt, const FingerSample& touch) {
     rotationInput = 0;
   }
 
-  // Speed. (The audio manager's pedalling sound takes the speed before this step.)
-  m_audio.Call("PedallingSfx", fw::Json::array({currentSpeed, touch.held}));
+  // Speed. The pedalling loop sounds while the bicycle rolls (from speed 1, with the speed before
+  // this step), also when the finger has lifted and it coasts.
+  m_audio.Call("PedallingSfx", fw::Json::array({currentSpeed, currentSpeed >= 1.0f}));
   if (touch.held) currentSpeed = std::clamp(currentSpeed + acceleration * dt, 0.0f, maxSpeed);
   else currentSpeed = std::max(currentSpeed - deceleration * dt, 0.0f);
 

@@ -1,5 +1,6 @@
 #include "game/audio/audio_manager.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,11 +13,16 @@
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/game_object.h"
+#include "engine/core/world.h"
+#include "engine/physics/sphere_collider.h"
 #include "engine/device/haptics.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/ui/image.h"
 #include "game/audio/audio.h"
 #include "game/audio/audio_mixer_manager.h"
+#include "game/audio/demo_3d_audio.h"
+#include "game/audio/demo_audio_on_hit.h"
+#include "game/audio/snapshot_blend.h"
 #include "game/audio/settings.h"
 #include "support/test_context.h"
 
@@ -334,3 +340,91 @@ TEST(AudioManager, EveryGameClipNameHasASoundInTheShippedTable) {
     EXPECT_TRUE(found) << it->second;
   }
 }
+
+namespace {
+
+using Pemberlin::Essentials::Audio::Demo3DAudio;
+using Pemberlin::Essentials::Audio::DemoAudioOnHit;
+using Pemberlin::Essentials::Audio::SnapshotBlend;
+
+// Who enters the demonstration's trigger, and what is heard.
+TEST(DemoAudioOnHit, ThePlayerHearsTheSpecialClipTwiceAndDipsTheMixerAnEndPlaysTheSequences) {
+  struct Case {
+    const char* tag;
+    std::vector<std::string> heard;  // within ten seconds
+    bool hitDip;
+  } cases[] = {
+      {"Player", {"sfx:Boost", "sfx:Boost"}, true},
+      // Chained (one after the other, each once the source is quiet) and timed (0.1 s apart).
+      {"End", {"sfx:Hit1", "sfx:Hit1", "sfx:Hit2", "sfx:Win", "sfx:Hit2", "sfx:Win"}, false},
+      {"Untagged", {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    AudioRun run;
+    auto* mixer = run.ctx.world().CreateObject("Mixer")->AddComponent<AudioMixerManager>();
+    fw::GameObject* trigger = run.ctx.world().CreateObject("Demo Trigger");
+    trigger->SetActive(false);
+    auto* demo = trigger->AddComponent<DemoAudioOnHit>();
+    demo->specialClipName = "Boost";
+    trigger->SetActive(true);
+    run.ctx.Frame();
+    ASSERT_NE(demo->MySpecialClip, nullptr);
+    run.Played();
+    fw::GameObject* visitor = run.ctx.world().CreateObject("Visitor");
+    visitor->tag = c.tag;
+    auto* body = visitor->AddComponent<fw::SphereCollider>();
+    demo->OnTriggerEnter(*body);
+    EXPECT_EQ(mixer->hitRunning(), c.hitDip);
+    std::vector<std::string> heard;
+    for (int i = 0; i < 600; ++i)
+      for (const std::string& s : run.Played()) heard.push_back(s);
+    std::sort(heard.begin(), heard.end());
+    std::vector<std::string> want = c.heard;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(heard, want);
+  }
+}
+
+TEST(Demo3DAudio, PutsTheTwoPlacesWhereTheirTargetsStandSetUpFromTheirDescriptions) {
+  AudioRun run;
+  fw::GameObject* aquariumAt = run.ctx.world().CreateObject("Aquarium");
+  aquariumAt->transform().SetPosition(glm::vec3(10, 0, 5));
+  aquariumAt->transform().SetRotation(glm::quat(glm::vec3(0, 1.0f, 0)));
+  fw::GameObject* groundAt = run.ctx.world().CreateObject("Playground");
+  groundAt->transform().SetPosition(glm::vec3(-4, 1, 0));
+  fw::GameObject* host = run.ctx.world().CreateObject("Demo");
+  host->SetActive(false);
+  auto* demo = host->AddComponent<Demo3DAudio>();
+  demo->Target3DObject = aquariumAt;
+  demo->Target3DObjectEffector = groundAt;
+  demo->_3DSoundOnly = "Audio/SoundOnly";
+  demo->_3DSoundEffector = "Audio/SoundPlace";
+  demo->AquariumEffect = {30.0f, 0.0f, true, 2.0f};
+  demo->PlayGroundEffect = {15.0f, 6.0f, false, 0.0f};
+  demo->AquariumClip = "Win";
+  demo->PlayGroundClip = "MenuMusic";
+  host->SetActive(true);
+  run.ctx.Frame();
+  SnapshotBlend* aquarium = demo->aquarium();
+  SnapshotBlend* ground = demo->playGround();
+  ASSERT_TRUE(aquarium && ground);
+  EXPECT_EQ(aquarium->transform().position(), glm::vec3(10, 0, 5));
+  EXPECT_NEAR(std::abs(aquarium->transform().rotation().w), 1.0f, 1e-5f) << "spawned with no rotation";
+  EXPECT_EQ(ground->transform().position(), glm::vec3(-4, 1, 0));
+  EXPECT_FLOAT_EQ(aquarium->EffectRange(), 30.0f);
+  EXPECT_TRUE(aquarium->AllowAudioDelay());
+  EXPECT_FLOAT_EQ(aquarium->AudioDelay(), 2.0f);
+  EXPECT_FLOAT_EQ(ground->EffectRange(), 15.0f);
+  EXPECT_FLOAT_EQ(ground->DetectionRange(), 6.0f);
+  EXPECT_FALSE(ground->AllowAudioDelay());
+  auto* groundSource = ground->GetComponent<fw::AudioSource>();
+  auto* aquariumSource = aquarium->GetComponent<fw::AudioSource>();
+  ASSERT_TRUE(groundSource && groundSource->clip && aquariumSource && aquariumSource->clip);
+  EXPECT_EQ(groundSource->clip.get(), run.am().ClipOf("MenuMusic").get());
+  EXPECT_TRUE(groundSource->loop);
+  EXPECT_EQ(aquariumSource->clip.get(), run.am().ClipOf("Win").get());
+  EXPECT_FALSE(aquariumSource->loop) << "a place with a delay plays once at a time";
+}
+
+}  // namespace

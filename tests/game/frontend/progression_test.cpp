@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/world.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "frontend_test_support.h"
 #include "game/frontend/item_unlock.h"
@@ -155,6 +157,25 @@ TEST(ItemUnlock, ARewardIsGrantedOnlyInItsCallbackOnceAndAlsoAfterTheButtonIsGon
     EXPECT_EQ(run.Pref("Skin3", 0), c.count) << c.what;  // one ad unlocks
     EXPECT_EQ(run.Count("Skin3_rvd_failed"), std::string(c.what) == "failed" ? 1 : 0) << c.what;
   }
+}
+
+// The button's frame picture is bound in scenes, with the sprite as the binding's argument.
+TEST(ItemUnlock, ASceneBindingAppliesTheFramePictureAndABadArgumentChangesNothing) {
+  FrontendRun run;
+  json scene = SelectionScene();
+  scene["objects"].push_back({{"name", "Binder"},
+                              {"components",
+                               {{{"type", "Button"},
+                                 {"onClick",
+                                  {{{"target", "skin2"}, {"component", "ItemUnlock"}, {"method", "ApplyImage"}, {"argument", "UI/star"}},
+                                   {{"target", "skin3"}, {"component", "ItemUnlock"}, {"method", "ApplyImage"}, {"argument", 7}}}}}}}});
+  run.Load(scene);
+  run.ctx().Frame();
+  auto frame = [&](const std::string& id) { return run.Get<ItemUnlock>(id)->itemBtn->sprite.path(); };
+  std::string before = frame("skin3");
+  run.Get<fw::ui::Button>("Binder")->Press();
+  EXPECT_EQ(frame("skin2"), "UI/star");
+  EXPECT_EQ(frame("skin3"), before);
 }
 
 TEST(ShopManager, WinsAndDoubleCoinsPayIntoTheStoreAtOnce) {

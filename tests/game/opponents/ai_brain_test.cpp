@@ -108,6 +108,50 @@ TEST(AiBrainRank, CountsOnlyRidersStrictlyAhead) {
   }
 }
 
+struct BranchRankCase {
+  const char* name;
+  bool onBranch;
+  double riderPercent;  // along the spline the rider is on
+  double player;        // along the main track
+  int rank;
+};
+
+// A branch bulges out to the side between the main track's 30 and 70 (of 100) and is longer
+// than that stretch, so its percents and the main track's disagree about who is ahead.
+TEST(AiBrainRank, ARiderOnABranchCountsByWhereItIsAlongTheMainTrack) {
+  const BranchRankCase cases[] = {
+      // A third down the branch is near 43 on the main track: ahead of a player at 35.
+      {"branch percent behind, track ahead", true, 0.33, 0.35, 2},
+      // 80 % down the branch is near 62: behind a player at 70.
+      {"branch percent ahead, track behind", true, 0.8, 0.70, 1},
+      {"branch start is the split", true, 0.0, 0.31, 1},
+      {"on the main track its percent counts", false, 0.5, 0.45, 2},
+  };
+  for (const BranchRankCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fw::testing::TestContext ctx;
+    auto* main = Straight(ctx, "main", glm::vec3(0), glm::vec3(0, 0, 1), 11, 10.0f);
+    auto* branch = ctx.SpawnWith<fw::SplineComputer>("branch");
+    branch->SetPoints(std::vector<glm::vec3>{{0, 0, 30}, {9, 0, 38}, {12, 0, 50}, {9, 0, 62}, {0, 0, 70}});
+    branch->RebuildImmediate();
+    auto* brain = ctx.SpawnWith<AiBrain>("brain");
+    brain->splineComputer = main;
+    auto* rider = Follower(ctx, c.onBranch ? branch : main);
+    rider->SetMotionOffset(glm::vec2(-3.5f, 0.0f));
+    rider->SetPercent(c.riderPercent);
+    brain->splineFollowers = {rider};
+    fw::GameObject* player = ctx.Spawn("player");
+    player->transform().SetPosition(main->EvaluatePosition(c.player));
+    brain->player = player;
+    brain->UpdateRank(0);
+    EXPECT_EQ(brain->rank(), c.rank);
+    // The rider moving on is seen at the next refresh: nothing stale is kept.
+    rider->SetPercent(1.0);
+    brain->UpdateRank(0);
+    EXPECT_EQ(brain->rank(), c.player < 0.7 || !c.onBranch ? 2 : 1);
+  }
+}
+
 TEST(AiBrainBooster, EachBoosterSlowsTheFieldAgainAndEmptyEntriesAreSkipped) {
   fw::testing::TestContext ctx;
   auto* brain = ctx.SpawnWith<AiBrain>("brain");

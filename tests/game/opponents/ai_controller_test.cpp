@@ -5,6 +5,7 @@
 #include "engine/physics/box_collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
+#include "game/audio/audio_mixer_manager.h"
 #include "game/opponents/ai_brain.h"
 #include "game/opponents/ai_controller.h"
 #include "game/race/rotation_controller.h"
@@ -101,10 +102,12 @@ TEST(AiControllerHit, ASecondHitIsIgnoredButTheRiderStillCountsInTheRank) {
   fw::GameObject* player = ctx.Spawn("player");
   player->transform().SetPosition(main->EvaluatePosition(0.5));
   brain->player = player;
+  auto* mixer = ctx.SpawnWith<Pemberlin::Essentials::Audio::AudioMixerManager>("mixer");
   ctx.Frame();
 
   c->StopAndHit();
   ASSERT_TRUE(c->caHit);
+  EXPECT_TRUE(mixer->hitRunning()) << "the knock dips the mixer into its hit snapshot";
   fw::GameObject* ragdoll = c->ragdoll();
   c->StopAndHit();
   EXPECT_EQ(ctx.log().Count("Hit"), 1u);

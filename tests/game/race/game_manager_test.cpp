@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "engine/camera/virtual_camera.h"
@@ -7,6 +8,8 @@
 #include "engine/core/log.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "game/frontend/selection_manager.h"
+#include "game/frontend/ui_manager.h"
 #include "game/race/game_manager.h"
 #include "game/race/item_tag.h"
 #include "game/race/level_data.h"
@@ -164,6 +167,71 @@ TEST_F(GameManagerTest, TheHandsMoveOntoTheBicycleOneSecondAfterTheTap) {
   EXPECT_EQ(hand->transform().parent()->gameObject()->name, "Handlebar Pivot");
   EXPECT_EQ(run.gm()->PlayerhandParentTransform.Get(), hand->transform().parent()->gameObject());
   EXPECT_TRUE(run.ctx().log().Contains("PlayerHand new parent is: Handlebar Pivot"));
+}
+
+// Hands shown on a bicycle, and whether any rider's full body is.
+struct RiderView {
+  int hands = 0;
+  int bodies = 0;
+  fw::GameObject* handsParent = nullptr;
+};
+RiderView Look(PlayerOtherData& bike) {
+  RiderView v;
+  std::vector<fw::Transform*> open{&bike.transform()};
+  while (!open.empty()) {
+    fw::Transform* t = open.back();
+    open.pop_back();
+    fw::GameObject* go = t->gameObject();
+    if (!go->activeInHierarchy()) continue;
+    if (go->name == "Gameplay Hands") ++v.hands, v.handsParent = t->parent()->gameObject();
+    if (go->name == "Rider Body") ++v.bodies;
+    for (size_t i = 0; i < t->childCount(); ++i) open.push_back(t->GetChild(i));
+  }
+  return v;
+}
+
+TEST_F(GameManagerTest, TheInRaceShopHoldsTheRaceAndEveryPickStaysFirstPerson) {
+  GameRun run(assets.root());
+  run.ctx().Frames(2);
+  AutoplayRider::TapToStart();
+  run.ctx().Seconds(2.5);
+  ASSERT_TRUE(run.gm()->AllowPlayerControll);
+  UIManager* ui = UIManager::instance.Get();
+  SelectionManager* sm = SelectionManager::instance.Get();
+  ASSERT_TRUE(ui && sm);
+
+  ui->Shop();
+  EXPECT_EQ(run.engine().time().timeScale, 0.0f) << "the race runs on behind the shop";
+  double raceTime = run.engine().time().time;
+  run.ctx().Seconds(0.5);
+  EXPECT_EQ(run.engine().time().time, raceTime);
+
+  struct Pick {
+    const char* what;
+    std::function<void()> act;
+  };
+  const Pick picks[] = {
+      {"a locked skin previewed (the bicycle is loaded again)", [&] { sm->SetItemImages(true, false, false, 2); }},
+      {"a hand previewed", [&] { sm->SetItemImages(false, false, true, 2); }},
+      {"back to the saved skin on the same bicycle", [&] { sm->Back(); }},
+  };
+  for (const Pick& p : picks) {
+    SCOPED_TRACE(p.what);
+    p.act();
+    PlayerOtherData* bike = GameManager::LoadedBicycle();
+    ASSERT_NE(bike, nullptr);
+    RiderView v = Look(*bike);
+    EXPECT_EQ(v.bodies, 0);
+    EXPECT_EQ(v.hands, 1);
+    ASSERT_NE(v.handsParent, nullptr);
+    EXPECT_EQ(v.handsParent->name, "Handlebar Pivot");
+  }
+
+  ui->CloseShop();
+  EXPECT_EQ(run.engine().time().timeScale, 1.0f);
+  run.ctx().Seconds(0.5);
+  EXPECT_GT(run.engine().time().time, raceTime + 0.4);
+  EXPECT_EQ(Look(*GameManager::LoadedBicycle()).bodies, 0);
 }
 
 TEST_F(GameManagerTest, TheFinishLineRaisesTheLevelOncePerRace) {

@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "engine/camera/virtual_camera.h"
+#include "game/riding/autoplay_rider.h"
+#include "engine/audio/audio_system.h"
+#include "engine/render/camera.h"
 #include "engine/core/game_object.h"
 #include "engine/device/device_setup.h"
 #include "engine/physics/box_collider.h"
@@ -10,6 +13,8 @@
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/particle_system.h"
+#include "game/ads/banner_bg_manager.h"
+#include "game/frontend/ui_manager.h"
 #include "game/race/arrow_pointer.h"
 #include "game/race/boosters_manager.h"
 #include "game/race/event_trigger.h"
@@ -123,6 +128,67 @@ TEST(BoostersManagerTest, EveryEventCarriesTheLevelOfThePressAndOnlyTheRewardGra
 
   run.gm()->ActivateWinParticles();  // the win puts the booster lines away
   EXPECT_FALSE(vfx->activeSelf());
+}
+
+// The gameplay virtual camera is live only during the start sequence; once the player rides,
+// the real camera draws with its own lens. A booster taken at either time must widen the
+// picture, light the booster lines and be heard.
+TEST(BoostersManagerTest, TheBoostIsSeenOnTheCameraThatDrawsAndHeard) {
+  for (bool duringStart : {true, false}) {
+    SCOPED_TRACE(duringStart ? "granted during the start sequence" : "granted while riding");
+    TempAssets assets;
+    assets.Level(1);
+    assets.Cycle(1);
+    GameOptions o;
+    o.audio = true;
+    GameRun run(assets.root(), o);
+    run.ctx().Frames(2);
+    AutoplayRider::TapToStart();
+    run.ctx().Seconds(duringStart ? 0.5 : 2.5);
+    EXPECT_EQ(run.gm()->AllowPlayerControll, !duringStart);
+    fw::Camera* drawn = fw::Camera::main();
+    ASSERT_NE(drawn, nullptr);
+    float before = drawn->fieldOfView;
+    EXPECT_LT(before, 80.0f);
+    auto* audio = run.engine().GetSystem<fw::AudioSystem>();
+    ASSERT_NE(audio, nullptr);
+    audio->device().ClearPlayed();
+
+    auto* boosters = run.engine().world().FindObjectOfType<BoostersManager>();
+    ASSERT_NE(boosters, nullptr);
+    // The button on screen is the front end's, not the game scene's hidden fallback one.
+    UIManager* ui = UIManager::instance.Get();
+    ASSERT_TRUE(ui && ui->sprintBoosterBtn);
+    EXPECT_TRUE(ui->sprintBoosterBtn->activeInHierarchy());
+    boosters->GrantBooster();
+    EXPECT_FALSE(ui->sprintBoosterBtn->activeInHierarchy()) << "one booster per race: the shown button goes";
+    run.ctx().Seconds(3.0);
+    ASSERT_TRUE(run.gm()->AllowPlayerControll);
+    EXPECT_EQ(fw::VirtualCamera::Live(), nullptr) << "the player's camera has no live virtual camera";
+    EXPECT_NEAR(drawn->fieldOfView, 90.0f, 1e-3f);
+    EXPECT_NEAR(glm::degrees(2.0f * std::atan(1.0f / drawn->ProjectionMatrix()[1][1])), 90.0f, 1e-2f);
+    auto* lines = boosters->sprintBoosterLineVfx->GetComponent<fw::ParticleSystem>();
+    ASSERT_NE(lines, nullptr);
+    EXPECT_TRUE(lines->gameObject()->activeInHierarchy());
+    EXPECT_GT(lines->particleCount(), 0u);
+    bool heard = false;
+    for (const auto& r : audio->device().played()) heard |= r.clip.find("Boost") != std::string::npos && r.gain > 0;
+    EXPECT_TRUE(heard);
+    run.ctx().Seconds(2.0);
+    EXPECT_NEAR(drawn->fieldOfView, 90.0f, 1e-3f) << "nothing takes the wider view back during the race";
+  }
+}
+
+TEST(BannerBGManagerTest, TheScreenFlowShowsTheBottomBannerBackdropWhenItStarts) {
+  TempAssets assets;
+  assets.Level(1);
+  assets.Cycle(1);
+  GameRun run(assets.root());
+  BannerBGManager* banner = BannerBGManager::Instance.Get();
+  ASSERT_NE(banner, nullptr) << "the game scene has a bottom banner backdrop";
+  ASSERT_TRUE(banner->bottombg);
+  run.ctx().Frames(2);
+  EXPECT_TRUE(banner->bottombg->activeInHierarchy());
 }
 
 TEST(LevelVisitCameraTest, ShownOnlyAtTheFirstLoadOnDevicesWithMoreThanTheMinimum) {

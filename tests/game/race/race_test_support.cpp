@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/audio/audio_system.h"
+#include "engine/core/log.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/setup/engine_builder.h"
@@ -104,7 +106,10 @@ GameRun::GameRun(const fs::path& assets, GameOptions options) {
   phone.values.graphicsMemoryMB = 2048;
   phone.screenWidth = options.screenWidth;
   phone.screenHeight = options.screenHeight;
-  m_ctx = std::make_unique<fw::testing::TestContext>(std::move(fw::EngineBuilder().Device(phone).Physics().Input()), s);
+  fw::EngineBuilder builder;
+  builder.Device(phone).Physics().Input();
+  if (options.audio) builder.Audio({.nullDevice = true});
+  m_ctx = std::make_unique<fw::testing::TestContext>(std::move(builder), s);
   fw::Engine& e = m_ctx->engine();
   for (auto& [key, value] : options.prefs) (void)e.prefs().SetInt(key, value);
   auto* fb = e.world().CreateObject("Firebase")->AddComponent<FirebaseManager>();
@@ -113,6 +118,8 @@ GameRun::GameRun(const fs::path& assets, GameOptions options) {
   m_ctx->Frames(2);  // the facade initialises before the race logs its first events
   fw::Status st = e.scenes().LoadSceneNow(0);
   EXPECT_TRUE(st.ok()) << (st.ok() ? "" : st.error());
+  // The scene's debug gate silences debug lines as a release build would; the tests read them.
+  fw::Log::SetDebugEnabled(true);
 }
 
 GameRun::~GameRun() {

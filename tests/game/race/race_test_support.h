@@ -50,6 +50,8 @@ struct GameOptions {
   double frameSeconds = 1.0 / 60.0;
   /// Prefs written before the scene loads.
   std::vector<std::pair<std::string, int>> prefs;
+  /// A null audio device that records what played.
+  bool audio = false;
 };
 
 /// A headless engine with physics, input, tweens, a phone of the given memory, the analytics

@@ -3,11 +3,13 @@
 #include <cmath>
 
 #include "engine/camera/virtual_camera.h"
+#include "engine/audio/audio_source.h"
 #include "engine/core/game_object.h"
 #include "engine/input/input.h"
 #include "engine/physics/box_collider.h"
 #include "engine/render/camera.h"
 #include "engine/tween/tweens.h"
+#include "game/audio/audio_manager.h"
 #include "game/race/game_manager.h"
 #include "game/race/level_visit_camera.h"
 #include "game/riding/autoplay_rider.h"
@@ -16,6 +18,7 @@
 #include "../race/race_test_support.h"
 
 using Dunmere::ForwardCharacterMover;
+using Pemberlin::Essentials::Audio::AudioManager;
 using race_test::GameRun;
 using race_test::TempAssets;
 
@@ -137,6 +140,44 @@ TEST_F(MoverTest, ARampThrowsTheMoverUpWithTwoUnitsOfExtraSpeed) {
     if (touching) Up();
     Steps(200);
   }
+}
+
+// The pedalling loop follows the speed, not the finger: a bicycle still rolling after the
+// finger lifts keeps its loop until it is nearly stopped.
+TEST(MoverPedalling, TheLoopPlaysFromSpeedOneWhetherOrNotTheFingerIsDown) {
+  TempAssets assets;
+  assets.Level(1);
+  assets.Cycle(1);
+  race_test::GameOptions o;
+  o.audio = true;
+  GameRun run(assets.root(), o);
+  run.ctx().Seconds(0.6);
+  ForwardCharacterMover* m = run.mover();
+  ASSERT_NE(m, nullptr);
+  LevelVisitCamera::instance->ShowMenuOrLevelVisit();
+  m->transform().SetPosition(glm::vec3(-40, 0.06f, -40));
+  run.gm()->AllowPlayerControll = true;
+  fw::AudioSource* loop = AudioManager::Manager ? AudioManager::Manager->PedallingAudioSource.Get() : nullptr;
+  ASSERT_NE(loop, nullptr);
+  fw::Input* input = run.engine().GetSystem<fw::Input>();
+  auto runUntil = [&](auto done) {
+    for (int i = 0; i < 2000 && !done(); ++i) run.ctx().Frame();
+  };
+
+  input->Inject(fw::InputEvent::Touch(fw::InputEventType::TouchDown, 1, glm::vec2(640, 200)));
+  run.ctx().Frame();
+  EXPECT_FALSE(loop->isPlaying()) << "the first push from rest is below speed 1";
+  runUntil([&] { return m->CurrentSpeed() >= 20.0f; });
+  run.ctx().Frame();
+  EXPECT_TRUE(loop->isPlaying());
+
+  input->Inject(fw::InputEvent::Touch(fw::InputEventType::TouchUp, 1, glm::vec2(640, 200)));
+  run.ctx().Frames(3);
+  ASSERT_GT(m->CurrentSpeed(), 5.0f);
+  EXPECT_TRUE(loop->isPlaying()) << "still rolling at " << m->CurrentSpeed();
+  runUntil([&] { return m->CurrentSpeed() < 1.0f; });
+  run.ctx().Frames(2);
+  EXPECT_FALSE(loop->isPlaying()) << "stopped at " << m->CurrentSpeed();
 }
 
 TEST_F(MoverTest, ShakeTweensPlayFromSpeedFortyAndPauseBelow) {
