@@ -55,6 +55,11 @@ void SelectionManager::Describe(fw::TypeBuilder<SelectionManager>& t) {
 FW_REGISTER_COMPONENT(SelectionManager)
 
 namespace {
+// Methods of other managers this file calls by name.
+namespace Calls {
+const SceneCalls::Method AssignPlayer{"AiBrain", "AssignPlayer"};
+}  // namespace Calls
+
 
 // Entry `index` of a list the scene authored, or the first one (logged) when the stored value
 // points past it.
@@ -187,7 +192,7 @@ void SelectionManager::Load(int bikeIndex, int skinIndex, int handIndex, bool re
     bike->transform().SetLocalRotation(glm::quat(1, 0, 0, 0));
   }
   AimSelectionCamera(bike);
-  SceneCalls::Call("AiBrain", "AssignPlayer");
+  SceneCalls::Call(Calls::AssignPlayer);
   if (GameManager* gm = GameManager::instance.Get(); gm && assignCamera) gm->AssignPlayerToCamera();
   SetSelectedPlayer();
   if (Dunmere::ForwardCharacterMover* mover = forwardCharacterMover.Get()) {

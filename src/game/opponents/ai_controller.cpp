@@ -42,6 +42,13 @@ void AiController::Describe(fw::TypeBuilder<AiController>& t) {
 }
 FW_REGISTER_COMPONENT(AiController)
 
+namespace {
+// Methods of other managers this file calls by name.
+namespace Calls {
+const SceneCalls::Method HitSound{"AudioManager", "HitSound"};
+}  // namespace Calls
+}  // namespace
+
 void AiController::Start() {
   SetAISpeed(false);
   m_drawn = true;
@@ -90,7 +97,7 @@ void AiController::StopAndHit() {
   if (caHit) return;
   caHit = true;
   fw::Log::Debug("Hit");
-  SceneCalls::Call("AudioManager", "HitSound");
+  SceneCalls::Call(Calls::HitSound);
   gameObject()->SetLayer(kKnockedLayer);
   StopAI();
   AddForce();
