@@ -60,7 +60,6 @@ namespace Calls {
 const SceneCalls::Method AssignPlayer{"AiBrain", "AssignPlayer"};
 }  // namespace Calls
 
-
 // Entry `index` of a list the scene authored, or the first one (logged) when the stored value
 // points past it.
 template <class T>

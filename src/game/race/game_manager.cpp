@@ -81,7 +81,6 @@ const SceneCalls::Method WinCoins{"ShopManager", "WinCoins"};
 const SceneCalls::Method FinishSound{"AudioManager", "FinishSound"};
 }  // namespace Calls
 
-
 constexpr int HighMemoryMB = 3500;
 
 void SetObjectActive(const fw::Ref<fw::GameObject>& ref, bool active) {

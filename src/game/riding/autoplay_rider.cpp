@@ -39,7 +39,6 @@ namespace Calls {
 const SceneCalls::Method Gameplay{"UIManager", "Gameplay"};
 }  // namespace Calls
 
-
 // Speed down to which a rider far off its line coasts before it steers back, units/s: at full
 // lock this turns in a circle of about 16 units. Closer to the target it slows further, to a
 // turn radius of about half the distance.
