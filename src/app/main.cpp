@@ -47,6 +47,7 @@
 #include "game/opponents/race_simulator.h"
 #include "game/platform/game_services_setup.h"
 #include "game/race/race_session.h"
+#include "game/telemetry/firebase_manager.h"
 
 namespace {
 
@@ -551,6 +552,7 @@ int Report(const CommandLine& cl, GameRun& run) {
     if (fw::Status s = PlayerSettings::RememberWindow(run.playerSettingsPath, w, h, window->fullscreen()); !s)
       fw::Log::Warning("player settings: {}", s.error());
   }
+  FirebaseManager::SettleBeforeQuit();
   int adStatus = ShutDownAdServices();
   ShutDownGameServices();
   fw::Log::Flush();

@@ -118,6 +118,31 @@ TEST(CommandLine, InterruptEndsAHeadlessRunCleanly) {
   }
 }
 
+// The launch's own events reach the event log even when the run ends before the analytics
+// service has answered its start-up check, and a run that finds the log damaged keeps them in
+// the fresh one it starts, numbered on from the launches played before.
+TEST(CommandLine, EveryLaunchKeepsItsEventsAlsoWhenTheLogWasDamaged) {
+  std::string dir = ScratchFolder();
+  auto launchOf = [&](const std::string& event) {
+    AppRun print = RunApp("--print-events 100", dir);
+    std::smatch m;
+    std::regex line("launch (\\d+) +" + event + "\n");
+    return std::regex_search(print.out, m, line) ? std::stoi(m[1].str()) : 0;
+  };
+  for (int launch = 1; launch <= 3; ++launch) {
+    SCOPED_TRACE(launch);
+    if (launch == 3) {
+      std::ofstream(dir + "/state/events.db", std::ios::binary | std::ios::trunc) << std::string(8192, '\x5a');
+      std::filesystem::remove(dir + "/state/events.db-wal");
+      std::filesystem::remove(dir + "/state/events.db-shm");
+    }
+    AppRun run = RunApp("--headless --seconds 1 --log-level error", dir);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(launchOf(fmt::format("s_{}_loading_screen", launch)), launch);
+  }
+  EXPECT_EQ(launchOf("Offline_Session"), 3);  // the fresh log holds the third launch alone
+}
+
 std::string StateOf(const std::string& out) {
   std::smatch m;
   return std::regex_search(out, m, std::regex("\\| state ([0-9a-f]{16})")) ? m[1].str() : std::string("none");

@@ -41,6 +41,7 @@ class ScriptedAnalytics : public AnalyticsService {
     std::lock_guard lock(m_mutex);
     return m_params;
   }
+  void Flush() override { Join(); }
   void Join() {
     for (auto& t : m_threads)
       if (t.joinable()) t.join();

@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/engine_system.h"
@@ -96,6 +98,10 @@ class Engine {
   void SetApplicationFocus(bool focused);
   bool applicationPaused() const { return m_paused; }
 
+  /// True the first time this engine is given the key, false ever after: for a warning about a
+  /// fault that would otherwise repeat every frame. Main thread only.
+  bool FirstTime(std::string_view key) { return m_onceKeys.emplace(key).second; }
+
   /// Steps run per frame at most; the rest of a long frame's time is dropped.
   int maxFixedStepsPerFrame() const;
   /// Frames whose work has been done so far.
@@ -121,6 +127,7 @@ class Engine {
   bool m_quit = false;
   bool m_paused = false;
   Engine* m_previous = nullptr;
+  std::set<std::string, std::less<>> m_onceKeys;
 };
 
 }  // namespace fw

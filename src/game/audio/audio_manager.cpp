@@ -8,8 +8,10 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/world.h"
 #include "engine/prefs/preference_store.h"
 #include "game/audio/audio.h"
+#include "game/audio/settings.h"
 #include "game/audio/vibration.h"
 
 namespace Pemberlin::Essentials::Audio {
@@ -60,6 +62,10 @@ void AudioManager::Start() {
   ApplySfx();
   ApplyMusic();
   ApplyVibration();
+  // The settings panel starts closed and runs its first frame only when opened; until then the
+  // mixers it drives (which also carry the hits, past the effects source's mute) must already
+  // hold the saved switches.
+  for (Settings* panel : engine().world().FindObjectsOfType<Settings>(true)) panel->ApplySavedToMixers();
 }
 
 fw::AudioSource* AudioManager::RollingBallAudioSource() const { return m_rollingBallAudioSource.Get(); }

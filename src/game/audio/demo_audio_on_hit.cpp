@@ -6,6 +6,11 @@
 #include "game/race/scene_calls.h"
 
 namespace Pemberlin::Essentials::Audio {
+namespace {
+namespace Calls {
+const SceneCalls::Method PlayerHit{"AudioMixerManager", "PlayerHit"};
+}  // namespace Calls
+}  // namespace
 
 void DemoAudioOnHit::Describe(fw::TypeBuilder<DemoAudioOnHit>& t) {
   t.Field("specialClipName", &DemoAudioOnHit::specialClipName)
@@ -28,7 +33,7 @@ void DemoAudioOnHit::OnTriggerEnter(fw::Collider& other) {
       audio->PlayOneShot(MySpecialClip, 20);
     }
     // The mixer's hit dip is what a hit sounds like beyond the clip itself.
-    SceneCalls::Call("AudioMixerManager", "PlayerHit");
+    SceneCalls::Call(Calls::PlayerHit);
   } else if (who->CompareTag(ENDTag)) {
     // A timed sequence needs a pause after every name; a short list waits 0.1 s after the rest.
     std::vector<float> delays = endDelays;

@@ -50,6 +50,17 @@ void Settings::UpdateSettings() {
   }
 }
 
+void Settings::ApplySavedToMixers() {
+  for (const char* key : {SFX, MUSIC}) {
+    Group g = GroupOf(key);
+    SetVolume(g.mixer, engine().prefs().GetInt(key, 1) != 0 ? 1.0f : 0.0f);
+  }
+}
+
+void Settings::SetVolume(fw::AudioMixer* mixer, float sliderValue) {
+  if (mixer) mixer->SetFloat("Volume", (1.0f - sliderValue) * -80.0f);
+}
+
 void Settings::Recall(const Group& g) { Show(g, engine().prefs().GetInt(g.key, 1) != 0); }
 
 void Settings::Flip(const Group& g) {
@@ -65,7 +76,7 @@ void Settings::Show(const Group& g, bool on) {
     float first = on ? 1.0f : 0.0f;
     if (!g.sliders->empty())
       if (fw::ui::Slider* s = (*g.sliders)[0].Get()) first = s->value();
-    g.mixer->SetFloat("Volume", (1.0f - first) * -80.0f);
+    SetVolume(g.mixer, first);
   }
   for (auto& ref : *g.images)
     if (fw::ui::Image* img = ref.Get(); img && EnableDisable.size() >= 2) img->sprite = EnableDisable[on ? 1 : 0];

@@ -40,6 +40,9 @@ class Settings : public fw::Component {
   void Start() override;
 
   void UpdateSettings();
+  /// Sets both mixers' "Volume" from the saved switches, sliders untouched: for the scene's
+  /// start, while the panel is still closed (the audio manager calls it on its first frame).
+  void ApplySavedToMixers();
   void SfxButton();
   void MusicButton();
   void HapticButton();
@@ -55,6 +58,7 @@ class Settings : public fw::Component {
   void Recall(const Group& g);
   void Flip(const Group& g);
   void Show(const Group& g, bool on);
+  static void SetVolume(fw::AudioMixer* mixer, float sliderValue);
 };
 
 }  // namespace Pemberlin::Essentials::Audio

@@ -55,6 +55,10 @@ void SelectionManager::Describe(fw::TypeBuilder<SelectionManager>& t) {
 FW_REGISTER_COMPONENT(SelectionManager)
 
 namespace {
+// Methods of other managers this file calls by name.
+namespace Calls {
+const SceneCalls::Method AssignPlayer{"AiBrain", "AssignPlayer"};
+}  // namespace Calls
 
 // Entry `index` of a list the scene authored, or the first one (logged) when the stored value
 // points past it.
@@ -100,8 +104,17 @@ int SelectionManager::SelectedHand() const { return engine().prefs().GetInt(Pref
 void SelectionManager::SetSelectedSkin(int v) { (void)engine().prefs().SetInt(PrefKeys::SelectedSkin, v); }
 void SelectionManager::SetSelectedCycle(int v) { (void)engine().prefs().SetInt(PrefKeys::SelectedCycle, v); }
 void SelectionManager::SetSelectedHand(int v) { (void)engine().prefs().SetInt(PrefKeys::SelectedHand, v); }
-bool SelectionManager::WinSkin() const {
-  return engine().prefs().GetInt(PrefKeys::WinSkin, PrefKeys::WinSkinDefaultInLoadout) == 1;
+bool SelectionManager::WinSkin() const { return WinSkinIn(engine().prefs()); }
+bool SelectionManager::WinSkinIn(const fw::PreferenceStore& prefs) {
+  return prefs.GetInt(PrefKeys::WinSkin, PrefKeys::WinSkinDefaultInLoadout) == 1;
+}
+
+::ItemUnlock* SelectionManager::WinRewardItem() const {
+  const auto& list = WinSkin() ? skins : cycles;
+  int index = WinItemIndex();
+  if (index < 0 || index >= static_cast<int>(list.size())) return nullptr;
+  ::ItemUnlock* item = list[index].Get();
+  return item && !item->Unlocked() ? item : nullptr;
 }
 bool SelectionManager::WinItemComplete() const {
   return engine().prefs().GetInt(PrefKeys::WinItemComplete, PrefKeys::WinItemCompleteDefault) == 1;
@@ -178,7 +191,7 @@ void SelectionManager::Load(int bikeIndex, int skinIndex, int handIndex, bool re
     bike->transform().SetLocalRotation(glm::quat(1, 0, 0, 0));
   }
   AimSelectionCamera(bike);
-  SceneCalls::Call("AiBrain", "AssignPlayer");
+  SceneCalls::Call(Calls::AssignPlayer);
   if (GameManager* gm = GameManager::instance.Get(); gm && assignCamera) gm->AssignPlayerToCamera();
   SetSelectedPlayer();
   if (Dunmere::ForwardCharacterMover* mover = forwardCharacterMover.Get()) {
@@ -293,34 +306,43 @@ void SelectionManager::SetItemImages(bool isSkin, bool isCycle, bool isHand, int
 }
 
 void SelectionManager::WinItem() {
-  if (!WinItemComplete()) return;
+  if (!WinItemComplete() && WinRewardItem()) return;
   SetWinItemComplete(false);
   GiveRandomSkinItemIndex();
 }
 
 void SelectionManager::GiveRandomSkinItemIndex() {
-  bool skin = WinSkin();
-  const auto& list = skin ? skins : cycles;
-  std::vector<int> candidates;  // list positions of the locked items
-  for (size_t k = 0; k < list.size(); ++k)
-    if (::ItemUnlock* item = list[k].Get(); item && !item->Unlocked()) candidates.push_back(static_cast<int>(k));
-  int start = skin ? 1 : 0;
-  if (static_cast<int>(candidates.size()) <= start) {
-    fw::Log::Debug("win reward: no locked {} left to draw; the reward stays as it is", skin ? "skin" : "bicycle");
+  const bool turn = WinSkin();
+  for (bool skin : {turn, !turn}) {
+    const auto& list = skin ? skins : cycles;
+    std::vector<int> candidates;  // list positions of the locked items
+    for (size_t k = 0; k < list.size(); ++k)
+      if (::ItemUnlock* item = list[k].Get(); item && !item->Unlocked()) candidates.push_back(static_cast<int>(k));
+    int start = skin ? 1 : 0;
+    if (static_cast<int>(candidates.size()) <= start) {
+      fw::Log::Debug("win reward: no locked {} left to draw", skin ? "skin" : "bicycle");
+      continue;
+    }
+    // Saved before the draw: what is shown and granted reads the kind back from the store.
+    if (skin != turn) (void)engine().prefs().SetInt(PrefKeys::WinSkin, skin ? 1 : 0);
+    int drawn = engine().random().RangeInclusive(start, static_cast<int>(candidates.size()) - 1);
+    SetWinItemIndex(candidates[drawn]);
     return;
   }
-  int drawn = engine().random().RangeInclusive(start, static_cast<int>(candidates.size()) - 1);
-  SetWinItemIndex(candidates[drawn]);
+  fw::Log::Debug("win reward: nothing left to win");
+  SetWinItemIndex(kNoWinItem);
 }
 
 fw::ui::Sprite SelectionManager::GiveItemSprite() const {
   fw::Log::Debug("Win Skin Index: {}", WinItemIndex());
+  if (WinItemIndex() == kNoWinItem) return fw::ui::Sprite();
   const fw::ui::Sprite* s = WinSkin() ? EntryOr0(filledSkins, WinItemIndex(), "win skin")
                                       : EntryOr0(filledCycles, WinItemIndex(), "win bicycle");
   return s ? *s : fw::ui::Sprite();
 }
 
 fw::ui::Sprite SelectionManager::GiveOutlinedItemSprite() const {
+  if (WinItemIndex() == kNoWinItem) return fw::ui::Sprite();
   const fw::ui::Sprite* s = WinSkin() ? EntryOr0(outlinedSkins, WinItemIndex(), "win skin")
                                       : EntryOr0(outlinedCycles, WinItemIndex(), "win bicycle");
   return s ? *s : fw::ui::Sprite();

@@ -8,6 +8,9 @@
 #include "engine/core/type_info.h"
 #include "engine/ui/sprite.h"
 
+namespace fw {
+class PreferenceStore;
+}
 namespace fw::ui {
 class Image;
 }
@@ -58,7 +61,15 @@ class SelectionManager : public fw::Component {
   void SetSelectedSkin(int v);
   void SetSelectedCycle(int v);
   void SetSelectedHand(int v);
+  /// The kind of the current win reward, as the draw read it: true a skin, false a bicycle.
+  /// The one reading of "WinSkin" that decides what is drawn, shown and granted.
   bool WinSkin() const;
+  static bool WinSkinIn(const fw::PreferenceStore& prefs);
+  /// The win reward item as drawn, or null when there is nothing to win: nothing locked was
+  /// left to draw, or the drawn item was unlocked since (its ads watched on the shop screen).
+  ::ItemUnlock* WinRewardItem() const;
+  /// "WinItemIndex" when there is nothing to win.
+  static constexpr int kNoWinItem = -1;
   bool WinItemComplete() const;
   void SetWinItemComplete(bool v);
   int WinItemIndex() const;
@@ -74,7 +85,11 @@ class SelectionManager : public fw::Component {
   void SelectSkin() { SetItemImages(true, false, false); }
   void SelectCycle() { SetItemImages(false, true, false); }
   void SelectHand() { SetItemImages(false, false, true); }
+  /// Draws the next win reward when one is due, and again when the drawn item can no longer be
+  /// granted.
   void WinItem();
+  /// Draws among the locked items of the turn's kind; a kind with nothing left to draw hands
+  /// the turn to the other one, and with neither there is nothing to win.
   void GiveRandomSkinItemIndex();
   fw::ui::Sprite GiveItemSprite() const;
   fw::ui::Sprite GiveOutlinedItemSprite() const;

@@ -90,6 +90,17 @@ void UIManager::Describe(fw::TypeBuilder<UIManager>& t) {
 FW_REGISTER_COMPONENT(UIManager)
 
 namespace {
+// Methods of other managers this file calls by name.
+namespace Calls {
+const SceneCalls::Method SprintBooster{"BoostersManager", "SprintBooster"};
+const SceneCalls::Method SetPaused{"AudioMixerManager", "SetPaused"};
+const SceneCalls::Method LevelPauseInterstitial{"GenericInterstitial", "LevelPause_Interstitial"};
+const SceneCalls::Method HomeInterstitial{"GenericInterstitial", "Home_Interstitial"};
+const SceneCalls::Method LevelWinInterstitial{"GenericInterstitial", "LevelWin_Interstitial"};
+const SceneCalls::Method SettingInterstitial{"GenericInterstitial", "Setting_Interstitial"};
+const SceneCalls::Method ShopBackInterstitial{"GenericInterstitial", "ShopBack_Interstitial"};
+}  // namespace Calls
+
 void SetActive(const fw::Ref<fw::GameObject>& ref, bool active) {
   if (fw::GameObject* go = ref.Get()) go->SetActive(active);
 }
@@ -139,7 +150,7 @@ void UIManager::LogEvent(const std::string& name) {
   if (FirebaseManager* fb = FirebaseManager::Main.Get()) fb->LogEvent(name, this);
 }
 
-void UIManager::Gate(const char* method) { SceneCalls::Call("GenericInterstitial", method); }
+void UIManager::Gate(const SceneCalls::Method& method) { SceneCalls::Call(method); }
 
 bool UIManager::RaceRunning() const {
   GameManager* gm = GameManager::instance.Get();
@@ -216,7 +227,7 @@ void UIManager::CloseShop() {
   if (m_shopPausedRace) {
     m_shopPausedRace = false;
     if (AudioManager* am = AudioManager::Manager.Get()) am->SetCycleSound(false);
-    SceneCalls::Call("AudioMixerManager", "SetPaused", fw::Json(false));
+    SceneCalls::Call(Calls::SetPaused, fw::Json(false));
     engine().time().timeScale = 1.0f;
   }
   GameManager* gm = GameManager::instance.Get();
@@ -224,7 +235,7 @@ void UIManager::CloseShop() {
   else Menu();
 }
 
-void UIManager::SprintBooster() { SceneCalls::Call("BoostersManager", "SprintBooster"); }
+void UIManager::SprintBooster() { SceneCalls::Call(Calls::SprintBooster); }
 
 void UIManager::FillLevelBar() {
   int level = Level();
@@ -276,10 +287,10 @@ void UIManager::Gameplay() {
 
 void UIManager::Pause() {
   LogEvent(fmt::format("level_{}_pause_click", Level()));
-  Gate("LevelPause_Interstitial");
+  Gate(Calls::LevelPauseInterstitial);
   Click();
   if (AudioManager* am = AudioManager::Manager.Get()) am->SetCycleSound(true);
-  SceneCalls::Call("AudioMixerManager", "SetPaused", fw::Json(true));
+  SceneCalls::Call(Calls::SetPaused, fw::Json(true));
   engine().time().timeScale = 0.0f;
   SetActive(gameplay, false);
   SetActive(pause, true);
@@ -289,7 +300,7 @@ void UIManager::Pause() {
 void UIManager::Resume() {
   Click();
   if (AudioManager* am = AudioManager::Manager.Get()) am->SetCycleSound(false);
-  SceneCalls::Call("AudioMixerManager", "SetPaused", fw::Json(false));
+  SceneCalls::Call(Calls::SetPaused, fw::Json(false));
   engine().time().timeScale = 1.0f;
   SetActive(pause, false);
   SetActive(gameplay, true);
@@ -301,19 +312,19 @@ void UIManager::Restart() {
 }
 
 void UIManager::Home() {
-  Gate("Home_Interstitial");
+  Gate(Calls::HomeInterstitial);
   Restart();
 }
 
 void UIManager::WinNoThanks() {
   LogEvent(fmt::format("level_{}_win_nothanks", Level() - 1));
-  Gate("LevelWin_Interstitial");
+  Gate(Calls::LevelWinInterstitial);
   Restart();
 }
 
 void UIManager::Settings() {
   LogEvent("mainmenu_setting_visit_click");
-  Gate("Setting_Interstitial");
+  Gate(Calls::SettingInterstitial);
   Click();
   SetActive(mainMenu, false);
   SetActive(settings, true);
@@ -326,7 +337,7 @@ void UIManager::Shop() {
   if (RaceRunning() && !m_shopPausedRace) {
     m_shopPausedRace = true;
     if (AudioManager* am = AudioManager::Manager.Get()) am->SetCycleSound(true);
-    SceneCalls::Call("AudioMixerManager", "SetPaused", fw::Json(true));
+    SceneCalls::Call(Calls::SetPaused, fw::Json(true));
     engine().time().timeScale = 0.0f;
   }
   SetActive(gameplay, false);
@@ -334,7 +345,7 @@ void UIManager::Shop() {
   RestartTweens("shop");
 }
 
-void UIManager::ShopBack() { Gate("ShopBack_Interstitial"); }
+void UIManager::ShopBack() { Gate(Calls::ShopBackInterstitial); }
 
 void UIManager::SelectionScreen() {
   LogEvent("mainmenu_shop_visit_click");

@@ -6,6 +6,9 @@
 #include "engine/core/type_info.h"
 #include "engine/ui/sprite.h"
 
+namespace SceneCalls {
+class Method;
+}
 namespace fw {
 class Input;
 class TweenAnimation;
@@ -97,7 +100,7 @@ class UIManager : public fw::Component {
   void Click();
   void RestartTweens(const std::string& id);
   void LogEvent(const std::string& name);
-  void Gate(const char* method);
+  void Gate(const SceneCalls::Method& method);
   int Level() const;
   void FillLevelBar();
   bool m_paused = false;

@@ -44,12 +44,20 @@ std::string WinItemReward::ProgressLabel(float progress) {
 }
 
 void WinItemReward::OnEnable() {
-  if (SelectionManager* sm = SelectionManager::instance.Get()) {
-    if (fw::ui::Image* img = itemFill.Get()) {
+  SelectionManager* sm = SelectionManager::instance.Get();
+  // An item bought with ads since it was drawn is no reward any more: draw again first.
+  if (sm) sm->WinItem();
+  const bool somethingToWin = sm && sm->WinRewardItem();
+  if (fw::ui::Image* img = itemFill.Get()) {
+    img->SetEnabled(somethingToWin);
+    if (somethingToWin) {
       img->sprite = sm->GiveItemSprite();
       img->SetNativeSize();
     }
-    if (fw::ui::Image* img = itemOutlinedImage.Get()) {
+  }
+  if (fw::ui::Image* img = itemOutlinedImage.Get()) {
+    img->SetEnabled(somethingToWin);
+    if (somethingToWin) {
       img->sprite = sm->GiveOutlinedItemSprite();
       img->SetNativeSize();
     }
@@ -59,10 +67,13 @@ void WinItemReward::OnEnable() {
   if (complete) {
     itemProgress = 1;
     fw::Log::Debug("Item is in Progess {}", 1);
-    if (AudioManager* am = AudioManager::Manager.Get()) am->UnlockSFX();
+    if (somethingToWin)
+      if (AudioManager* am = AudioManager::Manager.Get()) am->UnlockSFX();
   }
-  if (fw::GameObject* go = lockedObjects.Get()) go->SetActive(!complete);
-  if (fw::GameObject* go = unLockedObjects.Get()) go->SetActive(complete);
+  // With nothing to win the take-it control stays away: it would sell an ad for nothing.
+  const bool offer = complete && somethingToWin;
+  if (fw::GameObject* go = lockedObjects.Get()) go->SetActive(!offer);
+  if (fw::GameObject* go = unLockedObjects.Get()) go->SetActive(offer);
   for (fw::ui::Image* img : {itemProgressFill.Get(), itemFill.Get()}) {
     if (!img) continue;
     fw::Ref<fw::ui::Image> ref(img);
@@ -79,17 +90,18 @@ void WinItemReward::OnEnable() {
 
 void WinItemReward::GetReward() {
   SelectionManager* sm = SelectionManager::instance.Get();
-  int index = sm ? sm->WinItemIndex() : engine().prefs().GetInt(PrefKeys::WinItemIndex, PrefKeys::WinItemIndexDefault);
-  bool skin = engine().prefs().GetInt(PrefKeys::WinSkin, PrefKeys::WinSkinDefaultInReward) == 1;
-  std::string prefix;
-  int itemIndex = index + 1;
-  if (sm) {
-    const auto& list = skin ? sm->skins : sm->cycles;
-    if (index >= 0 && index < static_cast<int>(list.size()))
-      if (ItemUnlock* item = list[index].Get()) prefix = item->Prefskey, itemIndex = item->Index;
+  ItemUnlock* item = sm ? sm->WinRewardItem() : nullptr;
+  if (!item) {
+    fw::Log::Warning("win reward: nothing to win; no ad asked");
+    return;
   }
+  // The kind, the place and the item as the draw left them: the grant checks all three again.
+  int index = sm->WinItemIndex();
+  bool skin = sm->WinSkin();
   RewardedAdCallbacks cb;
-  cb.onRewardGranted = [index, skin, prefix, itemIndex] { GrantReward(index, skin, prefix, itemIndex); };
+  cb.onRewardGranted = [index, skin, prefix = item->Prefskey, itemIndex = item->Index] {
+    GrantReward(index, skin, prefix, itemIndex);
+  };
   RewardedAds::Show(-1, true, std::move(cb));
 }
 
@@ -99,9 +111,9 @@ void WinItemReward::GrantReward(int winItemIndex, bool winSkin, const std::strin
   fw::PreferenceStore& prefs = e->prefs();
   // Two ads asked for the same item must not grant two items: the second finds the reward
   // already moved on.
-  bool stillDue = (prefs.GetInt(PrefKeys::WinSkin, PrefKeys::WinSkinDefaultInReward) == 1) == winSkin &&
+  bool stillDue = SelectionManager::WinSkinIn(prefs) == winSkin &&
                   prefs.GetInt(PrefKeys::WinItemIndex, PrefKeys::WinItemIndexDefault) == winItemIndex &&
-                  (prefix.empty() || prefs.GetInt(PrefKeys::ItemKey(prefix, itemIndex), 0) != 1);
+                  prefs.GetInt(PrefKeys::ItemKey(prefix, itemIndex), 0) != 1;
   if (!stillDue) {
     fw::Log::Warning("win reward: item {} was already granted; not granted again", winItemIndex);
     return;
@@ -109,21 +121,25 @@ void WinItemReward::GrantReward(int winItemIndex, bool winSkin, const std::strin
   GameManager::rewardedWatched = true;
   if (SelectionManager* sm = SelectionManager::instance.Get()) {
     sm->UnlockItem(winItemIndex);
-  } else if (!prefix.empty()) {
+  } else {
     (void)prefs.SetInt(PrefKeys::ItemKey(prefix, itemIndex), 1);
     (void)prefs.SetInt(winSkin ? PrefKeys::SelectedSkin : PrefKeys::SelectedCycle, itemIndex);
   }
   if (UIManager* ui = UIManager::instance.Get()) ui->WinScreen();
-  (void)prefs.SetInt(PrefKeys::WinSkin, winSkin ? 0 : 1);
-  (void)prefs.SetInt(PrefKeys::WinItemComplete, 1);
+  NextKind(prefs);
   if (SelectionManager* sm = SelectionManager::instance.Get()) sm->WinItem();
   GameManager::SetShowunlockdata(true);
 }
 
-void WinItemReward::NewReward() {
-  fw::PreferenceStore& prefs = engine().prefs();
+void WinItemReward::NextKind(fw::PreferenceStore& prefs) {
+  // Read with its own default: a fresh install, whose first reward was drawn as a bicycle,
+  // draws a bicycle again; from then on the key is stored and the kinds alternate.
   bool skin = prefs.GetInt(PrefKeys::WinSkin, PrefKeys::WinSkinDefaultInReward) == 1;
   (void)prefs.SetInt(PrefKeys::WinSkin, skin ? 0 : 1);
   (void)prefs.SetInt(PrefKeys::WinItemComplete, 1);
+}
+
+void WinItemReward::NewReward() {
+  NextKind(engine().prefs());
   if (SelectionManager* sm = SelectionManager::instance.Get()) sm->WinItem();
 }

@@ -2,6 +2,9 @@
 #include "engine/core/component.h"
 #include "engine/core/type_info.h"
 
+namespace fw {
+class PreferenceStore;
+}
 namespace fw::ui {
 class Image;
 class Text;
@@ -32,4 +35,8 @@ class WinItemReward : public fw::Component {
   /// Grants the win reward into the saved state: the item unlocked and chosen, the next one
   /// due. Used by the reward callback whether or not the panel still exists.
   static void GrantReward(int winItemIndex, bool winSkin, const std::string& prefix, int itemIndex);
+
+ private:
+  /// The next reward is of the other kind and due to be drawn.
+  static void NextKind(fw::PreferenceStore& prefs);
 };

@@ -42,6 +42,14 @@ void AiController::Describe(fw::TypeBuilder<AiController>& t) {
 }
 FW_REGISTER_COMPONENT(AiController)
 
+namespace {
+// Methods of other managers this file calls by name.
+namespace Calls {
+const SceneCalls::Method HitSound{"AudioManager", "HitSound"};
+const SceneCalls::Method PlayerHit{"AudioMixerManager", "PlayerHit"};
+}  // namespace Calls
+}  // namespace
+
 void AiController::Start() {
   SetAISpeed(false);
   m_drawn = true;
@@ -90,9 +98,9 @@ void AiController::StopAndHit() {
   if (caHit) return;
   caHit = true;
   fw::Log::Debug("Hit");
-  SceneCalls::Call("AudioManager", "HitSound");
+  SceneCalls::Call(Calls::HitSound);
   // The knock is the game's one hit: the mixer dips into its authored hit snapshot and back.
-  SceneCalls::Call("AudioMixerManager", "PlayerHit");
+  SceneCalls::Call(Calls::PlayerHit);
   gameObject()->SetLayer(kKnockedLayer);
   StopAI();
   AddForce();

@@ -36,6 +36,9 @@ class AnalyticsService {
   virtual void LogEvent(std::string_view name, std::vector<AnalyticsParameter> parameters = {}) = 0;
   /// Delivers (true, id) or (false, "").
   virtual void GetAnalyticsInstanceId(std::function<void(bool ok, std::string id)> done) = 0;
+  /// Blocks until everything asked so far has been carried out and its completion handler has
+  /// run (for quitting: the answers can then be taken on the main thread before the end).
+  virtual void Flush() {}
 };
 
 /// Names the service gives the screen-view event and its parameter.

@@ -1,5 +1,6 @@
 #include "game/platform/desktop_analytics_service.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <filesystem>
@@ -101,7 +102,7 @@ DesktopAnalyticsService::DesktopAnalyticsService(Options options) : m_options(st
   m_worker = std::make_unique<JobWorker>(uploads ? JobWorker::IdleTask([this] { return TryUpload(); }) : JobWorker::IdleTask());
   m_worker->Post([this] {
     if (!OpenDatabase()) return;
-    int64_t previous = 0;
+    int64_t previous = std::clamp<int64_t>(m_options.launchesBefore, 0, std::numeric_limits<int64_t>::max() - 1);
     if (std::optional<std::string> stored = MetaGet(m_db, "launch")) {
       if (std::optional<int64_t> parsed = ParseLaunch(*stored)) {
         previous = *parsed;

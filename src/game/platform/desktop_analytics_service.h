@@ -40,6 +40,9 @@ class DesktopAnalyticsService final : public AnalyticsService {
     int batchSize = 50;
     double firstRetrySeconds = 2.0;
     double maxRetrySeconds = 300.0;
+    /// Launches counted elsewhere before this one (the game's preference store): a log that
+    /// starts anew, a first one or one whose damaged file was set aside, counts on from them.
+    int64_t launchesBefore = 0;
   };
 
   explicit DesktopAnalyticsService(Options options);
@@ -50,8 +53,8 @@ class DesktopAnalyticsService final : public AnalyticsService {
   void LogEvent(std::string_view name, std::vector<AnalyticsParameter> parameters) override;
   void GetAnalyticsInstanceId(std::function<void(bool ok, std::string id)> done) override;
 
-  /// Blocks until everything queued so far has been written (tools, tests).
-  void Flush();
+  /// Blocks until everything queued so far has been written and answered.
+  void Flush() override;
   /// For quitting: stops an upload in flight at once (its events stay in the log, unsent, for
   /// the next run), sends no more, and waits for the queued writes.
   void Shutdown();

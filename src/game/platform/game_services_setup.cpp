@@ -8,10 +8,12 @@
 #include "engine/core/log.h"
 #include "engine/net/web_request_system.h"
 #include "engine/net/web_url.h"
+#include "engine/prefs/preference_store.h"
 #include "game/platform/desktop_analytics_service.h"
 #include "game/platform/desktop_remote_config.h"
 #include "game/platform/game_settings.h"
 #include "game/platform/platform_services.h"
+#include "game/race/pref_keys.h"
 
 namespace {
 std::string EventLogPath(const std::string& stateDir) { return stateDir + "/events.db"; }
@@ -36,6 +38,8 @@ void SetUpGameServices(fw::Engine& engine, const GameServiceOptions& options) {
   analytics.databasePath = EventLogPath(es.stateDir.empty() ? std::string("/tmp/freewheel") : es.stateDir);
   analytics.dependencyStatus = DependencyStatusFromName(settings.analyticsDependencyStatus);
   analytics.uploadUrl = settings.eventUploadUrl;
+  // The game counts its launches in the preference store too (this one is not counted yet).
+  analytics.launchesBefore = engine.prefs().GetInt(PrefKeys::Session, PrefKeys::SessionDefaultAtBoot);
   Platform().analytics = std::make_shared<DesktopAnalyticsService>(std::move(analytics));
 
   DesktopRemoteConfig::Options remote;

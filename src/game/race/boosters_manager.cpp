@@ -17,6 +17,14 @@ void BoostersManager::Describe(fw::TypeBuilder<BoostersManager>& t) {
 }
 FW_REGISTER_COMPONENT(BoostersManager)
 
+namespace {
+// Methods of other managers this file calls by name.
+namespace Calls {
+const SceneCalls::Method PlayOneShot{"AudioManager", "PlayOneShot"};
+const SceneCalls::Method SetSpeedforBooster{"AiBrain", "SetSpeedforBooster"};
+}  // namespace Calls
+}  // namespace
+
 void BoostersManager::LogEvent(const std::string& name) {
   if (FirebaseManager* fb = FirebaseManager::Main.Get()) fb->LogEvent(name, this);
 }
@@ -58,8 +66,8 @@ void BoostersManager::GrantBooster() {
   if (fw::GameObject* vfx = sprintBoosterLineVfx.Get()) vfx->SetActive(true);
   if (fw::GameObject* btn = sprintBoosterBtn.Get()) btn->SetActive(false);
   if (GameManager* gm = GameManager::instance.Get()) gm->BoosterCamera();
-  SceneCalls::Call("AudioManager", "PlayOneShot", fw::Json("Boost"));
-  SceneCalls::Call("AiBrain", "SetSpeedforBooster");
+  SceneCalls::Call(Calls::PlayOneShot, fw::Json("Boost"));
+  SceneCalls::Call(Calls::SetSpeedforBooster);
 }
 
 void BoostersManager::DeActivateBooster() {

@@ -19,6 +19,13 @@ void EventTrigger::Describe(fw::TypeBuilder<EventTrigger>& t) {
 }
 FW_REGISTER_COMPONENT(EventTrigger)
 
+namespace {
+// Methods of other managers this file calls by name.
+namespace Calls {
+const SceneCalls::Method PlayOneShotHit{"AudioManager", "PlayOneShotHit"};
+}  // namespace Calls
+}  // namespace
+
 void EventTrigger::Awake() {
   fw::BoxCollider* box = gameObject()->GetComponent<fw::BoxCollider>();
   if (!box) box = gameObject()->AddComponent<fw::BoxCollider>();
@@ -50,6 +57,6 @@ void EventTrigger::OnTriggerExit(fw::Collider& other) {
 void EventTrigger::Trigger_Audio() {
   if (!TriggerAudio) return;
   fw::Log::Debug("StartConfetti Before");
-  SceneCalls::Call("AudioManager", "PlayOneShotHit", fw::Json(AudioName));
+  SceneCalls::Call(Calls::PlayOneShotHit, fw::Json(AudioName));
   fw::Log::Debug("StartConfetti After");
 }

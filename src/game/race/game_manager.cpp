@@ -73,6 +73,14 @@ void GameManager::Describe(fw::TypeBuilder<GameManager>& t) {
 FW_REGISTER_COMPONENT(GameManager)
 
 namespace {
+// Methods of other managers this file calls by name.
+namespace Calls {
+const SceneCalls::Method TapAndGoSfx{"AudioManager", "TapAndGoSfx"};
+const SceneCalls::Method ChangeToGameplayMusic{"AudioManager", "ChangeToGameplayMusic"};
+const SceneCalls::Method FinishLineSFX{"AudioManager", "FinishLineSFX"};
+const SceneCalls::Method WinCoins{"ShopManager", "WinCoins"};
+const SceneCalls::Method FinishSound{"AudioManager", "FinishSound"};
+}  // namespace Calls
 
 constexpr int HighMemoryMB = 3500;
 
@@ -295,7 +303,7 @@ void GameManager::BoosterCamera() {
 void GameManager::SetCamera() {
   SetComponentObjectActive(menuCam, false);
   SetComponentObjectActive(virtualCamera, true);
-  SceneCalls::Call("AudioManager", "TapAndGoSfx");
+  SceneCalls::Call(Calls::TapAndGoSfx);
   RaceSession::MarkStart(time().time);
   StartRoutine(GameplayCamera());
 }
@@ -316,7 +324,7 @@ fw::Routine GameManager::GameplayCamera() {
   co_await fw::WaitForSeconds(1.0f);
   SetObjectActive(ArrowPointer, true);
   AllowPlayerControll = true;
-  SceneCalls::Call("AudioManager", "ChangeToGameplayMusic");
+  SceneCalls::Call(Calls::ChangeToGameplayMusic);
 }
 
 void GameManager::SetPlayerForGamePlay() {
@@ -381,7 +389,7 @@ void GameManager::ActivateWinParticles() {
 }
 
 void GameManager::FinishLine() {
-  SceneCalls::Call("AudioManager", "FinishLineSFX");
+  SceneCalls::Call(Calls::FinishLineSFX);
   fw::Log::Debug("Finish Line Hit");
   LogEvent("Finish Line Hit");
   if (levelWin) return;
@@ -399,8 +407,8 @@ void GameManager::Finish() {
   LogEvent(fmt::format("level_{}_win", won));
   LogEvent(fmt::format("s_{}_level_{}_win", session, won));
   LogEvent(fmt::format("level_{}_winpanel_visit", won));
-  SceneCalls::Call("ShopManager", "WinCoins");
-  SceneCalls::Call("AudioManager", "FinishSound");
+  SceneCalls::Call(Calls::WinCoins);
+  SceneCalls::Call(Calls::FinishSound);
   ActivateWinParticles();
   AllowPlayerControll = false;
   gameStart = false;

@@ -11,12 +11,19 @@ void GunAnimation::Describe(fw::TypeBuilder<GunAnimation>& t) {
 }
 FW_REGISTER_COMPONENT(GunAnimation)
 
+namespace {
+// Methods of other managers this file calls by name.
+namespace Calls {
+const SceneCalls::Method GunShotSFX{"AudioManager", "GunShotSFX"};
+}  // namespace Calls
+}  // namespace
+
 void GunAnimation::PlayGunAnimation() { StartRoutine(Play()); }
 
 fw::Routine GunAnimation::Play() {
   co_await fw::WaitForSeconds(0.5f);
   if (fw::Animator* anim = GunAnimator.Get()) anim->SetEnabled(true);
   co_await fw::WaitForSeconds(1.15f);
-  SceneCalls::Call("AudioManager", "GunShotSFX");
+  SceneCalls::Call(Calls::GunShotSFX);
   if (fw::GameObject* vfx = GunVFX.Get()) vfx->SetActive(true);
 }

@@ -14,6 +14,13 @@ void LevelVisitCamera::Describe(fw::TypeBuilder<LevelVisitCamera>& t) {
 }
 FW_REGISTER_COMPONENT(LevelVisitCamera)
 
+namespace {
+// Methods of other managers this file calls by name.
+namespace Calls {
+const SceneCalls::Method Menu{"UIManager", "Menu"};
+}  // namespace Calls
+}  // namespace
+
 void LevelVisitCamera::Awake() {
   if (!instance) instance = this;
   const fw::SystemInfo* info = fw::SystemInfo::Current();
@@ -26,7 +33,7 @@ void LevelVisitCamera::Awake() {
 void LevelVisitCamera::ShowMenuOrLevelVisit() {
   if (fw::GameObject* cam = LevelEndCam.Get()) cam->SetActive(false);
   if (fw::GameObject* follow = ObjectToFollow.Get()) follow->SetActive(false);
-  SceneCalls::Call("UIManager", "Menu");
+  SceneCalls::Call(Calls::Menu);
   LevelSessionManager::hasLevelStarted = true;
   fw::Log::Debug("Show Level After Play:True");
 }

@@ -18,6 +18,12 @@
 void PlayerTrigger::Describe(fw::TypeBuilder<PlayerTrigger>&) {}
 FW_REGISTER_COMPONENT(PlayerTrigger)
 
+namespace {
+namespace Calls {
+const SceneCalls::Method StopAndHit{"AiController", "StopAndHit"};
+}  // namespace Calls
+}  // namespace
+
 void PlayerTrigger::OnTriggerEnter(fw::Collider& other) {
   PlayerCollision(other.gameObject()->GetComponent<ItemTag>());
 }
@@ -52,7 +58,7 @@ void PlayerTrigger::PlayerCollision(ItemTag* itemTag) {
     case ItemType::AI: {
       fw::Log::Debug("Player Trigger Wiht Enemy");
       fw::GameObject* opponent = itemTag->gameObject();
-      SceneCalls::Call(SceneCalls::FindOn(*opponent, "AiController"), "StopAndHit");
+      SceneCalls::Call(SceneCalls::FindOn(*opponent, Calls::StopAndHit.type), Calls::StopAndHit);
       fw::ObjectId id = opponent->id();
       if (std::find(m_hitOpponents.begin(), m_hitOpponents.end(), id) == m_hitOpponents.end()) {
         m_hitOpponents.push_back(id);

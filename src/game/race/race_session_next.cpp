@@ -16,6 +16,13 @@ void RaceSessionNext::Describe(fw::TypeBuilder<RaceSessionNext>& t) {
 }
 FW_REGISTER_COMPONENT(RaceSessionNext)
 
+namespace {
+// Methods of other managers this file calls by name.
+namespace Calls {
+const SceneCalls::Method WinNoThanks{"UIManager", "WinNoThanks"};
+}  // namespace Calls
+}  // namespace
+
 void RaceSessionNext::Continue(bool last) {
   if (m_leaving) return;
   m_leaving = true;
@@ -27,7 +34,7 @@ void RaceSessionNext::Continue(bool last) {
 
 fw::Routine RaceSessionNext::LeaveWinScreen(bool last) {
   co_await fw::WaitForSecondsRealtime(winScreenSeconds);
-  bool byScreenFlow = SceneCalls::Call("UIManager", "WinNoThanks");
+  bool byScreenFlow = SceneCalls::Call(Calls::WinNoThanks);
   GameManager* gm = GameManager::instance.Get();
   int won = gm ? gm->Level() - 1 : 0;
   if (!byScreenFlow) {

@@ -34,6 +34,10 @@ void AutoplayRider::Describe(fw::TypeBuilder<AutoplayRider>& t) {
 FW_REGISTER_COMPONENT(AutoplayRider)
 
 namespace {
+// Methods of other managers this file calls by name.
+namespace Calls {
+const SceneCalls::Method Gameplay{"UIManager", "Gameplay"};
+}  // namespace Calls
 
 // Speed down to which a rider far off its line coasts before it steers back, units/s: at full
 // lock this turns in a circle of about 16 units. Closer to the target it slows further, to a
@@ -53,7 +57,7 @@ fw::GameObject* FindInactive(fw::World& world, std::string_view name) {
 void AutoplayRider::TapToStart() {
   // The tap-to-start control calls the screen flow's gameplay step; without a screen flow in the
   // scene its race-start steps are taken here, and the menu gives way to the gameplay panel.
-  if (SceneCalls::Call("UIManager", "Gameplay")) return;
+  if (SceneCalls::Call(Calls::Gameplay)) return;
   GameManager* gm = GameManager::instance.Get();
   if (!gm) return;
   if (fw::GameObject* menu = gm->engine().world().Find("Main Menu")) menu->SetActive(false);

@@ -62,6 +62,15 @@ void ForwardCharacterMover::Describe(fw::TypeBuilder<ForwardCharacterMover>& t) 
 }
 FW_REGISTER_COMPONENT(ForwardCharacterMover)
 
+namespace {
+// Methods of other managers the mover calls by name.
+namespace Calls {
+const SceneCalls::Method PedallingSfx{"AudioManager", "PedallingSfx"};
+const SceneCalls::Method PlayFreeWheelSound{"AudioManager", "PlayFreeWheelSound"};
+const SceneCalls::Method SpeedoMeterNeedUI{"UIManager", "SpeedoMeterNeedUI"};
+}  // namespace Calls
+}  // namespace
+
 void ForwardCharacterMover::Start() { StartRoutine(StartUp()); }
 
 fw::Routine ForwardCharacterMover::StartUp() {
@@ -133,14 +142,14 @@ void ForwardCharacterMover::Step(float dt, const FingerSample& touch) {
 
   // Speed. The pedalling loop sounds while the bicycle rolls (from speed 1, with the speed before
   // this step), also when the finger has lifted and it coasts.
-  m_audio.Call("PedallingSfx", fw::Json::array({currentSpeed, currentSpeed >= 1.0f}));
+  m_audio.Call(Calls::PedallingSfx, fw::Json::array({currentSpeed, currentSpeed >= 1.0f}));
   if (touch.held) currentSpeed = std::clamp(currentSpeed + acceleration * dt, 0.0f, maxSpeed);
   else currentSpeed = std::max(currentSpeed - deceleration * dt, 0.0f);
 
   // Speedometer (the needle itself is the gameplay screen's).
   clampedSpeed = std::clamp(currentSpeed, 0.0f, maxSpeed);
   angle = NeedleAngle(clampedSpeed, maxSpeed);
-  m_screenFlow.Call("SpeedoMeterNeedUI", fw::Json(angle));
+  m_screenFlow.Call(Calls::SpeedoMeterNeedUI, fw::Json(angle));
   if (currentSpeed >= 40.0f) fw::Tweens::Play("Shake");
   else fw::Tweens::Pause("Shake");
 
@@ -149,14 +158,14 @@ void ForwardCharacterMover::Step(float dt, const FingerSample& touch) {
   // top speed at 7 frames per second) and slower than its speed at 60 frames under 50 steps.
   float s = dt;
   if (isGround) {
-    m_audio.Call("PlayFreeWheelSound", fw::Json(false));
+    m_audio.Call(Calls::PlayFreeWheelSound, fw::Json(false));
     if (verticalVelocity < 0) verticalVelocity = -5;  // keeps the capsule pressed to the ground
     if (ShouldApplyJump()) {
       verticalVelocity = 8;
       currentSpeed += 2;
     }
   } else {
-    m_audio.Call("PlayFreeWheelSound", fw::Json(true));
+    m_audio.Call(Calls::PlayFreeWheelSound, fw::Json(true));
     verticalVelocity += gravity * 2 * s;
   }
   glm::vec3 f = transform().forward();

@@ -145,6 +145,15 @@ void FirebaseManager::Awake() {
 
 void FirebaseManager::Update() { m_mailbox.Drain(); }
 
+void FirebaseManager::SettleBeforeQuit() {
+  FirebaseManager* m = Main.Get();
+  if (!m || !m->m_analytics) return;
+  m->m_analytics->Flush();
+  // The start-up check's answer hands the queued events to the service; the instance id and
+  // the remote defaults it asks for next need no answer before the end.
+  m->m_mailbox.Drain();
+}
+
 void FirebaseManager::OnDestroy() {
   if (Main.Get() == this) Main.Reset();
 }

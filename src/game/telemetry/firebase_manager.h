@@ -73,6 +73,12 @@ class FirebaseManager : public fw::Component {
   void Update() override;
   void OnDestroy() override;
 
+  /// For quitting, before the services shut down (main thread): waits for the analytics
+  /// service's answers and takes them now, so that events queued until it was ready reach it
+  /// even when the run ends before a frame would have taken the answer. Does nothing without
+  /// a facade.
+  static void SettleBeforeQuit();
+
   /// "Name (Type)" for a component, the name for an object, "" for none.
   static std::string SenderText(const fw::Object* sender);
 

@@ -270,6 +270,51 @@ TEST(Settings, FirstFrameWritesAbsentKeysAndButtonsDriveTheMixer) {
   EXPECT_FLOAT_EQ(db, -80.0f);
 }
 
+// The settings panel is closed when the scene starts, so its first frame comes only when the
+// player opens it: the saved switches must reach the mixers before that, or a relaunch with
+// effects off plays hits (routed past the effects source's mute) at full volume.
+TEST(Settings, SavedSwitchesReachTheMixersAtSceneStartWithThePanelClosed) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, int>> saved;
+    float sfxDb, musicDb;
+    bool hitHeard;
+  } cases[] = {
+      {"effects off", {{"Sfx", 0}}, -80.0f, 0.0f, false},
+      {"music off", {{"Music", 0}}, 0.0f, -80.0f, true},
+      {"both off", {{"Sfx", 0}, {"Music", 0}}, -80.0f, -80.0f, false},
+      {"fresh install", {}, 0.0f, 0.0f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fw::testing::TestContext ctx;
+    fw::AudioSystem* audio = fw::AddAudio(ctx.engine(), {.nullDevice = true});
+    for (auto [key, value] : c.saved) (void)ctx.engine().prefs().SetInt(key, value);
+    json doc = AudioScene();
+    for (json& o : doc["objects"])
+      if (o["name"] == "hit") o["components"][0]["outputAudioMixerGroup"] = "Sounds/SfxMixer:Hits";
+    doc["objects"].push_back({{"name", "Settings"},
+                              {"active", false},
+                              {"components",
+                               {{{"type", "Settings"},
+                                 {"musicMixer", "Sounds/MusicMixer"},
+                                 {"sfxMixer", "Sounds/SfxMixer"}}}}});
+    ASSERT_TRUE(ctx.Load(doc).ok());
+    ctx.Frame();
+    auto sfx = audio->LoadMixer("Sounds/SfxMixer");
+    auto music = audio->LoadMixer("Sounds/MusicMixer");
+    float db = 1;
+    ASSERT_TRUE(sfx->GetFloat("Volume", db));
+    EXPECT_FLOAT_EQ(db, c.sfxDb);
+    ASSERT_TRUE(music->GetFloat("Volume", db));
+    EXPECT_FLOAT_EQ(db, c.musicDb);
+    AudioManager::Manager->PlayOneShotHit("Hit");
+    ctx.Frame();
+    ASSERT_EQ(audio->device().played().size(), 1u);
+    EXPECT_EQ(audio->device().played()[0].gain > 0.0f, c.hitHeard);
+  }
+}
+
 TEST(AudioMixerManager, PauseLogsEveryTimeAndTheHitDipComesBack) {
   fw::testing::TestContext ctx;
   fw::AudioSystem* audio = fw::AddAudio(ctx.engine(), {.nullDevice = true});

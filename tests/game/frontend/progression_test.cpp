@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
+
 #include "engine/core/world.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
@@ -59,6 +62,8 @@ json SelectionScene(int skinAds = 3, int cycleAds = 2) {
   objects.push_back({{"id", "skinImage"}, {"name", "skinImage"}, {"components", {{{"type", "Image"}}}}});
   objects.push_back({{"id", "cycleImage"}, {"name", "cycleImage"}, {"components", {{{"type", "Image"}}}}});
   json three = {"UI/bicycle", "UI/star", "UI/coin"};
+  json skinPictures = {"UI/skin1", "UI/skin2", "UI/skin3"};
+  json cyclePictures = {"UI/cycle1", "UI/cycle2", "UI/cycle3"};
   objects.push_back({{"name", "Selection"},
                      {"components",
                       {{{"type", "SelectionManager"},
@@ -68,9 +73,9 @@ json SelectionScene(int skinAds = 3, int cycleAds = 2) {
                         {"ItemUnlock", "skin1"},
                         {"skinImage", "skinImage"},
                         {"cycleImage", "cycleImage"},
-                        {"filledSkins", three},
+                        {"filledSkins", skinPictures},
                         {"outlinedSkins", three},
-                        {"filledCycles", three},
+                        {"filledCycles", cyclePictures},
                         {"outlinedCycles", three},
                         {"filledHands", {"UI/bicycle", "UI/star"}},
                         {"selectedSprite", "UI/check"},
@@ -280,6 +285,84 @@ TEST(WinItemReward, ARewardArrivingAfterAReloadIsGrantedIntoTheSavedState) {
   EXPECT_EQ(run.Pref("SelectedSkin"), 3);
   EXPECT_EQ(run.Pref("WinSkin"), 0);
   EXPECT_EQ(run.Pref("WinItemComplete"), 1);  // the next scene draws the next one
+}
+
+// What the completed panel offers is what an ad grants: the item drawn, of the kind drawn, and
+// only while it can still be granted. With nothing left to win the panel shows no item and
+// asks for no ad.
+TEST(WinItemReward, TheAdIsAskedOnlyForTheItemShownAndGrantsExactlyThatOne) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, int>> prefs;
+    const char* grantedKey;  // the item the ad grants, "" for nothing to win
+    std::vector<std::string> pictures;  // what the panel may show for it
+  };
+  const Case cases[] = {
+      // The draw reads a fresh install as a bicycle turn; the grant must too, even when the
+      // skin at the bicycle's place in its own list is owned.
+      {"fresh install, skins 2 and 3 bought",
+       {{"Skin2", 1}, {"Skin3", 1}},
+       "Cycle",
+       {"UI/cycle2", "UI/cycle3"}},
+      // No bicycle left: the turn goes to the skins (the first locked skin is never drawn).
+      {"bicycle turn, every bicycle owned", {{"WinSkin", 0}, {"Cycle2", 1}, {"Cycle3", 1}}, "Skin3", {"UI/skin3"}},
+      // The drawn bicycle was bought with ads since: the panel offers the other locked one.
+      {"drawn bicycle bought since",
+       {{"WinItemComplete", 0}, {"WinSkin", 0}, {"WinItemIndex", 2}, {"Cycle3", 1}},
+       "Cycle2",
+       {"UI/cycle2"}},
+      // After a skin was granted the turn flipped to bicycles, all owned, and the one locked
+      // skin cannot be drawn: the old index must not stand for an owned bicycle.
+      {"nothing left to win",
+       {{"WinItemComplete", 1}, {"WinSkin", 0}, {"WinItemIndex", 2}, {"Cycle2", 1}, {"Cycle3", 1}, {"Skin3", 1}},
+       "",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto prefs = c.prefs;
+    prefs.push_back({"Level", 4});  // the third level was just won: the item is complete
+    FrontendRun run(prefs);
+    json doc = SelectionScene();
+    for (const char* id : {"fill", "outline"})
+      doc["objects"].push_back({{"id", id}, {"name", id}, {"components", {{{"type", "Image"}}}}});
+    doc["objects"].push_back({{"id", "locked"}, {"name", "locked"}});
+    doc["objects"].push_back({{"id", "unlocked"}, {"name", "unlocked"}, {"active", false}});
+    doc["objects"].push_back({{"name", "Reward"},
+                              {"active", false},
+                              {"components",
+                               {{{"type", "WinItemReward"},
+                                 {"itemFill", "fill"},
+                                 {"itemOutlinedImage", "outline"},
+                                 {"lockedObjects", "locked"},
+                                 {"unLockedObjects", "unlocked"}}}}});
+    run.Load(doc);
+    run.ctx().Frame();
+    run.Obj("Reward")->SetActive(true);
+    auto* fill = run.Get<fw::ui::Image>("fill");
+    const bool somethingToWin = *c.grantedKey != 0;
+    EXPECT_EQ(fill->enabled(), somethingToWin);
+    EXPECT_EQ(run.Get<fw::ui::Image>("outline")->enabled(), somethingToWin);
+    EXPECT_EQ(run.Obj("unlocked")->activeSelf(), somethingToWin) << "the take-it control";
+    if (somethingToWin) {
+      EXPECT_NE(std::find(c.pictures.begin(), c.pictures.end(), fill->sprite.path()), c.pictures.end())
+          << fill->sprite.path();
+    }
+
+    run.Get<WinItemReward>("Reward")->GetReward();
+    ASSERT_EQ(run.ads().requests.size(), somethingToWin ? 1u : 0u);
+    if (!somethingToWin) continue;
+    // The shown picture names the item: "UI/cycle2" stands for "Cycle2".
+    std::string shown = fill->sprite.path().substr(3);
+    std::string key = std::string(1, static_cast<char>(std::toupper(shown[0]))) + shown.substr(1);
+    EXPECT_EQ(key.rfind(c.grantedKey, 0), 0u) << key;
+    EXPECT_EQ(run.Pref(key, 0), 0);
+    run.ads().Grant();
+    EXPECT_EQ(run.Pref(key, 0), 1) << "the ad was watched for " << key;
+    bool skin = key.rfind("Skin", 0) == 0;
+    EXPECT_EQ(run.Pref(skin ? "SelectedSkin" : "SelectedCycle"), key.back() - '0');
+    EXPECT_FALSE(run.ctx().log().Contains("already granted"));
+  }
 }
 
 TEST(SelectionManager, StoredIndicesPastTheArraysShowAndRideTheFirstItem) {

@@ -2,10 +2,15 @@
 // simulator repeats a race exactly from its seed.
 #include <gtest/gtest.h>
 
+#include <glm/glm.hpp>
+
 #include "engine/core/world.h"
 #include "engine/ui/text.h"
+#include "game/frontend/ui_manager.h"
 #include "game/opponents/ai_brain.h"
+#include "game/opponents/ai_controller.h"
 #include "game/opponents/race_simulator.h"
+#include "game/race/boosters_manager.h"
 #include "game/race/game_manager.h"
 #include "game/race/player_no.h"
 #include "game/race/pref_keys.h"
@@ -62,6 +67,55 @@ TEST(OpponentsRace, TheRankOnScreenFollowsThePlace) {
     EXPECT_EQ(text->text, AiBrain::GetOrdinal(brain->rank())) << holder->gameObject()->name;
   }
   EXPECT_EQ(shown, 1);
+}
+
+// In the menu the field stands where it was placed, however long the player waits; the tap
+// sets it riding; the booster's reward slows every rider of it, through the real scene's calls.
+TEST(OpponentsRace, TheFieldWaitsForTheTapAndTheBoosterRewardSlowsEveryRider) {
+  TempAssets assets;
+  assets.LinkReal("Levels");
+  assets.LinkReal("Cycles");
+  GameOptions o;
+  o.prefs = {{std::string(PrefKeys::Level), 1}};
+  GameRun run(assets.root(), o);
+  run.ctx().Seconds(3);  // the field is placed once the level's track has a length
+  ASSERT_TRUE(run.ctx().log().Contains("splineFollowers 0set at distance"));
+  AiBrain* brain = AiBrain::instance.Get();
+  ASSERT_NE(brain, nullptr);
+  std::vector<AiController*> field;
+  for (auto& ref : brain->aiControllers)
+    if (AiController* c = ref.Get()) field.push_back(c);
+  ASSERT_GE(field.size(), 3u);
+  auto positions = [&] {
+    std::vector<glm::vec3> at;
+    for (AiController* c : field) at.push_back(c->transform().position());
+    return at;
+  };
+
+  const std::vector<glm::vec3> placed = positions();
+  run.ctx().Seconds(5);
+  EXPECT_EQ(positions(), placed) << "the field rode off before the tap";
+
+  auto* ui = run.engine().world().FindObjectOfType<UIManager>();
+  ASSERT_NE(ui, nullptr);
+  ui->Gameplay();  // the tap to start
+  run.ctx().Seconds(3);
+  const std::vector<glm::vec3> riding = positions();
+  for (size_t i = 0; i < field.size(); ++i)
+    EXPECT_GT(glm::distance(riding[i], placed[i]), 5.0f) << field[i]->gameObject()->name << " did not ride";
+
+  auto* boosters = run.engine().world().FindObjectOfType<BoostersManager>();
+  ASSERT_NE(boosters, nullptr);
+  std::vector<std::pair<float, float>> before;
+  for (AiController* c : field) before.push_back({c->normalSpeed, c->highSpeed});
+  boosters->MakeCallbacks(1).onRewardGranted();
+  for (size_t i = 0; i < field.size(); ++i) {
+    SCOPED_TRACE(field[i]->gameObject()->name);
+    // A booster draws from [half, two thirds] of what the rider had: always less.
+    EXPECT_LT(field[i]->normalSpeed, before[i].first);
+    EXPECT_LT(field[i]->highSpeed, before[i].second);
+    EXPECT_GE(field[i]->normalSpeed, 0.5f * before[i].first);
+  }
 }
 
 TEST(RaceSimulator, TheSameSeedGivesTheSameRowAndAnotherSeedAnotherRace) {

@@ -193,6 +193,41 @@ TEST_F(TempDir, DamagedEventLogIsMovedAsideAndTheRunKeepsItsEvents) {
   EXPECT_EQ(events.value()[0].name, "kept");
 }
 
+// A log that starts anew (a first launch, or one whose damaged file was set aside) counts on
+// from the launches the game has kept elsewhere; a log with a counter of its own keeps it.
+TEST_F(TempDir, ANewLogCountsOnFromTheLaunchesKeptElsewhere) {
+  struct Case {
+    const char* name;
+    bool damagedBefore;
+    bool loggedBefore;  // one launch already in this log
+    int64_t launchesBefore;
+    int64_t launch;
+  } cases[] = {
+      {"first launch", false, false, 0, 1},
+      {"log lost, sixth launch", false, false, 5, 6},
+      {"damaged log set aside, sixth launch", true, false, 5, 6},
+      {"the log's own counter", false, true, 5, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::string db = (dir / "events.db").string();
+    if (c.damagedBefore) std::ofstream(db, std::ios::binary) << std::string(8192, '\x5a');
+    if (c.loggedBefore) DesktopAnalyticsService(LogAt(db)).Flush();
+    auto options = LogAt(db);
+    options.launchesBefore = c.launchesBefore;
+    DesktopAnalyticsService service(options);
+    service.LogEvent("counted", {});
+    service.Flush();
+    EXPECT_EQ(service.launch(), c.launch);
+    auto events = DesktopAnalyticsService::ReadRecent(db, 1);
+    ASSERT_TRUE(events.ok()) << events.error();
+    ASSERT_EQ(events.value().size(), 1u);
+    EXPECT_EQ(events.value()[0].launch, c.launch);
+  }
+}
+
 // A stored launch counter that is no count must not stop the game: the numbering goes on from
 // the highest launch the events carry.
 TEST_F(TempDir, BadLaunchCounterIsRecoveredFromTheEvents) {

@@ -76,6 +76,19 @@ TEST_F(FirebaseTest, EventsBeforeReadyAreSentOncePlainlyAndLaterOnesGetTheirTwin
   EXPECT_TRUE(ctx->log().Contains("Logging Firebase event late_off  by Firebase (FirebaseManager)"));
 }
 
+// A run may end before any frame takes the service's answer to its start-up check: the quit
+// takes it, so the launch's first events are not left in the queue.
+TEST_F(FirebaseTest, EventsQueuedWhenTheRunEndsReachTheServiceAtTheQuit) {
+  auto ctx = Make();
+  auto* fb = Spawn(*ctx);
+  fb->LogEvent("s_1_loading_screen");
+  fb->LogEvent("Online_Session");
+  FirebaseManager::SettleBeforeQuit();
+  EXPECT_TRUE(fb->Initialized());
+  EXPECT_TRUE(fb->offlineEvents().empty());
+  EXPECT_EQ(analytics->events(), (std::vector<std::string>{"s_1_loading_screen", "Online_Session"}));
+}
+
 TEST_F(FirebaseTest, DevelopmentBuildSendsAndQueuesNothingButStillLogsTheLines) {
   auto ctx = Make(true);
   auto* fb = Spawn(*ctx);
