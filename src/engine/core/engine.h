@@ -41,8 +41,9 @@ struct EngineSettings {
 };
 
 /// The root of one running game: world, time, routines, scenes, assets, preferences and the
-/// systems. One Engine is current at a time (Engine::Current()). Main thread only, except the
-/// main-thread queue.
+/// systems. One Engine is current at a time (Engine::Current()). Constructing one resets the
+/// static state of the run before it (RunStatics). Main thread only, except the main-thread
+/// queue.
 class Engine {
  public:
   explicit Engine(EngineSettings settings = {});
