@@ -10,6 +10,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/graphics/ui_draw_list.h"
 #include "engine/io/file_io.h"
 #include "engine/profiling/frame_phase.h"
 #include "engine/profiling/process_clock.h"
@@ -18,7 +19,6 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/render_registry.h"
-#include "engine/ui/ui_draw_list.h"
 
 namespace fw {
 namespace {
