@@ -105,9 +105,10 @@ CameraState VirtualCamera::UpdateState(float dt) {
 
 VirtualCamera* VirtualCamera::Live() {
   Engine* engine = Engine::Current();
+  if (!engine) return nullptr;
   VirtualCamera* best = nullptr;
-  for (VirtualCamera* v : RenderRegistry<VirtualCamera>::Items()) {
-    if (&v->engine() != engine || !v->isActiveAndEnabled()) continue;
+  for (VirtualCamera* v : RenderRegistry<VirtualCamera>::Items(*engine)) {
+    if (!v->isActiveAndEnabled()) continue;
     if (!best || v->priority > best->priority || (v->priority == best->priority && v->m_stamp > best->m_stamp)) best = v;
   }
   return best;

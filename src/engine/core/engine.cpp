@@ -6,6 +6,7 @@
 #include "engine/assets/asset_store.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
+#include "engine/core/run_statics.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/scene/scene_manager.h"
 
@@ -17,6 +18,8 @@ Engine* g_current = nullptr;
 Engine* Engine::Current() { return g_current; }
 
 Engine::Engine(EngineSettings settings) : m_settings(std::move(settings)), m_random(m_settings.seed) {
+  // Before anything of this run can read them.
+  RunStatics::ResetAll();
   m_previous = g_current;
   g_current = this;
   if (m_settings.manualFrameSeconds > 0)

@@ -4,6 +4,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/engine_system.h"
@@ -43,8 +45,9 @@ struct EngineSettings {
 };
 
 /// The root of one running game: world, time, routines, scenes, assets, preferences and the
-/// systems. One Engine is current at a time (Engine::Current()). Main thread only, except the
-/// main-thread queue.
+/// systems. One Engine is current at a time (Engine::Current()). Constructing one resets the
+/// static state of the run before it (RunStatics). Main thread only, except the main-thread
+/// queue.
 class Engine {
  public:
   explicit Engine(EngineSettings settings = {});
@@ -68,6 +71,16 @@ class Engine {
   Screen& screen() { return m_screen; }
   /// The manual clock, or null with a real one.
   ManualClock* manualClock() { return dynamic_cast<ManualClock*>(m_clock.get()); }
+
+  /// This engine's instance of T, for modules the core does not know that keep state per
+  /// engine (the renderer's lists of drawables): made on first use, destroyed with the engine
+  /// after its scene objects. Lookup state, not the engine's own, hence const. Main thread only.
+  template <class T>
+  T& Local() const {
+    std::shared_ptr<void>& slot = m_locals[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+  }
 
   template <class S>
   S* AddSystem(std::unique_ptr<S> system) {
@@ -115,6 +128,8 @@ class Engine {
   Screen m_screen;
   Random m_random;
   MainThreadQueue m_mainThread;
+  // Before the world: scene objects leave these lists as they are destroyed.
+  mutable std::unordered_map<std::type_index, std::shared_ptr<void>> m_locals;
   std::unique_ptr<Clock> m_clock;
   std::unique_ptr<RoutineScheduler> m_routines;
   std::unique_ptr<AssetStore> m_assets;

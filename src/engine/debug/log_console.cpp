@@ -12,6 +12,7 @@
 #include "engine/debug/imgui_layer.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/ui/ui_system.h"
 
 namespace fw {
 namespace {
@@ -84,6 +85,9 @@ void LogConsole::Awake() {
   if (layer) {
     m_layer = std::move(layer).value();
     m_panel = m_layer->AddPanel([this] { DrawWindow(); });
+    // The game's UI leaves a press over the console to the console.
+    m_ui = engine().GetSystem<UiSystem>();
+    if (m_ui) m_pressTaker = m_ui->eventSystem().AddPressTaker([] { return ImGuiLayer::WantsMouse(); });
   } else {
     m_noWindowReason = layer.error();
   }
@@ -107,6 +111,8 @@ void LogConsole::Release() {
   m_listener = 0;
   if (m_layer && m_panel) m_layer->RemovePanel(m_panel);
   m_panel = 0;
+  if (m_ui) m_ui->eventSystem().RemovePressTaker(m_pressTaker);
+  m_ui = nullptr;
   m_layer.reset();
 }
 

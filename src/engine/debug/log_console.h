@@ -15,6 +15,7 @@
 namespace fw {
 
 class ImGuiLayer;
+class UiSystem;
 
 /// The in-game log console: a Dear ImGui window titled "Log" over the game listing the engine
 /// log, coloured by level, with Debug / Warning / Error switches, a text filter, auto-scroll
@@ -107,6 +108,8 @@ class LogConsole final : public Component {
   std::shared_ptr<ImGuiLayer> m_layer;
   std::string m_noWindowReason;
   int m_panel = 0;
+  UiSystem* m_ui = nullptr;  // whose presses the console takes while the pointer is over it
+  int m_pressTaker = 0;
   int m_ordinal = 0;
   int m_place = -1;
   std::string m_windowId;

@@ -5,8 +5,8 @@
 
 #include "engine/core/component.h"
 #include "engine/core/type_info.h"
+#include "engine/graphics/mesh_data.h"
 #include "engine/physics/physic_material.h"
-#include "engine/render/mesh_data.h"
 
 namespace fw {
 

@@ -1,8 +1,8 @@
 #pragma once
 #include <memory>
 
+#include "engine/graphics/mesh_data.h"
 #include "engine/physics/collider.h"
-#include "engine/render/mesh_data.h"
 
 namespace fw {
 

@@ -56,9 +56,10 @@ glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world) const {
 
 Camera* Camera::main() {
   Engine* engine = Engine::Current();
+  if (!engine) return nullptr;
   Camera* best = nullptr;
-  for (Camera* c : RenderRegistry<Camera>::Items()) {
-    if (&c->engine() != engine || !c->isActiveAndEnabled()) continue;
+  for (Camera* c : RenderRegistry<Camera>::Items(*engine)) {
+    if (!c->isActiveAndEnabled()) continue;
     if (c->gameObject()->CompareTag("MainCamera")) {
       if (!best || !best->gameObject()->CompareTag("MainCamera") || c->serial() < best->serial()) best = c;
     } else if (!best || (!best->gameObject()->CompareTag("MainCamera") &&

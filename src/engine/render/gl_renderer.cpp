@@ -12,6 +12,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/graphics/ui_draw_list.h"
 #include "engine/platform/window.h"
 #include "engine/profiling/frame_phase.h"
 #include "engine/render/camera.h"
@@ -22,7 +23,6 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/software_rasterizer.h"
-#include "engine/ui/ui_draw_list.h"
 
 namespace fw {
 namespace {

@@ -26,9 +26,10 @@ void Light::OnDisable() { RenderRegistry<Light>::Remove(this); }
 
 Light* Light::Sun() {
   Engine* engine = Engine::Current();
+  if (!engine) return nullptr;
   Light* best = nullptr;
-  for (Light* l : RenderRegistry<Light>::Items())
-    if (&l->engine() == engine && l->isActiveAndEnabled() && l->type == LightType::Directional &&
+  for (Light* l : RenderRegistry<Light>::Items(*engine))
+    if (l->isActiveAndEnabled() && l->type == LightType::Directional &&
         (!best || l->intensity > best->intensity || (l->intensity == best->intensity && l->serial() < best->serial())))
       best = l;
   return best;

@@ -2,7 +2,7 @@
 #include <string_view>
 
 #include "engine/core/result.h"
-#include "engine/render/mesh_data.h"
+#include "engine/graphics/mesh_data.h"
 
 namespace fw {
 

@@ -10,6 +10,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/graphics/ui_draw_list.h"
 #include "engine/io/file_io.h"
 #include "engine/profiling/frame_phase.h"
 #include "engine/profiling/process_clock.h"
@@ -18,7 +19,6 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/render_registry.h"
-#include "engine/ui/ui_draw_list.h"
 
 namespace fw {
 namespace {
@@ -112,8 +112,8 @@ void PickLights(CameraView& v, const Planes& planes, float maxDistance, int limi
   v.lightCount = 0;
   if (limit <= 0) return;
   candidates.clear();
-  for (const Light* l : RenderRegistry<Light>::Items()) {
-    if (&l->engine() != &engine || l->type == LightType::Directional || !l->isActiveAndEnabled()) continue;
+  for (const Light* l : RenderRegistry<Light>::Items(engine)) {
+    if (l->type == LightType::Directional || !l->isActiveAndEnabled()) continue;
     if (l->range <= 0 || l->intensity <= 0) continue;
     glm::vec3 p = l->transform().position();
     float d = glm::length(p - v.eye);
@@ -151,8 +151,8 @@ void Renderer::CollectFrame(FrameData& out) {
   m_batcher.Update(m_engine);
   std::vector<Camera*>& cams = m_cameras;
   cams.clear();
-  for (Camera* c : RenderRegistry<Camera>::Items())
-    if (&c->engine() == &m_engine && c->isActiveAndEnabled()) cams.push_back(c);
+  for (Camera* c : RenderRegistry<Camera>::Items(m_engine))
+    if (c->isActiveAndEnabled()) cams.push_back(c);
   std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) {
     return a->depth != b->depth ? a->depth < b->depth : a->serial() < b->serial();
   });
@@ -191,8 +191,8 @@ void Renderer::CollectFrame(FrameData& out) {
     // Small props far away: their sphere's share of the view height, against the quality's limit.
     float tanHalfFov = std::tan(glm::radians(glm::clamp(cam->fieldOfView, 1.0f, 179.0f)) * 0.5f);
     float minShare = q.current.smallObjectCullSize;
-    for (MeshRenderer* r : RenderRegistry<MeshRenderer>::Items()) {
-      if (&r->engine() != &m_engine || !r->isActiveAndEnabled() || r->inStaticBatch() || !r->ResolvedMesh()) continue;
+    for (MeshRenderer* r : RenderRegistry<MeshRenderer>::Items(m_engine)) {
+      if (!r->isActiveAndEnabled() || r->inStaticBatch() || !r->ResolvedMesh()) continue;
       if (!LayerVisible(cam->cullingMask, r->gameObject())) continue;
       glm::mat4 model = r->transform().localToWorldMatrix();
       glm::vec4 sphere = r->WorldBoundingSphere(model);
@@ -231,8 +231,8 @@ void Renderer::CollectFrame(FrameData& out) {
       if (a.distance != b.distance) return a.distance > b.distance;
       return a.renderer->serial() < b.renderer->serial();
     });
-    for (ParticleSystem* p : RenderRegistry<ParticleSystem>::Items())
-      if (&p->engine() == &m_engine && p->isActiveAndEnabled() && p->particleCount() > 0 &&
+    for (ParticleSystem* p : RenderRegistry<ParticleSystem>::Items(m_engine))
+      if (p->isActiveAndEnabled() && p->particleCount() > 0 &&
           LayerVisible(cam->cullingMask, p->gameObject()) &&
           glm::length(p->transform().position() - v.eye) < maxDistance + 50)
         v.particles.push_back(p);

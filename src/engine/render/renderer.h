@@ -10,7 +10,7 @@
 
 #include "engine/core/engine_system.h"
 #include "engine/core/result.h"
-#include "engine/render/image.h"
+#include "engine/graphics/image.h"
 #include "engine/render/quality_settings.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/static_batcher.h"

@@ -38,8 +38,8 @@ uint64_t Signature(const MeshRenderer& r) {
 
 void StaticBatcher::Update(const Engine& engine) {
   uint64_t sig = 1469598103934665603ull;
-  for (MeshRenderer* r : RenderRegistry<MeshRenderer>::Items()) {
-    if (!r->isStatic || &r->engine() != &engine) continue;
+  for (MeshRenderer* r : RenderRegistry<MeshRenderer>::Items(engine)) {
+    if (!r->isStatic) continue;
     r->ResolvedMesh();
     if (Batchable(*r, engine)) sig = Mix(sig, Signature(*r));
     else r->m_inStaticBatch = false;
@@ -73,7 +73,7 @@ void StaticBatcher::StartRebuild(const Engine& engine) {
   // One batch per material, shadow flags and ground cell; members in a stable order.
   using Key = std::tuple<const Material*, bool, bool, int, int, bool>;
   std::map<Key, std::vector<MeshRenderer*>> groups;
-  for (MeshRenderer* r : RenderRegistry<MeshRenderer>::Items()) {
+  for (MeshRenderer* r : RenderRegistry<MeshRenderer>::Items(engine)) {
     r->m_inStaticBatch = false;
     if (!Batchable(*r, engine)) continue;
     ++m_members;

@@ -2,26 +2,9 @@
 
 #include <map>
 
-#include <fmt/format.h>
-#include <stb_image.h>
-
 #include "engine/assets/asset_store.h"
 
 namespace fw {
-
-Result<ImagePtr> Texture::Decode(const std::string& bytes, const std::string& name) {
-  int w = 0, h = 0, comps = 0;
-  stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &w,
-                                          &h, &comps, 4);
-  if (!pixels) return MakeError(fmt::format("{}: not a readable image: {}", name, stbi_failure_reason()));
-  auto image = std::make_shared<Image>();
-  image->width = w;
-  image->height = h;
-  image->name = name;
-  image->rgba.assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-  stbi_image_free(pixels);
-  return ImagePtr(std::move(image));
-}
 
 Result<TexturePtr> Texture::Load(AssetStore& assets, std::string_view assetPath) {
   static std::map<std::string, std::weak_ptr<Texture>, std::less<>> cache;
@@ -31,7 +14,7 @@ Result<TexturePtr> Texture::Load(AssetStore& assets, std::string_view assetPath)
     if (TexturePtr t = it->second.lock()) return t;
   auto bytes = assets.ReadBytes(assetPath, ".png");
   if (!bytes) return MakeError(bytes.error());
-  auto image = Decode(bytes.value(), file.value());
+  auto image = DecodeImage(bytes.value(), file.value());
   if (!image) return MakeError(image.error());
   auto texture = std::make_shared<Texture>(image.value());
   cache[file.value()] = texture;

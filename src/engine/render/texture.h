@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "engine/core/result.h"
-#include "engine/render/image.h"
+#include "engine/graphics/image.h"
 
 namespace fw {
 
@@ -31,8 +31,6 @@ class Texture {
 
   /// A PNG (or other stb_image format) under the assets folder; cached while in use.
   static Result<std::shared_ptr<Texture>> Load(AssetStore& assets, std::string_view assetPath);
-  /// Decodes encoded image bytes; name is used in messages.
-  static Result<ImagePtr> Decode(const std::string& bytes, const std::string& name);
   /// A solid colour image, for tests and fallbacks.
   static std::shared_ptr<Texture> Solid(int width, int height, uint32_t rgba, std::string name = "solid");
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/render/mesh_data.h"
+#include "engine/graphics/mesh_data.h"
 
 namespace fw {
 

@@ -1,7 +1,5 @@
 #include "engine/ui/event_system.h"
 
-#include "engine/debug/log_console.h"
-
 #include <SDL2/SDL_gamecontroller.h>
 #include <algorithm>
 #include <cmath>
@@ -65,12 +63,21 @@ const EventSystem::Pointer* EventSystem::Find(int fingerId) const {
   return nullptr;
 }
 
+int EventSystem::AddPressTaker(std::function<bool()> takesPress) {
+  m_pressTakers.emplace_back(++m_lastPressTaker, std::move(takesPress));
+  return m_lastPressTaker;
+}
+
+void EventSystem::RemovePressTaker(int id) {
+  std::erase_if(m_pressTakers, [id](const auto& t) { return t.first == id; });
+}
+
 void EventSystem::Process(const Input& input, double realtime) {
   m_over.clear();
-  // A press that lands on the log console belongs to the console, not to the game's UI.
-  bool consoleHasPointer = LogConsole::WantsMouse();
+  // A press that lands on a layer over the UI (the log console) belongs to that layer.
+  bool pressTakenAbove = std::any_of(m_pressTakers.begin(), m_pressTakers.end(), [](const auto& t) { return t.second(); });
   for (const Touch& touch : input.touches()) {
-    if (consoleHasPointer && touch.phase == TouchPhase::Began) continue;
+    if (pressTakenAbove && touch.phase == TouchPhase::Began) continue;
     GameObject* hit = m_ui.Raycast(touch.position);
     m_over.push_back({touch.fingerId, Ref<GameObject>(hit)});
 

@@ -51,6 +51,12 @@ class EventSystem {
   /// The object under the finger this frame, or null.
   GameObject* PointerTarget(int fingerId) const;
 
+  /// A layer drawn over the UI that takes presses (the log console) asks here: while any
+  /// taker says so, a touch that begins is the layer's, not the UI's. The id is for
+  /// RemovePressTaker; main thread.
+  int AddPressTaker(std::function<bool()> takesPress);
+  void RemovePressTaker(int id);
+
  private:
   struct Pointer {
     PointerEventData data;
@@ -75,6 +81,8 @@ class EventSystem {
   Ref<GameObject> m_focus;
   bool m_submitted = false;
   int m_stickDirection = -1;  // the left stick's last direction (0-3), -1 when centred
+  std::vector<std::pair<int, std::function<bool()>>> m_pressTakers;
+  int m_lastPressTaker = 0;
 };
 
 }  // namespace fw::ui

@@ -4,7 +4,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/type_info.h"
-#include "engine/render/image.h"
+#include "engine/graphics/image.h"
 
 namespace fw::ui {
 

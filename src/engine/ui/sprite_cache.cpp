@@ -1,7 +1,5 @@
 #include "engine/ui/sprite_cache.h"
 
-#include "engine/render/texture.h"
-
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -21,7 +19,7 @@ std::map<std::string, ImagePtr, std::less<>>& Cache() {
 }  // namespace
 
 Result<ImagePtr> SpriteCache::Decode(const std::string& bytes, const std::string& name) {
-  return Texture::Decode(bytes, name);
+  return DecodeImage(bytes, name);
 }
 
 Result<ImagePtr> SpriteCache::LoadFile(const std::string& file) {

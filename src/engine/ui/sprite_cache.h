@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "engine/core/result.h"
-#include "engine/render/image.h"
+#include "engine/graphics/image.h"
 
 namespace fw::ui {
 

@@ -4,7 +4,7 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/render/image.h"
+#include "engine/graphics/image.h"
 #include "engine/ui/ui_enum_field.h"
 
 namespace fw::ui {

@@ -1,8 +1,8 @@
 #pragma once
 #include <glm/glm.hpp>
 
-#include "engine/render/image.h"
-#include "engine/ui/ui_draw_list.h"
+#include "engine/graphics/image.h"
+#include "engine/graphics/ui_draw_list.h"
 
 namespace fw::ui {
 

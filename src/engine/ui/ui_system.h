@@ -6,8 +6,8 @@
 
 #include "engine/core/engine_system.h"
 #include "engine/core/object.h"
+#include "engine/graphics/ui_draw_list.h"
 #include "engine/ui/event_system.h"
-#include "engine/ui/ui_draw_list.h"
 #include "engine/ui/ui_frame.h"
 
 namespace fw {

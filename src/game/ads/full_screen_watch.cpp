@@ -2,6 +2,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/run_statics.h"
 
 namespace {
 double Now() {
@@ -9,6 +10,13 @@ double Now() {
   return e ? e->time().unscaledTime : 0.0;
 }
 }  // namespace
+
+// The probe belongs to the overlay of one run; a later engine installs its own.
+FW_RESET_WITH_EACH_ENGINE([] {
+  FullScreenWatch::onScreenProbe = {};
+  FullScreenWatch::graceSeconds = FullScreenWatch::DefaultGraceSeconds;
+  FullScreenWatch::boundSeconds = FullScreenWatch::DefaultBoundSeconds;
+});
 
 fw::Routine FullScreenWatch::Watch(std::string what, std::function<bool()> ended, std::function<void(bool)> end) {
   const double start = Now();

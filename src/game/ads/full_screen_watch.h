@@ -15,8 +15,11 @@ class FullScreenWatch {
   /// Whether any full-screen ad is on screen now; set by whoever draws them (the desktop
   /// overlay). Empty: the game cannot tell, and only the bound applies.
   static inline std::function<bool()> onScreenProbe;
-  static inline double graceSeconds = 3.0;
-  static inline double boundSeconds = 120.0;
+  static constexpr double DefaultGraceSeconds = 3.0;
+  static constexpr double DefaultBoundSeconds = 120.0;
+  /// Each engine starts with the defaults and no probe (tests shorten them).
+  static inline double graceSeconds = DefaultGraceSeconds;
+  static inline double boundSeconds = DefaultBoundSeconds;
 
   /// `ended` says whether the network has reported the end; `end(seenOnScreen)` ends the
   /// showing in its place (as a close when the ad was seen, as a failed show otherwise).

@@ -8,6 +8,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/run_statics.h"
 #include "engine/prefs/preference_store.h"
 #include "game/ads/ad_decision_log.h"
 #include "game/ads/ads_manager.h"
@@ -68,6 +69,8 @@ void GenericInterstitial::Describe(fw::TypeBuilder<GenericInterstitial>& t) {
       .Method("LevelFail_Interstitial", &GenericInterstitial::LevelFail_Interstitial);
 }
 FW_REGISTER_COMPONENT(GenericInterstitial)
+// A fresh run has no spacing running since an interstitial closed.
+FW_RESET_WITH_EACH_ENGINE([] { GenericInterstitial::InterstitialTimerAdShouldShow = true; });
 
 void GenericInterstitial::Awake() {
   if (!instance.IsValid()) instance = this;

@@ -12,7 +12,7 @@
 /// The interstitial placements of the screens (Settings, Home, shop back, win no-thanks, pause,
 /// level fail): each asks the facade for an interstitial only when its remote switch is on,
 /// its exclusion list does not name the level or launch, no reward was just granted (shop and
-/// win), and the process-wide spacing since the last gated close has run out.
+/// win), and the spacing since the last gated close (one per run) has run out.
 class GenericInterstitial : public fw::Component {
   FW_COMPONENT(GenericInterstitial)
  public:

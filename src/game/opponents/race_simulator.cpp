@@ -23,7 +23,6 @@
 #include "game/opponents/ai_brain.h"
 #include "game/opponents/route_switch.h"
 #include "game/race/boosters_manager.h"
-#include "game/race/game_manager.h"
 #include "game/race/level_session_manager.h"
 #include "game/race/pref_keys.h"
 #include "game/race/race_session.h"
@@ -119,11 +118,6 @@ SimulatedRace RaceSimulator::RunRace(const std::string& assetsDir, int level, co
   race.seed = seed;
   race.skill = preset.name;
 
-  // Process-wide flags would otherwise carry one race into the next.
-  LevelSessionManager::hasLevelStarted = true;
-  GameManager::SetShowunlockdata(false);
-  GameManager::rewardedWatched = false;
-
   fw::EngineSettings settings;
   settings.assetsDir = assetsDir;
   settings.seed = seed;
@@ -131,6 +125,8 @@ SimulatedRace RaceSimulator::RunRace(const std::string& assetsDir, int level, co
   settings.manualFrameSeconds = 1.0 / 60.0;
   settings.buildScenes = {"Scenes/Game"};
   fw::Engine engine(settings);
+  // Straight into the race: no fly-over of the level first.
+  LevelSessionManager::hasLevelStarted = true;
   // The same phone for every race: nothing of this machine leaks into the results.
   fw::DeviceProfile phone;
   phone.name = "simulator phone";

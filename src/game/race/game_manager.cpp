@@ -8,6 +8,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/run_statics.h"
 #include "engine/core/world.h"
 #include "engine/device/system_info.h"
 #include "engine/prefs/preference_store.h"
@@ -71,6 +72,11 @@ void GameManager::Describe(fw::TypeBuilder<GameManager>& t) {
       .Method("SmashSmashShow", &GameManager::SmashSmashShow);
 }
 FW_REGISTER_COMPONENT(GameManager)
+// The flags outlive the scene loads of one run, not the run.
+FW_RESET_WITH_EACH_ENGINE([] {
+  GameManager::rewardedWatched = false;
+  GameManager::SetShowunlockdata(false);
+});
 
 namespace {
 // Methods of other managers this file calls by name.

@@ -1,6 +1,6 @@
 #pragma once
 
-/// Process-wide: whether the menu has been shown once since launch. The level fly-over camera
+/// Whether the menu has been shown once since launch (reset with each engine). The level fly-over camera
 /// only shows before that.
 struct LevelSessionManager {
   static inline bool hasLevelStarted = false;

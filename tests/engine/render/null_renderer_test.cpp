@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/camera/camera_brain.h"
+#include "engine/graphics/ui_draw_list.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
@@ -10,7 +11,6 @@
 #include "engine/render/quality_settings.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_manager.h"
-#include "engine/ui/ui_draw_list.h"
 #include "support/test_context.h"
 
 namespace {

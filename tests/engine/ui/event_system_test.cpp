@@ -269,3 +269,27 @@ TEST_F(EventSystemTest, KeysAndPadsMoveAFocusOverTheReachableButtonsAndPressIt) 
 }
 
 }  // namespace
+
+// A layer over the UI (the log console) that takes a press keeps it from the buttons below,
+// and only while it says so.
+TEST_F(EventSystemTest, APressTakenByALayerAboveNeverReachesTheButton) {
+  fw::GameObject* buttonGo = Panel("Button", canvas, {0, 0}, {200, 80});
+  auto* button = buttonGo->AddComponent<fw::ui::Button>();
+  int clicks = 0;
+  button->onClick.AddListener(fw::Ref<fw::Object>(button), [&] { ++clicks; });
+  bool layerTakes = true;
+  int taker = ui->eventSystem().AddPressTaker([&] { return layerTakes; });
+
+  script->AtFrame(0).Tap({50, 40});
+  ctx.Frames(3);
+  EXPECT_EQ(clicks, 0);
+  layerTakes = false;
+  script->AtFrame(0).Tap({50, 40});
+  ctx.Frames(3);
+  EXPECT_EQ(clicks, 1);
+  layerTakes = true;
+  ui->eventSystem().RemovePressTaker(taker);
+  script->AtFrame(0).Tap({50, 40});
+  ctx.Frames(3);
+  EXPECT_EQ(clicks, 2);
+}

@@ -56,8 +56,6 @@ class AdsWorld {
  public:
   explicit AdsWorld(WorldOptions o = {}) : options(std::move(o)) {
     AdDecisionLog::Get().Reset();
-    GenericInterstitial::InterstitialTimerAdShouldShow = true;
-    GameManager::rewardedWatched = false;
     AdsDevice::SetSystemMemoryOverride(options.memoryMB);
     analytics = std::make_shared<fw::testing::ScriptedAnalytics>();
     analytics->inlineCallbacks = true;

@@ -9,16 +9,13 @@ using adtest::AdsWorld;
 
 namespace {
 
-// What the test puts "on screen", in place of the overlay, and the watch's timings restored after.
+// What the test puts "on screen", in place of the overlay. Install it once the world is built:
+// a new engine starts the watch without a probe.
 struct ScreenProbe {
   ScreenProbe() {
     FullScreenWatch::onScreenProbe = [this] { return onScreen; };
   }
-  ~ScreenProbe() {
-    FullScreenWatch::onScreenProbe = {};
-    FullScreenWatch::graceSeconds = 3.0;
-    FullScreenWatch::boundSeconds = 120.0;
-  }
+  ~ScreenProbe() { FullScreenWatch::onScreenProbe = {}; }
   bool onScreen = false;
 };
 
@@ -43,8 +40,8 @@ TEST(LostEndEventTest, APrimaryShowingWithoutItsEndEventEndsOnceTheScreenIsClear
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScreenProbe screen;
     AdsWorld w;
+    ScreenProbe screen;
     w.admob().LoadInterstitialAd(-1);
     size_t loadsBefore = w.primary->loads.size();
     int closes = 0, fails = 0;
@@ -77,10 +74,8 @@ TEST(LostEndEventTest, APrimaryShowingWithoutItsEndEventEndsOnceTheScreenIsClear
 }
 
 TEST(LostEndEventTest, WhereTheScreenCannotBeSeenTheShowingEndsAfterTheBound) {
-  ScreenProbe screen;
-  FullScreenWatch::onScreenProbe = {};
-  FullScreenWatch::boundSeconds = 20;
   AdsWorld w;
+  FullScreenWatch::boundSeconds = 20;
   w.admob().LoadRewardedAd(-1);
   int closes = 0;
   w.admob().DisplayRewardedAd(-1, true, {}, [&] { ++closes; });
@@ -95,8 +90,8 @@ TEST(LostEndEventTest, WhereTheScreenCannotBeSeenTheShowingEndsAfterTheBound) {
 }
 
 TEST(LostEndEventTest, ASecondaryShowingWithoutItsHiddenEventEndsAndLoadsTheNextUnit) {
-  ScreenProbe screen;
   AdsWorld w;
+  ScreenProbe screen;
   w.applovin().LoadInterstitialAd(-1);
   ASSERT_TRUE(w.applovin().IsInterstitialAvailable(-1));
   int closes = 0, fails = 0;
@@ -121,8 +116,8 @@ TEST(LostEndEventTest, ASecondaryShowingWithoutItsHiddenEventEndsAndLoadsTheNext
 TEST(LostEndEventTest, AnAppOpenWithoutItsCloseClearsTheAlreadyShownFlagOnBothNetworks) {
   {
     SCOPED_TRACE("primary");
-    ScreenProbe screen;
     AdsWorld w;
+    ScreenProbe screen;
     AppOpenedAd* pool = w.admob()._appOpenedAd.Get();
     pool->LoadAppOpenAd(0, false);
     int closes = 0;
@@ -139,8 +134,8 @@ TEST(LostEndEventTest, AnAppOpenWithoutItsCloseClearsTheAlreadyShownFlagOnBothNe
   }
   {
     SCOPED_TRACE("secondary");
-    ScreenProbe screen;
     AdsWorld w;
+    ScreenProbe screen;
     AppOpenAd* pool = w.applovin()._appOpenAd.Get();
     pool->LoadAppOpenAd(0, true, true);
     pool->ShowAppOpenAd({});

@@ -7,14 +7,11 @@
 #include "engine/core/transform.h"
 #include "engine/prefs/preference_store.h"
 #include "game/platform/platform_services.h"
-#include "game/race/game_manager.h"
 #include "game/telemetry/firebase_manager.h"
 
 namespace frontend_test {
 
 FrontendRun::FrontendRun(std::vector<std::pair<std::string, int>> prefs, bool instantAds) {
-  GameManager::rewardedWatched = false;
-  GameManager::SetShowunlockdata(false);
   m_analytics = std::make_shared<fw::testing::ScriptedAnalytics>();
   m_analytics->inlineCallbacks = true;
   Platform().analytics = m_analytics;

@@ -17,17 +17,12 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
 #include "game/platform/platform_services.h"
-#include "game/race/game_manager.h"
-#include "game/race/level_session_manager.h"
 #include "game/race/race_session.h"
 #include "game/telemetry/firebase_manager.h"
 
 namespace frontend_test {
 
 WalkRun::WalkRun(WalkOptions options) {
-  LevelSessionManager::hasLevelStarted = false;
-  GameManager::SetShowunlockdata(false);
-  GameManager::rewardedWatched = false;
   m_analytics = std::make_shared<fw::testing::ScriptedAnalytics>();
   m_analytics->inlineCallbacks = true;
   Platform().analytics = m_analytics;

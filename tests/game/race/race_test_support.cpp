@@ -16,7 +16,6 @@
 #include "engine/setup/engine_builder.h"
 #include "game/platform/platform_services.h"
 #include "game/race/game_manager.h"
-#include "game/race/level_session_manager.h"
 #include "game/race/race_session.h"
 #include "game/riding/autoplay_rider.h"
 #include "game/riding/cycle_loader.h"
@@ -89,8 +88,6 @@ void TempAssets::Write(const std::string& relative, const std::string& text) {
 }
 
 GameRun::GameRun(const fs::path& assets, GameOptions options) {
-  LevelSessionManager::hasLevelStarted = false;
-  GameManager::SetShowunlockdata(false);
   m_analytics = std::make_shared<fw::testing::ScriptedAnalytics>();
   m_analytics->inlineCallbacks = true;
   Platform().analytics = m_analytics;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/result.h"
+
 namespace fw {
 
 /// An RGBA8 picture in memory, rows from the top. Sprites, font atlases and screenshots share
@@ -25,5 +27,9 @@ struct Image {
 };
 
 using ImagePtr = std::shared_ptr<const Image>;
+
+/// Decodes encoded image bytes (PNG or another stb_image format) to RGBA8; name is used in
+/// messages.
+Result<ImagePtr> DecodeImage(const std::string& bytes, const std::string& name);
 
 }  // namespace fw
