@@ -40,6 +40,8 @@ class DesktopAnalyticsService final : public AnalyticsService {
     int batchSize = 50;
     double firstRetrySeconds = 2.0;
     double maxRetrySeconds = 300.0;
+    /// Set: the worker runs on the game clock (retry waits are game time).
+    std::shared_ptr<JobPace> pace;
   };
 
   explicit DesktopAnalyticsService(Options options);
