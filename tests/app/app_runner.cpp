@@ -11,6 +11,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "support/temp_cleanup.h"
+
 namespace fw::testing {
 namespace {
 std::string ReadAll(const std::string& path) {
@@ -29,6 +31,7 @@ std::string ScratchFolder() {
   auto dir = std::filesystem::temp_directory_path() / name;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
+  RemoveAfterTest(dir);
   return dir.string();
 }
 

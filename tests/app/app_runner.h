@@ -17,7 +17,8 @@ struct AppRun {
 AppRun RunApp(const std::string& args, const std::string& scratch, const std::string& prefix = "",
               int timeoutSeconds = 60);
 
-/// A fresh scratch folder under the temp folder, named after the running test.
+/// A fresh scratch folder under the temp folder, named after the running test; removed when the
+/// test passes.
 std::string ScratchFolder();
 
 }  // namespace fw::testing
