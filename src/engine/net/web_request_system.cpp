@@ -129,7 +129,7 @@ void WebRequestSystem::Send(const std::shared_ptr<WebRequest>& request) {
   bool isFile = url.value().scheme == "file";
   if (isFile && request->method() != "GET")
     return failLater(WebFailure::BadUrl, prefix + "only GET is possible on a file:// address");
-  if (!isFile && Network::OfflineOverride()) return failLater(WebFailure::Offline, prefix + "offline");
+  if (!isFile && !Network::MaySend(request->url())) return failLater(WebFailure::Offline, prefix + "offline");
 
   WebTransferSpec job;
   job.id = id;

@@ -1,5 +1,6 @@
 #include "engine/net/web_request.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,6 +24,7 @@ namespace {
 using fw::WebFailure;
 using fw::WebRequest;
 using fw::WebRequestOptions;
+using fw::WebResponse;
 using fw::testing::HttpTestResponse;
 using fw::testing::HttpTestServer;
 
@@ -390,6 +392,21 @@ TEST_F(WebRequestTest, OnTheGameClockAnswersArriveOnTheNextFrameInSendingOrder) 
   ctx.Frames(2);
   EXPECT_TRUE(later->succeeded()) << later->error();
   EXPECT_EQ(ctx.engine().GetSystem<fw::WebRequestSystem>()->inFlight(), 0u);
+}
+
+// The test executables' guard: an address off this machine fails the test and is never sent.
+TEST_F(WebRequestTest, ATestThatReachesForTheOutsideNetworkFailsAndSendsNothing) {
+  static std::shared_ptr<WebRequest> outside;
+  static WebResponse performed;
+  EXPECT_NONFATAL_FAILURE(outside = WebRequest::Get("https://connectivitycheck.gstatic.com/generate_204", Quick()),
+                          "outside network");
+  EXPECT_NONFATAL_FAILURE(performed = WebRequest::Perform("POST", "https://events.example.com/batch", "{}",
+                                                          "application/json", Quick()),
+                          "outside network");
+  RunUntilDone(*outside);
+  EXPECT_EQ(outside->failure(), WebFailure::Offline);
+  EXPECT_EQ(performed.failure, WebFailure::Offline);
+  outside.reset();
 }
 
 TEST_F(WebRequestTest, ManyRequestsShareTheWorker) {
