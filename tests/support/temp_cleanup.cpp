@@ -1,5 +1,8 @@
 #include "support/temp_cleanup.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -59,6 +62,17 @@ void RemoveAfterTest(const std::filesystem::path& path) {
   Janitor& j = TheJanitor();
   std::lock_guard lock(j.mutex);
   j.afterTest.push_back(path);
+}
+
+std::filesystem::path TestScratchDir() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = info ? std::string(info->test_suite_name()) + "_" + info->name() : std::string("test");
+  std::replace(name.begin(), name.end(), '/', '_');
+  fs::path dir = fs::temp_directory_path() / ("fw_" + name + "_" + std::to_string(::getpid()));
+  Remove(dir);
+  fs::create_directories(dir);
+  RemoveAfterTest(dir);
+  return dir;
 }
 
 void RemoveAtExit(const std::filesystem::path& path) {
