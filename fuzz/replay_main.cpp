@@ -13,12 +13,7 @@
 #include <vector>
 
 #define FW_FUZZ_HARNESS(name) extern "C" int FuzzReplay_##name(const uint8_t* data, size_t size);
-FW_FUZZ_HARNESS(scene)
-FW_FUZZ_HARNESS(remote_config)
-FW_FUZZ_HARNESS(device_profile)
-FW_FUZZ_HARNESS(settings)
-FW_FUZZ_HARNESS(input_replay)
-FW_FUZZ_HARNESS(audio_decode)
+#include "fuzz_harnesses.inc"
 #undef FW_FUZZ_HARNESS
 
 namespace {
@@ -28,11 +23,12 @@ struct Harness {
   int (*run)(const uint8_t*, size_t);
 };
 
+// Written by CMake from the harness list.
+#define FW_FUZZ_HARNESS(name) {#name, FuzzReplay_##name},
 constexpr Harness kHarnesses[] = {
-    {"scene", FuzzReplay_scene},          {"remote_config", FuzzReplay_remote_config},
-    {"device_profile", FuzzReplay_device_profile}, {"settings", FuzzReplay_settings},
-    {"input_replay", FuzzReplay_input_replay}, {"audio_decode", FuzzReplay_audio_decode},
+#include "fuzz_harnesses.inc"
 };
+#undef FW_FUZZ_HARNESS
 
 }  // namespace
 
