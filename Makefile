@@ -2,7 +2,8 @@
 PRESET ?= release
 BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
-WERROR := $(if $(CI),ON,OFF)
+# Warnings as errors: off for a newcomer's build, on where it is asked for (`make test WERROR=ON`).
+WERROR ?= OFF
 
 .PHONY: deps configure build build-game play test bench fuzz clean
 

@@ -16,8 +16,13 @@ struct AppRun {
 /// (an environment assignment, "timeout -s INT 1", "xvfb-run -a").
 AppRun RunApp(const std::string& args, const std::string& scratch, const std::string& prefix = "",
               int timeoutSeconds = 60);
+/// As RunApp, but online with the connectivity probe at `probeUrl` (a local HttpTestServer's):
+/// what needs the network, the simulated ad networks, runs too; nothing leaves this machine.
+AppRun RunAppProbing(const std::string& args, const std::string& scratch, const std::string& probeUrl,
+                     int timeoutSeconds = 60);
 
-/// A fresh scratch folder under the temp folder, named after the running test.
+/// A fresh scratch folder under the temp folder, named after the running test; removed when the
+/// test passes.
 std::string ScratchFolder();
 
 }  // namespace fw::testing

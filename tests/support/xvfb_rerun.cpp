@@ -3,15 +3,21 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include <fmt/format.h>
+
+#include "support/temp_cleanup.h"
 
 namespace fw::testing {
 
 std::string XvfbRunPrefix() {
   static int counter = 0;
-  return fmt::format("xvfb-run -a -f /tmp/fw_xauth_{}_{} -s \"-screen 0 1280x720x24\"", ::getpid(), ++counter);
+  std::string authority = fmt::format("/tmp/fw_xauth_{}_{}", ::getpid(), ++counter);
+  // xvfb-run leaves a named authority file behind; a prefix may serve several tests.
+  RemoveAtExit(authority);
+  return fmt::format("xvfb-run -a -f {} -s \"-screen 0 1280x720x24\"", authority);
 }
 
 bool RerunUnderXvfb(const std::string& testName, int& exitCode, std::string& logPath) {
@@ -30,6 +36,8 @@ bool RerunUnderXvfb(const std::string& testName, int& exitCode, std::string& log
       "\"{}\" --gtest_filter={} > \"{}\" 2>&1",
       XvfbRunPrefix(), self, testName, logPath);
   exitCode = std::system(cmd.c_str());
+  // The log is what a failure message points to; a passing run's is of no use.
+  if (exitCode == 0) std::remove(logPath.c_str());
   return true;
 }
 

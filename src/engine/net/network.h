@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+#include <string_view>
 
 namespace fw {
 
@@ -12,6 +14,14 @@ class Network {
  public:
   static void SetOfflineOverride(bool offline);
   static bool OfflineOverride();
+
+  /// Asked before every http(s) request goes out (any thread, so it must be thread-safe);
+  /// false fails the request as "offline", unsent. Test executables set one that lets only
+  /// this machine through. Set it before the first request; empty: everything goes.
+  using RequestGuard = std::function<bool(std::string_view url)>;
+  static void SetRequestGuard(RequestGuard guard);
+  /// Neither the offline override nor the guard holds `url` back.
+  static bool MaySend(std::string_view url);
 };
 
 }  // namespace fw

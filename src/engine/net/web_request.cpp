@@ -124,7 +124,7 @@ WebResponse WebRequest::Perform(std::string_view method, std::string url, std::s
     r.error = prefix + "unsupported method for this address";
     return r;
   }
-  if (!isFile && Network::OfflineOverride()) {
+  if (!isFile && !Network::MaySend(url)) {
     r.failure = WebFailure::Offline;
     r.error = prefix + "offline";
     return r;

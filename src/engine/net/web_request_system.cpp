@@ -1,6 +1,10 @@
 #include "engine/net/web_request_system.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -19,6 +23,22 @@ struct WebRequestSystem::Table {
   std::unordered_map<uint64_t, std::shared_ptr<WebRequest>> requests;
   uint64_t nextId = 1;
 
+  // On the game clock: the worker leaves its answers here (any thread) and the main thread
+  // hands them on at the end of the frame, in the order the requests were sent.
+  std::atomic<bool> onGameClock{false};
+  std::vector<uint64_t> awaiting;  // main thread
+  std::mutex arrivedMutex;
+  std::condition_variable arrivedChanged;
+  std::unordered_map<uint64_t, WebResponse> arrived;
+
+  void Arrive(uint64_t id, WebResponse response) {
+    {
+      std::lock_guard lock(arrivedMutex);
+      arrived[id] = std::move(response);
+    }
+    arrivedChanged.notify_all();
+  }
+
   void Deliver(uint64_t id, WebResponse response) {
     auto it = requests.find(id);
     if (it == requests.end()) return;  // aborted meanwhile
@@ -33,6 +53,7 @@ WebRequestSystem::WebRequestSystem(Engine& engine) : m_engine(engine), m_table(s
   MainThreadQueue* queue = &m_engine.mainThread();
   std::shared_ptr<Table> table = m_table;
   m_worker = std::make_shared<WebWorker>([queue, table](uint64_t id, WebResponse response) {
+    if (table->onGameClock.load()) return table->Arrive(id, std::move(response));
     queue->Post([table, id, response = std::move(response)]() mutable { table->Deliver(id, std::move(response)); });
   });
 }
@@ -52,6 +73,34 @@ WebRequestSystem::~WebRequestSystem() {
 }
 
 size_t WebRequestSystem::inFlight() const { return m_table->requests.size(); }
+
+void WebRequestSystem::SetOnGameClock(bool onGameClock) { m_table->onGameClock.store(onGameClock); }
+
+void WebRequestSystem::EndFrame() {
+  Table& table = *m_table;
+  if (table.awaiting.empty()) return;
+  std::vector<std::pair<uint64_t, WebResponse>> answers;
+  {
+    std::unique_lock lock(table.arrivedMutex);
+    for (uint64_t id : table.awaiting) {
+      // An aborted request is answered already; the worker drops its transfer.
+      if (!table.requests.count(id)) {
+        table.arrived.erase(id);
+        continue;
+      }
+      table.arrivedChanged.wait(lock, [&] { return table.arrived.count(id) > 0; });
+      auto it = table.arrived.find(id);
+      answers.emplace_back(id, std::move(it->second));
+      table.arrived.erase(it);
+    }
+  }
+  table.awaiting.clear();
+  std::shared_ptr<Table> shared = m_table;
+  for (auto& [id, response] : answers)
+    m_engine.mainThread().Post([shared, id = id, response = std::move(response)]() mutable {
+      shared->Deliver(id, std::move(response));
+    });
+}
 
 void WebRequestSystem::Send(const std::shared_ptr<WebRequest>& request) {
   uint64_t id = m_table->nextId++;
@@ -80,7 +129,7 @@ void WebRequestSystem::Send(const std::shared_ptr<WebRequest>& request) {
   bool isFile = url.value().scheme == "file";
   if (isFile && request->method() != "GET")
     return failLater(WebFailure::BadUrl, prefix + "only GET is possible on a file:// address");
-  if (!isFile && Network::OfflineOverride()) return failLater(WebFailure::Offline, prefix + "offline");
+  if (!isFile && !Network::MaySend(request->url())) return failLater(WebFailure::Offline, prefix + "offline");
 
   WebTransferSpec job;
   job.id = id;
@@ -90,6 +139,7 @@ void WebRequestSystem::Send(const std::shared_ptr<WebRequest>& request) {
   job.body = request->m_body;
   job.contentType = request->m_contentType;
   job.options = request->m_options;
+  if (m_table->onGameClock.load()) m_table->awaiting.push_back(id);
   m_worker->Start(std::move(job));
 }
 

@@ -24,6 +24,14 @@ class WebRequestSystem : public EngineSystem {
   /// Requests sent and not yet done.
   size_t inFlight() const;
 
+  /// On the game clock, every answer reaches the game at the start of the frame after the one
+  /// that sent the request: the end of that frame waits for the worker as long as it takes. A
+  /// run on the manual clock then hears the same answers on the same frames however loaded the
+  /// machine is; a slow server slows the run instead. Off (answers come when they come) unless
+  /// set; set it before the first request.
+  void SetOnGameClock(bool onGameClock);
+  void EndFrame() override;
+
  private:
   friend class WebRequest;
   struct Table;

@@ -125,12 +125,9 @@ void SceneManager::EndOfFrame() {
   }
   for (size_t i = 0; i < m_jobs.size();) {
     AsyncJob& job = *m_jobs[i];
-    bool ready;
-    {
-      std::lock_guard lock(job.mutex);
-      ready = job.parsed;
-    }
-    if (!ready || !job.state->allowSceneActivation) {
+    // Once activation is allowed the scene comes at this frame's end, the read waited for if it
+    // is still going: the frame it arrives on never depends on how busy the machine is.
+    if (!job.state->allowSceneActivation) {
       ++i;
       continue;
     }

@@ -19,7 +19,7 @@ class Engine;
 
 /// State of an asynchronous scene load. Progress climbs to 0.9 while the file is read and
 /// parsed on a worker, and stays there until allowSceneActivation is set; the switch then
-/// happens at the end of a frame and isDone becomes true.
+/// happens at the end of that frame (waiting for the read if need be) and isDone becomes true.
 struct AsyncSceneLoad {
   std::atomic<float> progress{0};
   bool allowSceneActivation = true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
@@ -9,6 +10,7 @@
 #include "engine/core/world.h"
 #include "engine/device/system_info.h"
 #include "engine/net/web_request.h"
+#include "engine/net/web_url.h"
 #include "game/platform/game_settings.h"
 
 namespace {
@@ -79,9 +81,30 @@ void ConnectionDetector::SetAvailable(bool available) {
   m_available = available;
 }
 
+namespace {
+double SteadyNow() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+bool IsLoopback(const std::string& url) {
+  auto parsed = fw::ParseWebUrl(url, {"http", "https"});
+  if (!parsed.ok()) return false;
+  const std::string& host = parsed.value().host;
+  return host == "localhost" || host.rfind("127.", 0) == 0 || host == "[::1]" || host == "::1";
+}
+}  // namespace
+
 double ConnectionDetector::WallNow() const {
   if (wallClock) return wallClock();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  if (engine().manualClock()) return engine().time().unscaledTime;
+  return SteadyNow();
+}
+
+void ConnectionDetector::KeepOutsideHostFloor() {
+  // Only a run whose own clock is not real time can outrun the floor; this machine's own probe
+  // server is ours to ask as often as the game likes.
+  if (wallClock || !engine().manualClock() || IsLoopback(probeUrl)) return;
+  double wait = m_lastProbeReal + kMinProbeSpacingSeconds - SteadyNow();
+  if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+  m_lastProbeReal = SteadyNow();
 }
 
 fw::Routine ConnectionDetector::Monitor() {
@@ -99,6 +122,7 @@ fw::Routine ConnectionDetector::Monitor() {
     }
     if (lost) continue;
     ++m_probes;
+    KeepOutsideHostFloor();
     m_lastProbeWall = WallNow();
     fw::Log::Debug("connectivity: probing {}", probeUrl);
     fw::WebRequestOptions options;
@@ -114,7 +138,8 @@ fw::Routine ConnectionDetector::Monitor() {
     }
     m_probe.reset();
     _currentTime = 0;
-    // Game time alone would probe hundreds of times a wall minute in a fast headless run.
+    // Game time alone would probe hundreds of times a wall minute in a fast headless run (one on
+    // the manual clock counts its own time here, and the floor before sending keeps it polite).
     const double answeredAt = WallNow();
     while (_currentTime < _networkCheckDelay || WallNow() - answeredAt < _networkCheckDelay) {
       _currentTime += engine().time().deltaTime;

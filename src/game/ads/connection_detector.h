@@ -30,7 +30,10 @@ class ConnectionDetector : public fw::Component {
   /// of the game's clock (a headless run goes hundreds of times faster than real time) or the
   /// network flapping: the probe goes to an outside host.
   static constexpr double kMinProbeSpacingSeconds = 5.0;
-  /// Wall time in seconds (a steady clock when empty); tests replace it.
+  /// Wall time in seconds; tests replace it. Empty: a steady clock, or on the engine's manual
+  /// clock (headless runs) the engine's unscaled time, so that a run probes on the same frames
+  /// every time; such a run still keeps an outside host's probes the floor apart in real time
+  /// by waiting before it sends.
   std::function<double()> wallClock;
 
   static void Describe(fw::TypeBuilder<ConnectionDetector>& t);
@@ -56,11 +59,13 @@ class ConnectionDetector : public fw::Component {
   fw::Routine Monitor();
   void SetAvailable(bool available);
   double WallNow() const;
+  void KeepOutsideHostFloor();
 
   bool m_available = false;
   float _currentTime = 0;
   int m_probes = 0;
   double m_lastProbeWall = 0;
+  double m_lastProbeReal = -1e9;  // steady seconds of the last probe to an outside host
   std::shared_ptr<fw::WaitObject> _waitForConnection;
   std::shared_ptr<fw::WaitObject> m_waitForConnection;
   std::shared_ptr<fw::WaitObject> m_waitForDisconnection;

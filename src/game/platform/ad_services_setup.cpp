@@ -16,6 +16,7 @@
 #include "game/platform/desktop_primary_ad_sdk.h"
 #include "game/platform/desktop_second_analytics_service.h"
 #include "game/platform/desktop_secondary_ad_sdk.h"
+#include "game/platform/game_services_setup.h"
 #include "game/platform/platform_services.h"
 
 namespace {
@@ -156,12 +157,14 @@ void SetUpAdServices(fw::Engine& engine, const AdServiceOptions& options) {
   attribution.databasePath = stateDir + "/attribution.db";
   attribution.uploadUrl = settings.revenueUploadUrl.empty() ? std::string() : settings.revenueUploadUrl + "/attribution";
   attribution.label = "attribution log";
+  attribution.pace = ServicePace(engine);
   auto attributionService = std::make_shared<DesktopAttributionService>(attribution);
 
   DesktopRecordLog::Options second;
   second.databasePath = stateDir + "/second_analytics.db";
   second.uploadUrl = settings.revenueUploadUrl.empty() ? std::string() : settings.revenueUploadUrl + "/revenue";
   second.label = "second analytics log";
+  second.pace = ServicePace(engine);
   auto secondService = std::make_shared<DesktopSecondAnalyticsService>(second);
 
   Platform().primaryAds = primarySdk;
@@ -177,6 +180,7 @@ void SetUpAdServices(fw::Engine& engine, const AdServiceOptions& options) {
   DesktopRecordLog::Options decisions;
   decisions.databasePath = DecisionLogPath(stateDir);
   decisions.label = "ad decision log";
+  decisions.pace = ServicePace(engine);
   g_decisions = std::make_shared<DesktopRecordLog>(decisions);
   AdDecisionLog::Get().SetStore(g_decisions);
 }

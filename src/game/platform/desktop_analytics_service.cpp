@@ -99,7 +99,8 @@ EventRecord ReadRow(sqlite3_stmt* st) {
 DesktopAnalyticsService::DesktopAnalyticsService(Options options) : m_options(std::move(options)) {
   if (!m_options.uploader) m_options.uploader = JsonPostUploader(m_stopping);
   bool uploads = !m_options.uploadUrl.empty();
-  m_worker = std::make_unique<JobWorker>(uploads ? JobWorker::IdleTask([this] { return TryUpload(); }) : JobWorker::IdleTask());
+  m_worker = std::make_unique<JobWorker>(uploads ? JobWorker::IdleTask([this] { return TryUpload(); }) : JobWorker::IdleTask(),
+                                         m_options.pace);
   m_worker->Post([this] {
     if (!OpenDatabase()) return;
     int64_t previous = std::clamp<int64_t>(m_options.launchesBefore, 0, std::numeric_limits<int64_t>::max() - 1);

@@ -43,6 +43,8 @@ class DesktopAnalyticsService final : public AnalyticsService {
     /// Launches counted elsewhere before this one (the game's preference store): a log that
     /// starts anew, a first one or one whose damaged file was set aside, counts on from them.
     int64_t launchesBefore = 0;
+    /// Set: the worker runs on the game clock (retry waits are game time).
+    std::shared_ptr<JobPace> pace;
   };
 
   explicit DesktopAnalyticsService(Options options);

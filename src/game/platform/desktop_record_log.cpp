@@ -31,7 +31,8 @@ LoggedRecord ReadRow(sqlite3_stmt* st) {
 DesktopRecordLog::DesktopRecordLog(Options options) : m_options(std::move(options)) {
   if (!m_options.uploader) m_options.uploader = JsonPostUploader();
   bool uploads = !m_options.uploadUrl.empty();
-  m_worker = std::make_unique<JobWorker>(uploads ? JobWorker::IdleTask([this] { return TryUpload(); }) : JobWorker::IdleTask());
+  m_worker = std::make_unique<JobWorker>(uploads ? JobWorker::IdleTask([this] { return TryUpload(); }) : JobWorker::IdleTask(),
+                                         m_options.pace);
   m_worker->Post([this] { Open(); });
 }
 

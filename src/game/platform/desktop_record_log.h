@@ -35,6 +35,8 @@ class DesktopRecordLog {
     double firstRetrySeconds = 2.0;
     double maxRetrySeconds = 300.0;
     std::string label = "record log";  ///< names the log in warnings
+    /// Set: the worker runs on the game clock (retry waits are game time).
+    std::shared_ptr<JobPace> pace;
   };
   explicit DesktopRecordLog(Options options);
   ~DesktopRecordLog();

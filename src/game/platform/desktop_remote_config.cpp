@@ -52,7 +52,7 @@ DesktopRemoteConfig::DesktopRemoteConfig(Options options) : m_options(std::move(
     };
   }
   LoadActivated();
-  m_worker = std::make_unique<JobWorker>();
+  m_worker = std::make_unique<JobWorker>(JobWorker::IdleTask(), m_options.pace);
 }
 
 DesktopRemoteConfig::~DesktopRemoteConfig() {

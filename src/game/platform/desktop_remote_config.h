@@ -26,6 +26,8 @@ class DesktopRemoteConfig final : public RemoteConfigService {
     size_t maxDocumentBytes = 1 << 20;
     /// Whole-transfer limit of an http(s) fetch by the built-in getter.
     double timeoutSeconds = 15;
+    /// Set: the worker runs on the game clock and its handlers answer between frames.
+    std::shared_ptr<JobPace> pace;
   };
 
   explicit DesktopRemoteConfig(Options options);

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/engine.h"
+#include "engine/core/engine_system.h"
 #include "engine/core/log.h"
 #include "engine/net/web_request_system.h"
 #include "engine/net/web_url.h"
@@ -17,7 +18,27 @@
 
 namespace {
 std::string EventLogPath(const std::string& stateDir) { return stateDir + "/events.db"; }
+
+// Runs the paced service workers at the end of every frame, on the engine's unscaled clock (an
+// upload's retry wait goes on while the game is paused, as it would in real time).
+class ServicePaceSystem final : public fw::EngineSystem {
+ public:
+  explicit ServicePaceSystem(fw::Engine& engine) : m_engine(engine) {}
+  const char* name() const override { return "ServicePace"; }
+  void EndFrame() override { m_pace->RunHeld(m_engine.time().unscaledTime); }
+  const std::shared_ptr<JobPace>& pace() const { return m_pace; }
+
+ private:
+  fw::Engine& m_engine;
+  std::shared_ptr<JobPace> m_pace = std::make_shared<JobPace>();
+};
 }  // namespace
+
+std::shared_ptr<JobPace> ServicePace(fw::Engine& engine) {
+  if (!engine.manualClock()) return nullptr;
+  if (auto* system = engine.GetSystem<ServicePaceSystem>()) return system->pace();
+  return engine.AddSystem(std::make_unique<ServicePaceSystem>(engine))->pace();
+}
 
 void SetUpGameServices(fw::Engine& engine, const GameServiceOptions& options) {
   const auto& es = engine.settings();
@@ -33,6 +54,8 @@ void SetUpGameServices(fw::Engine& engine, const GameServiceOptions& options) {
                  settings.eventUploadUrl.empty() ? "(off)" : fw::PrintableUrl(settings.eventUploadUrl));
 
   fw::AddWebRequests(engine);
+  // A run on the manual clock hears every outside answer on a fixed frame.
+  if (ServicePace(engine)) engine.GetSystem<fw::WebRequestSystem>()->SetOnGameClock(true);
 
   DesktopAnalyticsService::Options analytics;
   analytics.databasePath = EventLogPath(es.stateDir.empty() ? std::string("/tmp/freewheel") : es.stateDir);
@@ -40,11 +63,13 @@ void SetUpGameServices(fw::Engine& engine, const GameServiceOptions& options) {
   analytics.uploadUrl = settings.eventUploadUrl;
   // The game counts its launches in the preference store too (this one is not counted yet).
   analytics.launchesBefore = engine.prefs().GetInt(PrefKeys::Session, PrefKeys::SessionDefaultAtBoot);
+  analytics.pace = ServicePace(engine);
   Platform().analytics = std::make_shared<DesktopAnalyticsService>(std::move(analytics));
 
   DesktopRemoteConfig::Options remote;
   remote.url = settings.remoteConfigUrl;
   remote.activatedPath = es.dataDir.empty() ? std::string() : es.dataDir + "/remote_config.json";
+  remote.pace = ServicePace(engine);
   Platform().remoteConfig = std::make_shared<DesktopRemoteConfig>(std::move(remote));
 }
 

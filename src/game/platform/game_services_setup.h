@@ -1,5 +1,8 @@
 #pragma once
+#include <memory>
 #include <string>
+
+class JobPace;
 
 namespace fw {
 class Engine;
@@ -17,6 +20,10 @@ struct GameServiceOptions {
 /// engine, the analytics event log in the state folder, remote configuration with its activated
 /// values in the data folder.
 void SetUpGameServices(fw::Engine& engine, const GameServiceOptions& options);
+/// The pace of the services' worker threads on this engine: on the manual clock (headless runs,
+/// replays) they answer on the game clock, at the end of the frame that asked; otherwise null
+/// (they run free). Main thread.
+std::shared_ptr<JobPace> ServicePace(fw::Engine& engine);
 /// Ends the services cleanly: stops an event upload in flight (its events stay for the next
 /// run) and waits for the event log to be written.
 void ShutDownGameServices();

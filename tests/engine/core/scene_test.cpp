@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -232,6 +234,24 @@ TEST_F(SceneFiles, AsyncLoadHoldsActivationUntilAllowed) {
   ctx.Frame();
   EXPECT_TRUE(op->isDone);
   EXPECT_EQ(ctx.world().Find("Splash"), nullptr);
+  EXPECT_NE(ctx.world().Find("Level"), nullptr);
+}
+
+// Activation allowed, the scene comes at the end of that frame even while its file is still being
+// read (here a pipe the test fills late): the frame it lands on never depends on the machine.
+TEST_F(SceneFiles, AllowedActivationWaitsForASlowReadInsteadOfSlippingAFrame) {
+  Write("Scenes/Boot.json", R"({"objects": [{"name": "Splash"}]})");
+  ASSERT_EQ(::mkfifo((root / "Scenes/Game.json").c_str(), 0600), 0);
+  fw::testing::TestContext ctx(Settings());
+  ASSERT_TRUE(ctx.engine().scenes().LoadSceneNow(0).ok());
+  auto op = ctx.engine().scenes().LoadSceneAsync("Game");
+  std::thread writer([path = root / "Scenes/Game.json"] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::ofstream(path) << R"({"objects": [{"name": "Level"}]})";
+  });
+  ctx.Frame();
+  writer.join();
+  EXPECT_TRUE(op->isDone);
   EXPECT_NE(ctx.world().Find("Level"), nullptr);
 }
 

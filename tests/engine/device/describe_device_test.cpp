@@ -48,7 +48,8 @@ TEST(DescribeDevice, DesktopSaysThereIsNoAndroid) {
 
 TEST(DescribeDevice, AppPrintsTheProfiledPhoneAndExits) {
   std::string command = std::string(FW_APP_PATH) + " --headless --device-profile phone_2gb_blacklisted_chipset" +
-                        " --print-device --state-dir " + FW_TEST_BINARY_DIR + "/print_device_state 2>/dev/null";
+                        " --print-device --offline --state-dir " + FW_TEST_BINARY_DIR + "/print_device_state --data-dir " +
+                        FW_TEST_BINARY_DIR + "/print_device_data 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string out;

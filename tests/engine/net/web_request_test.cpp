@@ -1,5 +1,6 @@
 #include "engine/net/web_request.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,6 +24,7 @@ namespace {
 using fw::WebFailure;
 using fw::WebRequest;
 using fw::WebRequestOptions;
+using fw::WebResponse;
 using fw::testing::HttpTestResponse;
 using fw::testing::HttpTestServer;
 
@@ -357,6 +359,54 @@ TEST_F(WebRequestTest, AbortEndsTheRequestAtOnce) {
   ctx.Frames(3);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(req->failure(), WebFailure::Aborted);
+}
+
+// A run on the game clock hears each answer on a fixed frame, in the order it asked, however long
+// the server or the worker takes; an aborted request holds nothing up.
+TEST_F(WebRequestTest, OnTheGameClockAnswersArriveOnTheNextFrameInSendingOrder) {
+  ctx.engine().GetSystem<fw::WebRequestSystem>()->SetOnGameClock(true);
+  HttpTestResponse slow = HttpTestResponse::Ok("slow");
+  slow.delay = std::chrono::milliseconds(300);
+  server.Route("/slow", slow);
+  server.Route("/fast", HttpTestResponse::Ok("fast"));
+  server.Route("/hang", HttpTestResponse::Hang());
+  std::vector<std::string> heard;
+  auto first = WebRequest::Get(server.Url("/slow"), Quick());
+  auto second = WebRequest::Get(server.Url("/fast"), Quick());
+  auto hung = WebRequest::Get(server.Url("/hang"), Quick());
+  for (auto* r : {&first, &second}) (*r)->OnComplete([&](const WebRequest& done) { heard.push_back(done.text()); });
+  ASSERT_TRUE(server.WaitForRequests(3));
+  hung->Abort();
+
+  ctx.Frame();  // the frame that asked: its end waits for the answers
+  EXPECT_FALSE(first->isDone());
+  EXPECT_FALSE(second->isDone());
+  ctx.Frame();
+  ASSERT_TRUE(first->isDone());
+  ASSERT_TRUE(second->isDone());
+  EXPECT_EQ(heard, (std::vector<std::string>{"slow", "fast"}));
+  EXPECT_EQ(hung->failure(), WebFailure::Aborted);
+
+  // A request of a later frame keeps to the same rule.
+  auto later = WebRequest::Get(server.Url("/slow"), Quick());
+  ctx.Frames(2);
+  EXPECT_TRUE(later->succeeded()) << later->error();
+  EXPECT_EQ(ctx.engine().GetSystem<fw::WebRequestSystem>()->inFlight(), 0u);
+}
+
+// The test executables' guard: an address off this machine fails the test and is never sent.
+TEST_F(WebRequestTest, ATestThatReachesForTheOutsideNetworkFailsAndSendsNothing) {
+  static std::shared_ptr<WebRequest> outside;
+  static WebResponse performed;
+  EXPECT_NONFATAL_FAILURE(outside = WebRequest::Get("https://connectivitycheck.gstatic.com/generate_204", Quick()),
+                          "outside network");
+  EXPECT_NONFATAL_FAILURE(performed = WebRequest::Perform("POST", "https://events.example.com/batch", "{}",
+                                                          "application/json", Quick()),
+                          "outside network");
+  RunUntilDone(*outside);
+  EXPECT_EQ(outside->failure(), WebFailure::Offline);
+  EXPECT_EQ(performed.failure, WebFailure::Offline);
+  outside.reset();
 }
 
 TEST_F(WebRequestTest, ManyRequestsShareTheWorker) {

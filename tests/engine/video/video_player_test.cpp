@@ -8,6 +8,7 @@
 
 #include "engine/net/network.h"
 #include "engine/video/video_player.h"
+#include "support/temp_cleanup.h"
 #include "support/http_test_server.h"
 #include "support/test_context.h"
 
@@ -142,7 +143,7 @@ TEST_F(VideoTest, OpensAssetPathsFilesAndAddresses) {
 }
 
 TEST_F(VideoTest, BadSourcesAreLoggedAndNeverPrepare) {
-  const std::string dir = ::testing::TempDir();
+  const std::string dir = fw::testing::TestScratchDir().string();
   std::ofstream(dir + "/not_a_video.webm") << "plain text, not a video";
   server.Route("/gone.webm", HttpTestResponse::Status(404, "gone"));
   server.Route("/garbage.webm", HttpTestResponse::Ok(std::string(4096, '\x42'), "video/webm"));

@@ -33,7 +33,7 @@ TEST(AdDecisionLogTest, ARewardAfterTheCloseIsAddedToItsStoredRecord) {
   std::string path = ::testing::TempDir() + "/ad_decision_log_test_" + std::to_string(::getpid()) + ".db";
   std::filesystem::remove(path);
   AdsWorld w;
-  auto store = std::make_shared<DesktopRecordLog>(DesktopRecordLog::Options{path, "", {}, 50, 2.0, 300.0, "test decisions"});
+  auto store = std::make_shared<DesktopRecordLog>(DesktopRecordLog::Options{path, "", {}, 50, 2.0, 300.0, "test decisions", {}});
   int launch = w.ctx.engine().prefs().GetInt("Session", 1);
   // An earlier launch's record with the number this request is about to get.
   uint64_t probe = AdDecisionLog::Get().Begin("probe");

@@ -174,6 +174,25 @@ TEST_F(DetectorTest, ProbesArePacedInWallTimeAsWellAsGameTimeWithAFloor) {
   }
 }
 
+// A headless run (the manual clock, answers on the game clock) probes on the same frames every
+// time: its own clock spaces the probes, and a probe of this machine waits for no real time.
+TEST_F(DetectorTest, OnTheManualClockProbesLandOnFixedFrames) {
+  ctx.engine().GetSystem<fw::WebRequestSystem>()->SetOnGameClock(true);
+  auto* d = Spawn("/probe", 5.0f);
+  d->wallClock = {};  // the detector's own choice of clock
+  ctx.Frame();        // starts, sends the first probe
+  EXPECT_EQ(d->probeCount(), 1);
+  EXPECT_FALSE(d->Available());
+  ctx.Frame();  // the answer arrives
+  EXPECT_TRUE(d->Available());
+  int secondAt = -1;
+  for (int frame = 3; frame <= 400 && secondAt < 0; ++frame) {
+    ctx.Frame();
+    if (d->probeCount() == 2) secondAt = frame;
+  }
+  EXPECT_EQ(secondAt, 303) << "5 s of game time after the answer, on a clock of 60 frames a second";
+}
+
 TEST_F(DetectorTest, ProbeIntervalComesFromTheSettingsUnlessTheSceneSetsIt) {
   GameSettings::Current().probeIntervalSeconds = 7.0f;
   auto* fromSettings = Spawn("/probe", 0.0f);

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "game/platform/desktop_record_log.h"
+#include "support/temp_cleanup.h"
 #include "support/http_test_server.h"
 #include "support/sqlite_full_disk.h"
 #include "support/test_context.h"
@@ -12,7 +13,7 @@
 using fw::testing::HttpTestResponse;
 
 TEST(DesktopRecordLogTest, RecordsSurviveAndGoOutInBatchesAfterTheServerRecovers) {
-  std::string path = ::testing::TempDir() + "/record_log_test.db";
+  std::string path = (fw::testing::TestScratchDir() / "record_log_test.db").string();
   std::filesystem::remove(path);
   fw::testing::HttpTestServer server;
   std::atomic<int> hits{0};

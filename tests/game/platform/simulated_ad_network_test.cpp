@@ -6,6 +6,7 @@
 #include "game/platform/ad_network_profile.h"
 #include "game/platform/desktop_primary_ad_sdk.h"
 #include "game/platform/desktop_secondary_ad_sdk.h"
+#include "support/temp_cleanup.h"
 #include "support/test_context.h"
 
 namespace {
@@ -183,7 +184,7 @@ TEST(SimulatedAdNetworkTest, TheScriptedViewerEarnsTheRewardOnlyByWatchingToTheE
 }
 
 TEST(SimulatedAdNetworkTest, TheConsentChoiceIsKeptAcrossLaunchesAndCanBeChanged) {
-  std::string path = ::testing::TempDir() + "/ad_consent_test.json";
+  std::string path = (fw::testing::TestScratchDir() / "ad_consent_test.json").string();
   std::remove(path.c_str());
   DesktopPrimaryAdSdk::Options o;
   o.network.profile = AlwaysFill();
