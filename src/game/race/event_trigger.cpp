@@ -22,8 +22,8 @@ FW_REGISTER_COMPONENT(EventTrigger)
 void EventTrigger::Awake() {
   fw::BoxCollider* box = gameObject()->GetComponent<fw::BoxCollider>();
   if (!box) box = gameObject()->AddComponent<fw::BoxCollider>();
-  box->size = BoxSize;
-  box->isTrigger = true;
+  box->SetSize(BoxSize);
+  box->SetTrigger(true);
   box->RefreshShape();
 }
 
