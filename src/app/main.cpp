@@ -195,6 +195,7 @@ struct CommandLine {
   bool simulate = false;
   std::string simLevels = "1-20", simSkills = "perfect,average,weak", simOut = "simulation";
   int simSeeds = 10;
+  int simJobs = RaceSimulator::DefaultJobs();
 
   bool timed() const { return seconds > 0 || profileSeconds > 0; }
   double runSeconds() const { return profileSeconds > 0 ? profileSeconds : seconds; }
@@ -286,6 +287,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& cl) {
   app.add_option("--levels", cl.simLevels, "Levels to simulate, e.g. 1-20 or 1,3,5-7 (default 1-20)");
   app.add_option("--skills", cl.simSkills, "Bot skills to simulate: perfect, average, weak (default all three)");
   app.add_option("--seeds", cl.simSeeds, "Races per level and skill, seeds 1..N (default 10)")->check(Whole(1));
+  app.add_option("--jobs", cl.simJobs, "Races simulated side by side, each in a process (default: the cores)")
+      ->check(Whole(1));
   app.add_option("--out", cl.simOut, "Folder of the simulation's table and report (default ./simulation)");
   try {
     app.parse(argc, argv);
@@ -329,6 +332,7 @@ int Simulate(const CommandLine& cl) {
   fw::Log::Configure(quiet);
   SimulationRequest request{cl.assetsDir, levels.value(), skills.value(), cl.simSeeds, cl.simOut, 300,
                             (fs::path(cl.assetsDir).parent_path() / "tools" / "balance_report.py").string()};
+  request.jobs = cl.simJobs;
   return RaceSimulator::Run(request);
 }
 
