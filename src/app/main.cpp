@@ -45,6 +45,7 @@
 #include "game/ads/ad_session_script.h"
 #include "game/platform/ad_services_setup.h"
 #include "game/opponents/race_simulator.h"
+#include "game/performance/start_quality.h"
 #include "game/platform/game_services_setup.h"
 #include "game/race/race_session.h"
 
@@ -485,6 +486,9 @@ std::optional<int> BuildGame(CommandLine& cl, GameRun& run) {
   SetUpAdServices(engine, cl.adOptions);
 
   int startIndex = engine.scenes().BuildIndexOf(cl.startScene);
+  // The boot scene's splash chooses the quality as it starts; any other first scene gets the
+  // same choice here, before its first frame.
+  if (startIndex != 0) ChooseStartQuality();
   if (startIndex < 0) {  // a scene outside the build list (tools, experiments)
     auto scenes = engine.scenes().buildScenes();
     scenes.push_back(cl.startScene);
