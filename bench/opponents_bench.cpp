@@ -1,11 +1,13 @@
 // The opponent layer's cost per physics step with ten riders, the rank projection alone, the
-// physics step of a level without and with ten riders for scale, and the worst frame of a
-// rag-doll burst (five riders knocked over within one second).
+// physics step of a level without and with ten riders for scale, the step held against
+// Bullet's own on short and long levels, and the worst frame of a rag-doll burst (five riders
+// knocked over within one second).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 
 #include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
 
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
@@ -182,6 +184,69 @@ BENCHMARK(BM_PhysicsStepOfALevelWithTenRiders)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The whole physics step of a level with the ten riders against the floor under it: Bullet's
+// own step of the same world, timed in the same loop (an extra step, so both see the same
+// scene). The ratio should be about the same on a short and on a long level: what the engine
+// adds per step must not grow with the level's static colliders.
+void BM_PhysicsStepAgainstBullet(benchmark::State& state) {
+  const int levelNumber = static_cast<int>(state.range(0));
+  fw::EngineSettings settings;
+  fw::Engine engine(settings);
+  Quiet();
+  AddLevelSystems(engine);
+  auto level = engine.scenes().loader().InstantiatePrefab("Levels/lvl" + std::to_string(levelNumber));
+  if (!level) {
+    state.SkipWithError(level.error().c_str());
+    return;
+  }
+  fw::SplineComputer* main = level.value()->GetComponent<LevelData>()->splineComputer.Get();
+  std::vector<fw::SplineFollower*> followers;
+  for (int i = 0; i < kRiders; ++i) {
+    auto rider = engine.scenes().loader().InstantiatePrefab("Opponents/Rider" + std::to_string(i % 6 + 1));
+    if (!rider) {
+      state.SkipWithError(rider.error().c_str());
+      return;
+    }
+    auto* f = rider.value()->GetComponent<fw::SplineFollower>();
+    f->follow = false;
+    f->SetSpline(main);
+    f->SetDistance(20.0 + 15.0 * i);
+    f->SetMotionOffset(glm::vec2(-3.0f + 0.6f * static_cast<float>(i), 0.0f));
+    f->followSpeed = 25.0;
+    followers.push_back(f);
+  }
+  engine.RunFrames(2);
+  auto* physics = engine.GetSystem<fw::PhysicsWorld>();
+  btDiscreteDynamicsWorld& bullet = physics->bulletWorld();
+  double engineSeconds = 0, bulletSeconds = 0;
+  int steps = 0;
+  for (auto _ : state) {
+    for (fw::SplineFollower* f : followers) f->Follow(kStep);
+    auto t0 = std::chrono::steady_clock::now();
+    physics->FixedStep(kStep);
+    auto t1 = std::chrono::steady_clock::now();
+    bullet.stepSimulation(kStep, 0);
+    auto t2 = std::chrono::steady_clock::now();
+    engineSeconds += std::chrono::duration<double>(t1 - t0).count();
+    bulletSeconds += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    if (++steps % 1500 == 0)
+      for (int i = 0; i < kRiders; ++i) followers[static_cast<size_t>(i)]->SetDistance(20.0 + 15.0 * i);
+  }
+  state.counters["colliders"] = static_cast<double>(physics->colliderCount());
+  state.counters["bullet_us"] = bulletSeconds / steps * 1e6;
+  state.counters["over_bullet"] = bulletSeconds > 0 ? engineSeconds / bulletSeconds : 0;
+}
+BENCHMARK(BM_PhysicsStepAgainstBullet)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(20)
+    ->ArgName("level")
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
 // Five riders of the real field on a real level, knocked over 0.2 s apart while the frames run:

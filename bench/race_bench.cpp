@@ -66,12 +66,12 @@ RaceRun RideLevel(int level, Mode mode) {
   return run;
 }
 
-void RaceBench(benchmark::State& state, Mode mode) {
+void RaceBench(benchmark::State& state, Mode mode, int level = 10) {
   fw::Log::SetDebugEnabled(false);
   double game = 0, wall = 0;
   bool allWon = true;
   for (auto _ : state) {
-    RaceRun r = RideLevel(10, mode);
+    RaceRun r = RideLevel(level, mode);
     game += r.gameSeconds;
     wall += r.wallSeconds;
     allWon = allWon && r.won;
@@ -86,6 +86,9 @@ void BM_HeadlessRaceLevel10(benchmark::State& state) { RaceBench(state, Mode::He
 void BM_HeadlessRaceLevel10_DrawStatistics(benchmark::State& state) { RaceBench(state, Mode::Counted); }
 void BM_HeadlessRaceLevel10_SimulationOnly(benchmark::State& state) { RaceBench(state, Mode::Simulation); }
 BENCHMARK(BM_HeadlessRaceLevel10)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+// A short and a long level: the rate should not fall with the level's length.
+void BM_HeadlessRace(benchmark::State& state) { RaceBench(state, Mode::Headless, static_cast<int>(state.range(0))); }
+BENCHMARK(BM_HeadlessRace)->Arg(1)->Arg(20)->ArgName("level")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeadlessRaceLevel10_DrawStatistics)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeadlessRaceLevel10_SimulationOnly)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

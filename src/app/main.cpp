@@ -45,6 +45,7 @@
 #include "game/ads/ad_session_script.h"
 #include "game/platform/ad_services_setup.h"
 #include "game/opponents/race_simulator.h"
+#include "game/performance/start_quality.h"
 #include "game/platform/game_services_setup.h"
 #include "game/race/race_session.h"
 #include "game/telemetry/firebase_manager.h"
@@ -196,6 +197,7 @@ struct CommandLine {
   bool simulate = false;
   std::string simLevels = "1-20", simSkills = "perfect,average,weak", simOut = "simulation";
   int simSeeds = 10;
+  int simJobs = RaceSimulator::DefaultJobs();
 
   bool timed() const { return seconds > 0 || profileSeconds > 0; }
   double runSeconds() const { return profileSeconds > 0 ? profileSeconds : seconds; }
@@ -287,6 +289,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& cl) {
   app.add_option("--levels", cl.simLevels, "Levels to simulate, e.g. 1-20 or 1,3,5-7 (default 1-20)");
   app.add_option("--skills", cl.simSkills, "Bot skills to simulate: perfect, average, weak (default all three)");
   app.add_option("--seeds", cl.simSeeds, "Races per level and skill, seeds 1..N (default 10)")->check(Whole(1));
+  app.add_option("--jobs", cl.simJobs, "Races simulated side by side, each in a process (default: the cores)")
+      ->check(Whole(1));
   app.add_option("--out", cl.simOut, "Folder of the simulation's table and report (default ./simulation)");
   try {
     app.parse(argc, argv);
@@ -330,6 +334,7 @@ int Simulate(const CommandLine& cl) {
   fw::Log::Configure(quiet);
   SimulationRequest request{cl.assetsDir, levels.value(), skills.value(), cl.simSeeds, cl.simOut, 300,
                             (fs::path(cl.assetsDir).parent_path() / "tools" / "balance_report.py").string()};
+  request.jobs = cl.simJobs;
   return RaceSimulator::Run(request);
 }
 
@@ -482,6 +487,9 @@ std::optional<int> BuildGame(CommandLine& cl, GameRun& run) {
   SetUpAdServices(engine, cl.adOptions);
 
   int startIndex = engine.scenes().BuildIndexOf(cl.startScene);
+  // The boot scene's splash chooses the quality as it starts; any other first scene gets the
+  // same choice here, before its first frame.
+  if (startIndex != 0) ChooseStartQuality();
   if (startIndex < 0) {  // a scene outside the build list (tools, experiments)
     auto scenes = engine.scenes().buildScenes();
     scenes.push_back(cl.startScene);

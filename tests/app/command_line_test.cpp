@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 
@@ -104,6 +105,29 @@ TEST(CommandLine, AReleaseRunIsSilentFromTheFirstLineAndADevelopmentRunIsNot) {
   AppRun release = RunApp("--headless --seconds 0.2", dir);
   EXPECT_EQ(release.exitCode, 0) << release.err;
   EXPECT_EQ(release.err.find(" debug "), std::string::npos) << release.err;
+}
+
+// The quality a run starts with does not depend on the scene it starts in: the boot scene's
+// splash and a start straight into the game or the demo make the same choice from the device
+// (or take the player's). The choice is a debug line, which reaches the log file.
+TEST(CommandLine, EveryStartSceneChoosesTheQualityFromTheDevice) {
+  struct Case {
+    std::string args;
+    int level;
+  } cases[] = {{"--device-profile phone_3gb", 0}, {"--device-profile phone_6gb", 1}, {"--device-profile phone_12gb", 2},
+               {"--device-profile phone_12gb --quality 0", 0}};
+  for (const char* scene : {"", "--scene Game", "--scene Demo"})
+    for (const Case& c : cases) {
+      std::string dir = ScratchFolder();
+      std::string args = fmt::format("--headless --seconds 0.5 --log-level error {} {}", scene, c.args);
+      AppRun run = RunApp(args, dir);
+      ASSERT_EQ(run.exitCode, 0) << args << "\n" << run.err;
+      std::ifstream in(dir + "/state/freewheel.log");
+      std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::smatch m;
+      ASSERT_TRUE(std::regex_search(log, m, std::regex("start: [^\n]*quality level ([0-9])"))) << args << "\n" << log;
+      EXPECT_EQ(m[1].str(), std::to_string(c.level)) << args;
+    }
 }
 
 // A headless run without --seconds runs until it is told to stop; Ctrl-C (and a polite kill)

@@ -17,7 +17,9 @@ Engine* g_current = nullptr;
 
 Engine* Engine::Current() { return g_current; }
 
-Engine::Engine(EngineSettings settings) : m_settings(std::move(settings)), m_random(m_settings.seed) {
+// The effects' stream is derived from the same seed, so that it too repeats with --seed.
+Engine::Engine(EngineSettings settings)
+    : m_settings(std::move(settings)), m_random(m_settings.seed), m_effectsRandom(m_settings.seed ^ 0x9e3779b97f4a7c15ull) {
   // Before anything of this run can read them.
   RunStatics::ResetAll();
   m_previous = g_current;

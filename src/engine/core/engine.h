@@ -63,6 +63,9 @@ class Engine {
   const Time& time() const { return m_time; }
   RoutineScheduler& routines() { return *m_routines; }
   Random& random() { return m_random; }
+  /// The generator of effects that only change what is drawn (particles), a stream of its own:
+  /// whether they run, and how many draws they make, never changes what the game does.
+  Random& effectsRandom() { return m_effectsRandom; }
   MainThreadQueue& mainThread() { return m_mainThread; }
   SceneManager& scenes() { return *m_scenes; }
   AssetStore& assets() { return *m_assets; }
@@ -127,6 +130,7 @@ class Engine {
   Time m_time;
   Screen m_screen;
   Random m_random;
+  Random m_effectsRandom;
   MainThreadQueue m_mainThread;
   // Before the world: scene objects leave these lists as they are destroyed.
   mutable std::unordered_map<std::type_index, std::shared_ptr<void>> m_locals;

@@ -1,5 +1,7 @@
 #include "engine/core/game_object.h"
 
+#include <algorithm>
+
 #include "engine/core/assert.h"
 #include "engine/core/type_info.h"
 #include "engine/core/world.h"
@@ -15,7 +17,24 @@ GameObject::~GameObject() {
 
 void GameObject::SetLayer(int layer) {
   FW_ASSERT(layer >= 0 && layer < 32, "layer out of range");
+  if (layer == m_layer) return;
   m_layer = layer;
+  NotifyWatchers();
+}
+
+void GameObject::AddWatcher(ObjectWatcher* watcher) {
+  m_watchers.push_back(watcher);
+  m_transform.m_watched = true;
+}
+
+void GameObject::RemoveWatcher(ObjectWatcher* watcher) {
+  m_watchers.erase(std::remove(m_watchers.begin(), m_watchers.end(), watcher), m_watchers.end());
+  m_transform.m_watched = !m_watchers.empty();
+}
+
+void GameObject::NotifyWatchers() {
+  // By index: a watcher may add or remove watchers of this object while it is told.
+  for (size_t i = 0; i < m_watchers.size(); ++i) m_watchers[i]->OnObjectChanged(*this);
 }
 
 bool GameObject::activeInHierarchy() const {

@@ -17,6 +17,18 @@ class World;
 struct TypeInfo;
 struct SourceIds;
 
+/// Hears, from inside the setter, that an object's world pose (its own transform or one above
+/// it moved, scaled or was re-parented) or its layer may have changed. For systems that mirror
+/// thousands of objects that almost never change: they learn of the few that do instead of
+/// checking every one each step. Main thread.
+class ObjectWatcher {
+ public:
+  virtual void OnObjectChanged(GameObject& object) = 0;
+
+ protected:
+  ~ObjectWatcher() = default;
+};
+
 /// A scene object: a name, an active flag, a layer (0-31), a tag, a transform and components.
 /// Owned by its World; reach it from elsewhere through Ref<GameObject>.
 class GameObject final : public Object {
@@ -98,6 +110,10 @@ class GameObject final : public Object {
 
   const std::vector<std::unique_ptr<Component>>& components() const { return m_components; }
 
+  /// The watcher must be removed before it goes away; an object may have several.
+  void AddWatcher(ObjectWatcher* watcher);
+  void RemoveWatcher(ObjectWatcher* watcher);
+
  private:
   friend class World;
   friend class Transform;
@@ -110,10 +126,12 @@ class GameObject final : public Object {
   }
   void AttachComponent(std::unique_ptr<Component> component);
   void OnHierarchyActiveMaybeChanged(bool wasActive);
+  void NotifyWatchers();
 
   World* m_world;
   Transform m_transform;
   std::vector<std::unique_ptr<Component>> m_components;
+  std::vector<ObjectWatcher*> m_watchers;
   int m_layer = 0;
   bool m_activeSelf = true;
   uint32_t m_worldSlot = 0;       // index in the world's object list

@@ -65,9 +65,12 @@ uint64_t Transform::chainVersion() const {
 }
 
 void Transform::MarkWorldDirty() {
+  // Stopping here never misses a watcher: a transform whose chain version is dirty has dirty
+  // descendants, and a watcher reads the chain version (cleaning it) when it is told.
   if (m_worldDirty && m_chainDirty) return;
   m_worldDirty = true;
   m_chainDirty = true;
+  if (m_watched) m_owner->NotifyWatchers();
   for (Transform* child : m_children) child->MarkWorldDirty();
 }
 

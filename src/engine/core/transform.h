@@ -113,6 +113,7 @@ class Transform {
   // transform's descendants are always dirty too, so marking stops at the first dirty one.
   mutable glm::mat4 m_world{1.0f};
   mutable bool m_worldDirty = true;
+  bool m_watched = false;  // the object has watchers to tell when this transform is marked dirty
 };
 
 }  // namespace fw

@@ -7,11 +7,17 @@ namespace fw {
 class BoxCollider : public Collider {
   FW_COMPONENT(BoxCollider)
  public:
-  glm::vec3 center{0};
-  glm::vec3 size{1};
+  const glm::vec3& center() const { return m_center; }
+  void SetCenter(const glm::vec3& center);
+  const glm::vec3& size() const { return m_size; }
+  void SetSize(const glm::vec3& size);
 
   static void Describe(TypeBuilder<BoxCollider>& t);
   ColliderShape shape() const override;
+
+ private:
+  glm::vec3 m_center{0};
+  glm::vec3 m_size{1};
 };
 
 }  // namespace fw

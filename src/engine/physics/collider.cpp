@@ -11,7 +11,7 @@
 namespace fw {
 
 void Collider::Describe(TypeBuilder<Collider>& t) {
-  t.Field("isTrigger", &Collider::isTrigger);
+  t.Field("isTrigger", &Collider::m_isTrigger);
   t.Field("material", &Collider::material);
 }
 
@@ -26,6 +26,16 @@ void Collider::OnEnable() {
 
 void Collider::OnDisable() {
   if (m_physics) m_physics->impl->RemoveCollider(*this);
+}
+
+void Collider::SetTrigger(bool trigger) {
+  if (trigger == m_isTrigger) return;
+  m_isTrigger = trigger;
+  ShapeChanged();
+}
+
+void Collider::ShapeChanged() {
+  if (m_physics) m_physics->impl->MarkChanged(*m_physics);
 }
 
 void Collider::RefreshShape() {

@@ -34,12 +34,16 @@ struct ColliderShape {
 /// hierarchy, is part of that body; any other collider is static and follows its Transform.
 /// A trigger pushes nothing and reports overlaps through OnTriggerEnter/OnTriggerExit.
 ///
-/// The public fields may be changed at run time; the physics world picks the change up at its
-/// next step. The material is read at every contact. Main thread only.
+/// The shape and the trigger flag change through setters, which the physics world picks up at
+/// its next step (or at once through RefreshShape); so do moves of the Transform and layer
+/// changes. A static collider nothing changed costs the step nothing. The material is read at
+/// every contact. Main thread only.
 class Collider : public Component {
  public:
-  bool isTrigger = false;
   PhysicMaterial material;
+
+  bool isTrigger() const { return m_isTrigger; }
+  void SetTrigger(bool trigger);
 
   static void Describe(TypeBuilder<Collider>& t);
 
@@ -56,10 +60,15 @@ class Collider : public Component {
   void OnEnable() override;
   void OnDisable() override;
 
+ protected:
+  /// The subclasses' setters call it: the world looks at this collider again at its next step.
+  void ShapeChanged();
+
  private:
   friend class detail::WorldImpl;
   friend class CharacterController;
   detail::ColliderRecord* m_physics = nullptr;
+  bool m_isTrigger = false;
 };
 
 }  // namespace fw

@@ -4,12 +4,12 @@ namespace fw {
 
 void MeshCollider::Describe(TypeBuilder<MeshCollider>& t) {
   t.Base<Collider>();
-  t.Field("convex", &MeshCollider::convex);
+  t.Field("convex", &MeshCollider::m_convex);
 }
 
 ColliderShape MeshCollider::shape() const {
   ColliderShape s;
-  s.kind = convex ? ColliderShape::Kind::ConvexMesh : ColliderShape::Kind::Mesh;
+  s.kind = m_convex ? ColliderShape::Kind::ConvexMesh : ColliderShape::Kind::Mesh;
   s.mesh = m_mesh;
   return s;
 }
@@ -17,6 +17,11 @@ ColliderShape MeshCollider::shape() const {
 void MeshCollider::SetMesh(std::shared_ptr<const MeshData> mesh) {
   m_mesh = std::move(mesh);
   RefreshShape();
+}
+
+void MeshCollider::SetConvex(bool convex) {
+  m_convex = convex;
+  ShapeChanged();
 }
 
 FW_REGISTER_COMPONENT(MeshCollider)

@@ -14,7 +14,8 @@ namespace fw {
 class MeshCollider : public Collider {
   FW_COMPONENT(MeshCollider)
  public:
-  bool convex = false;
+  bool convex() const { return m_convex; }
+  void SetConvex(bool convex);
 
   static void Describe(TypeBuilder<MeshCollider>& t);
   ColliderShape shape() const override;
@@ -25,6 +26,7 @@ class MeshCollider : public Collider {
 
  private:
   std::shared_ptr<const MeshData> m_mesh;
+  bool m_convex = false;
 };
 
 }  // namespace fw

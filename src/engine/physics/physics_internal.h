@@ -13,6 +13,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/core/game_object.h"
 #include "engine/core/object.h"
 #include "engine/physics/character_controller.h"
 #include "engine/physics/collider.h"
@@ -69,16 +70,19 @@ struct ObjectTag {
   BodyRecord* body = nullptr;          ///< Body objects, and triggers that ride on a body
 };
 
-/// The Bullet side of one Collider (or CharacterController).
-struct ColliderRecord {
+/// The Bullet side of one Collider (or CharacterController). It watches the collider's object,
+/// so that a static collider is looked at only in the steps after something about it changed.
+struct ColliderRecord final : ObjectWatcher {
+  void OnObjectChanged(GameObject&) override;
+
   Collider* collider = nullptr;
   WorldImpl* impl = nullptr;
-  // What every step reads for every collider comes first, in the record's first lines: a level
-  // holds hundreds of static colliders, each checked once per step.
   bool isController = false;
   bool bound = false;
   bool inWorld = false;
   bool builtTrigger = false;
+  bool stepped = false;  ///< in the world's list of colliders checked every step
+  bool queued = false;   ///< in the world's list of static colliders changed since the last step
   int layer = -1;
   uint64_t poseSig = 0;
   uint64_t relSig = 0;  ///< compound children: pose relative to the body
@@ -210,6 +214,10 @@ class WorldImpl {
   bool stepping = false;
 
   std::vector<std::unique_ptr<ColliderRecord>> colliders;  ///< colliders and controllers
+  /// Controllers and the colliders of bodies, which move with every step: looked at each step.
+  /// Static colliders are not, unless they are in `changed`.
+  std::vector<ColliderRecord*> stepped;
+  std::vector<ColliderRecord*> changed;
   std::vector<std::unique_ptr<BodyRecord>> bodies;
   std::vector<std::unique_ptr<JointRecord>> joints;
 
@@ -270,6 +278,11 @@ class WorldImpl {
   void Step(float dt);
   void SyncBeforeStep(float dt);
   void SyncController(ColliderRecord& rec);
+  void SyncCollider(ColliderRecord& rec);
+  /// The collider's shape, flag, pose or layer may have changed: look at it at the next step.
+  void MarkChanged(ColliderRecord& rec);
+  /// Puts the record in `stepped` or takes it out, after binding decided what it is.
+  void UpdateStepped(ColliderRecord& rec);
   void WriteBack();
   void DispatchEvents();
 

@@ -94,6 +94,7 @@ void WorldImpl::AddCollider(Collider& c, bool isController) {
   c.m_physics = rec.get();
   ColliderRecord& r = *rec;
   colliders.push_back(std::move(rec));
+  c.gameObject()->AddWatcher(&r);
   Bind(r);
 }
 
@@ -101,6 +102,9 @@ void WorldImpl::RemoveCollider(Collider& c) {
   ColliderRecord* rec = c.m_physics;
   if (!rec) return;
   Unbind(*rec);
+  c.gameObject()->RemoveWatcher(rec);
+  if (rec->stepped) stepped.erase(std::find(stepped.begin(), stepped.end(), rec));
+  if (rec->queued) changed.erase(std::find(changed.begin(), changed.end(), rec));
   c.m_physics = nullptr;
   auto it = std::find_if(colliders.begin(), colliders.end(), [rec](auto& p) { return p.get() == rec; });
   if (it != colliders.end()) colliders.erase(it);
@@ -242,7 +246,7 @@ void WorldImpl::RemoveOwnObject(ColliderRecord& rec) {
 void WorldImpl::Bind(ColliderRecord& rec) {
   if (rec.bound) return;
   Collider& c = *rec.collider;
-  rec.builtTrigger = c.isTrigger && !rec.isController;
+  rec.builtTrigger = c.isTrigger() && !rec.isController;
   if (rec.isController) {
     BuildControllerShapes(rec);
   } else {
@@ -261,6 +265,7 @@ void WorldImpl::Bind(ColliderRecord& rec) {
       PlaceOwnObject(rec);
       AddOwnObject(rec);
     }
+    UpdateStepped(rec);
     return;
   }
   BodyRecord* b = OwningBody(c);
@@ -277,6 +282,7 @@ void WorldImpl::Bind(ColliderRecord& rec) {
     rec.tag.body = b;
     b->solids.push_back(&rec);
     RecomputeMass(*b);
+    UpdateStepped(rec);
     return;
   }
   rec.body = rec.builtTrigger ? b : nullptr;
@@ -288,6 +294,15 @@ void WorldImpl::Bind(ColliderRecord& rec) {
     PlaceOwnObject(rec);
     AddOwnObject(rec);
   }
+  UpdateStepped(rec);
+}
+
+void WorldImpl::UpdateStepped(ColliderRecord& rec) {
+  bool want = rec.isController || rec.body;
+  if (want == rec.stepped) return;
+  rec.stepped = want;
+  if (want) stepped.push_back(&rec);
+  else stepped.erase(std::find(stepped.begin(), stepped.end(), &rec));
 }
 
 void WorldImpl::Unbind(ColliderRecord& rec) {

@@ -93,59 +93,16 @@ void WorldImpl::Step(float dt) {
 }
 
 void WorldImpl::SyncBeforeStep(float dt) {
-  // Colliders first: their changes mark bodies for a mass update below.
-  for (size_t i = 0; i < colliders.size(); ++i) {
-    // Levels hold hundreds of static colliders, each record, collider and object somewhere else
-    // on the heap: asking for the memory of the ones a few places ahead hides most of the wait.
-    // Each stage reads only what the stage before asked for a few iterations earlier.
-    const size_t n = colliders.size();
-    if (i + 12 < n) {
-      const char* record = reinterpret_cast<const char*>(colliders[i + 12].get());
-      __builtin_prefetch(record);
-      __builtin_prefetch(record + 64);
-    }
-    if (i + 8 < n)
-      if (const Collider* ahead = colliders[i + 8]->collider) {
-        __builtin_prefetch(ahead);
-        __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
-      }
-    if (i + 4 < n)
-      if (const Collider* ahead = colliders[i + 4]->collider) {
-        const Transform& t = ahead->gameObject()->transform();
-        __builtin_prefetch(reinterpret_cast<const char*>(&t) + 64);  // its versions
-        __builtin_prefetch(&t + 1);                                  // the object's layer, after it
-      }
-    ColliderRecord& rec = *colliders[i];
-    if (!rec.bound) continue;
-    if (rec.isController) {
-      SyncController(rec);
-      continue;
-    }
-    Collider& c = *rec.collider;
-    ColliderShape s = c.shape();
-    // The world scale is only worked out again when a transform on the chain has changed:
-    // levels hold thousands of static colliders that never move.
-    uint64_t chainSig = PoseSignature(c.transform());
-    glm::vec3 scale = rec.builtScale;
-    if (chainSig != rec.scaleSig) {
-      scale = glm::abs(c.transform().lossyScale());
-      rec.scaleSig = chainSig;
-    }
-    if (c.isTrigger != rec.builtTrigger || s != rec.built || scale != rec.builtScale) {
-      Unbind(rec);
-      Bind(rec);
-      continue;
-    }
-    if (rec.body && !rec.builtTrigger) {
-      if (PoseSignature(c.transform(), &rec.body->rigidbody->transform()) != rec.relSig) rec.body->massDirty = true;
-      continue;
-    }
-    if (rec.inWorld && c.gameObject()->layer() != rec.layer) {
-      RemoveOwnObject(rec);
-      AddOwnObject(rec);
-    }
-    if (chainSig != rec.poseSig) PlaceOwnObject(rec);
+  // Colliders first: their changes mark bodies for a mass update below. Static colliders are
+  // only looked at when told of a change: a level holds hundreds that never move.
+  for (size_t i = 0; i < stepped.size(); ++i) SyncCollider(*stepped[i]);
+  // By index: rebinding one may tell another of a change.
+  for (size_t i = 0; i < changed.size(); ++i) {
+    ColliderRecord& rec = *changed[i];
+    rec.queued = false;
+    if (!rec.stepped) SyncCollider(rec);
   }
+  changed.clear();
   for (auto& bp : bodies) {
     BodyRecord& b = *bp;
     Rigidbody& rb = *b.rigidbody;
@@ -178,6 +135,46 @@ void WorldImpl::SyncBeforeStep(float dt) {
     b.wasActive = body.isActive();
   }
 }
+
+void WorldImpl::SyncCollider(ColliderRecord& rec) {
+  if (!rec.bound) return;
+  if (rec.isController) {
+    SyncController(rec);
+    return;
+  }
+  Collider& c = *rec.collider;
+  ColliderShape s = c.shape();
+  // The world scale is only worked out again when a transform on the chain has changed.
+  // Reading the chain version also re-arms the object's watch (see Transform::MarkWorldDirty).
+  uint64_t chainSig = PoseSignature(c.transform());
+  glm::vec3 scale = rec.builtScale;
+  if (chainSig != rec.scaleSig) {
+    scale = glm::abs(c.transform().lossyScale());
+    rec.scaleSig = chainSig;
+  }
+  if (c.isTrigger() != rec.builtTrigger || s != rec.built || scale != rec.builtScale) {
+    Unbind(rec);
+    Bind(rec);
+    return;
+  }
+  if (rec.body && !rec.builtTrigger) {
+    if (PoseSignature(c.transform(), &rec.body->rigidbody->transform()) != rec.relSig) rec.body->massDirty = true;
+    return;
+  }
+  if (rec.inWorld && c.gameObject()->layer() != rec.layer) {
+    RemoveOwnObject(rec);
+    AddOwnObject(rec);
+  }
+  if (chainSig != rec.poseSig) PlaceOwnObject(rec);
+}
+
+void WorldImpl::MarkChanged(ColliderRecord& rec) {
+  if (rec.stepped || rec.queued) return;
+  rec.queued = true;
+  changed.push_back(&rec);
+}
+
+void ColliderRecord::OnObjectChanged(GameObject&) { impl->MarkChanged(*this); }
 
 void WorldImpl::SyncController(ColliderRecord& rec) {
   auto& cc = static_cast<CharacterController&>(*rec.collider);

@@ -45,12 +45,15 @@ WorldImpl::~WorldImpl() {
     if (c->inWorld) world->removeCollisionObject(c->object.get());
     c->inWorld = false;
     if (c->body && c->body->compound && c->shape) c->body->compound->removeChildShape(c->shape.get());
+    c->collider->gameObject()->RemoveWatcher(c.get());
     c->collider->m_physics = nullptr;
   }
   for (auto& b : bodies) {
     if (b->inWorld) world->removeRigidBody(b->body.get());
     b->rigidbody->m_physics = nullptr;
   }
+  stepped.clear();
+  changed.clear();
   colliders.clear();
   bodies.clear();
   world.reset();
@@ -173,6 +176,8 @@ void PhysicsWorld::SyncTransforms() {
   m_poses->Restore(*m_impl);  // the simulation takes the simulated poses, never the drawn ones
   m_impl->SyncBeforeStep(0);
 }
+
+btDiscreteDynamicsWorld& PhysicsWorld::bulletWorld() { return *m_impl->world; }
 
 size_t PhysicsWorld::bodyCount() const { return m_impl->bodies.size(); }
 size_t PhysicsWorld::colliderCount() const { return m_impl->colliders.size(); }

@@ -9,6 +9,8 @@
 #include "engine/physics/query_trigger_interaction.h"
 #include "engine/physics/raycast_hit.h"
 
+class btDiscreteDynamicsWorld;
+
 namespace fw {
 
 class Engine;
@@ -76,6 +78,8 @@ class PhysicsWorld final : public EngineSystem {
 
   /// For the components and the physics sources.
   detail::WorldImpl& impl() { return *m_impl; }
+  /// Bullet's own world, for benches that hold a step against Bullet's part of it.
+  btDiscreteDynamicsWorld& bulletWorld();
 
  private:
   std::unique_ptr<detail::WorldImpl> m_impl;

@@ -7,11 +7,17 @@ namespace fw {
 class SphereCollider : public Collider {
   FW_COMPONENT(SphereCollider)
  public:
-  glm::vec3 center{0};
-  float radius = 0.5f;
+  const glm::vec3& center() const { return m_center; }
+  void SetCenter(const glm::vec3& center);
+  float radius() const { return m_radius; }
+  void SetRadius(float radius);
 
   static void Describe(TypeBuilder<SphereCollider>& t);
   ColliderShape shape() const override;
+
+ private:
+  glm::vec3 m_center{0};
+  float m_radius = 0.5f;
 };
 
 }  // namespace fw

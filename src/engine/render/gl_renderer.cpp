@@ -1,6 +1,7 @@
 #include "engine/render/gl_renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <deque>
 #include <unordered_map>
@@ -27,19 +28,64 @@
 namespace fw {
 namespace {
 
+// Every uniform any of the programs has. Each program looks all of them up once when it links
+// (an absent one is -1, which GL ignores): a draw item sets eight, and finding them by name
+// each time was a string hash per uniform per item.
+enum class Uni {
+  Ambient,
+  Bottom,
+  Color,
+  Exponent,
+  Eye,
+  FogColor,
+  FogOn,
+  FogParams,
+  HasTex,
+  Horizon,
+  InvViewProj,
+  LightColor,
+  LightColorCone,
+  LightCount,
+  LightDir,
+  LightDirInner,
+  LightPosRange,
+  LightViewProj,
+  Model,
+  NormalMat,
+  ReceiveShadows,
+  Screen,
+  ShadowBias,
+  ShadowMap,
+  ShadowOn,
+  ShadowStrength,
+  ShadowTexel,
+  Smoothness,
+  SoftShadows,
+  Tex,
+  Tiling,
+  Top,
+  ViewProj,
+  Count
+};
+constexpr std::array<const char*, static_cast<size_t>(Uni::Count)> kUniformNames = {
+    "uAmbient",        "uBottom",        "uColor",          "uExponent",    "uEye",
+    "uFogColor",       "uFogOn",         "uFogParams",      "uHasTex",      "uHorizon",
+    "uInvViewProj",    "uLightColor",    "uLightColorCone", "uLightCount",  "uLightDir",
+    "uLightDirInner",  "uLightPosRange", "uLightViewProj",  "uModel",       "uNormalMat",
+    "uReceiveShadows", "uScreen",        "uShadowBias",     "uShadowMap",   "uShadowOn",
+    "uShadowStrength", "uShadowTexel",   "uSmoothness",     "uSoftShadows", "uTex",
+    "uTiling",         "uTop",           "uViewProj"};
+
 struct Program {
   GLuint id = 0;
   GlProgramKind kind = GlProgramKind::Standard;
   const char* name = "";
   bool failed = false;  // compiled once and failed: logged, never retried
-  std::unordered_map<std::string, GLint> uniforms;
-  GLint U(const char* name) {
-    auto it = uniforms.find(name);
-    if (it != uniforms.end()) return it->second;
-    GLint loc = glGetUniformLocation(id, name);
-    uniforms.emplace(name, loc);
-    return loc;
+  std::array<GLint, static_cast<size_t>(Uni::Count)> uniforms{};
+  void FindUniforms() {
+    for (size_t i = 0; i < uniforms.size(); ++i) uniforms[i] = glGetUniformLocation(id, kUniformNames[i]);
   }
+  GLint U(Uni u) const { return uniforms[static_cast<size_t>(u)]; }
 };
 
 Result<GLuint> Compile(GLenum type, const std::string& src, const char* what) {
@@ -82,6 +128,7 @@ Result<Program> Link(GlProgramKind kind, bool es, const char* what) {
     glDeleteProgram(p.id);
     return MakeError(fmt::format("the {} program does not link: {}", what, log));
   }
+  p.FindUniforms();
   return p;
 }
 
@@ -212,9 +259,9 @@ struct GlRenderer::Impl {
     p.kind = kind;
     p.name = name;
     glUseProgram(p.id);
-    glUniform1i(p.U("uTex"), 0);
+    glUniform1i(p.U(Uni::Tex), 0);
     if (kind == GlProgramKind::Standard || kind == GlProgramKind::SimpleLit || kind == GlProgramKind::Unlit)
-      glUniform1i(p.U("uShadowMap"), 1);
+      glUniform1i(p.U(Uni::ShadowMap), 1);
     return true;
   }
 
@@ -277,11 +324,11 @@ struct GlRenderer::Impl {
       bool blend = step % 2 == 1, withShadowMap = (step / 2) % 2 == 1, textured = (step / 4) % 2 == 1;
       if (!Ready(p)) return;
       glUseProgram(p.id);
-      glUniformMatrix4fv(p.U("uViewProj"), 1, GL_FALSE, glm::value_ptr(identity));
-      glUniformMatrix4fv(p.U("uModel"), 1, GL_FALSE, glm::value_ptr(identity));
-      glUniformMatrix3fv(p.U("uNormalMat"), 1, GL_FALSE, glm::value_ptr(identity3));
-      glUniform1i(p.U("uHasTex"), textured ? 1 : 0);
-      glUniform4f(p.U("uColor"), 1, 1, 1, 1);
+      glUniformMatrix4fv(p.U(Uni::ViewProj), 1, GL_FALSE, glm::value_ptr(identity));
+      glUniformMatrix4fv(p.U(Uni::Model), 1, GL_FALSE, glm::value_ptr(identity));
+      glUniformMatrix3fv(p.U(Uni::NormalMat), 1, GL_FALSE, glm::value_ptr(identity3));
+      glUniform1i(p.U(Uni::HasTex), textured ? 1 : 0);
+      glUniform4f(p.U(Uni::Color), 1, 1, 1, 1);
       layout(false);
       glBindTexture(GL_TEXTURE_2D, textured ? TextureFor(warmImage, true, true, 1) : whiteTex);
       glActiveTexture(GL_TEXTURE1);
@@ -294,7 +341,7 @@ struct GlRenderer::Impl {
     } else if (step == kLitVariants) {
       if (!Ready(sky)) return;
       glUseProgram(sky.id);
-      glUniformMatrix4fv(sky.U("uInvViewProj"), 1, GL_FALSE, glm::value_ptr(identity));
+      glUniformMatrix4fv(sky.U(Uni::InvViewProj), 1, GL_FALSE, glm::value_ptr(identity));
       glDepthFunc(GL_LEQUAL);
       glDepthMask(GL_FALSE);
       glBindVertexArray(emptyVao);
@@ -304,8 +351,8 @@ struct GlRenderer::Impl {
       if (!Ready(particles)) return;
       bool textured = step == kLitVariants + 2;
       glUseProgram(particles.id);
-      glUniformMatrix4fv(particles.U("uViewProj"), 1, GL_FALSE, glm::value_ptr(identity));
-      glUniform1i(particles.U("uHasTex"), textured ? 1 : 0);
+      glUniformMatrix4fv(particles.U(Uni::ViewProj), 1, GL_FALSE, glm::value_ptr(identity));
+      glUniform1i(particles.U(Uni::HasTex), textured ? 1 : 0);
       layout(true);
       glBindTexture(GL_TEXTURE_2D, textured ? TextureFor(warmImage, false, true, 1) : whiteTex);
       glEnable(GL_BLEND);
@@ -316,8 +363,8 @@ struct GlRenderer::Impl {
       glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
       glEnable(GL_POLYGON_OFFSET_FILL);
       glUseProgram(shadow.id);
-      glUniformMatrix4fv(shadow.U("uLightViewProj"), 1, GL_FALSE, glm::value_ptr(identity));
-      glUniformMatrix4fv(shadow.U("uModel"), 1, GL_FALSE, glm::value_ptr(identity));
+      glUniformMatrix4fv(shadow.U(Uni::LightViewProj), 1, GL_FALSE, glm::value_ptr(identity));
+      glUniformMatrix4fv(shadow.U(Uni::Model), 1, GL_FALSE, glm::value_ptr(identity));
       layout(false);
       glDrawArrays(GL_TRIANGLES, 0, 3);
       glDisable(GL_POLYGON_OFFSET_FILL);
@@ -357,7 +404,7 @@ struct GlRenderer::Impl {
       ui.kind = GlProgramKind::Ui;
       ui.name = "UI";
       glUseProgram(ui.id);
-      glUniform1i(ui.U("uTex"), 0);
+      glUniform1i(ui.U(Uni::Tex), 0);
     }
     glGenVertexArrays(1, &emptyVao);
     // Dynamic geometry: particles (pos3 uv2 col4) and UI (pos2 uv2 col4).
@@ -650,10 +697,10 @@ struct GlRenderer::Impl {
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.0f);
     glUseProgram(shadow.id);
-    glUniformMatrix4fv(shadow.U("uLightViewProj"), 1, GL_FALSE, glm::value_ptr(v.lightViewProjection));
+    glUniformMatrix4fv(shadow.U(Uni::LightViewProj), 1, GL_FALSE, glm::value_ptr(v.lightViewProjection));
     for (const DrawItem& d : v.shadowCasters) {
       GpuMesh* g = MeshFor(d);
-      glUniformMatrix4fv(shadow.U("uModel"), 1, GL_FALSE, glm::value_ptr(d.model));
+      glUniformMatrix4fv(shadow.U(Uni::Model), 1, GL_FALSE, glm::value_ptr(d.model));
       glBindVertexArray(g->vao);
       glDrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
     }
@@ -662,33 +709,33 @@ struct GlRenderer::Impl {
 
   void SetFrameUniforms(Program& p, const CameraView& v, const FrameData& f, const RenderSettings& rs) {
     glUseProgram(p.id);
-    glUniformMatrix4fv(p.U("uViewProj"), 1, GL_FALSE, glm::value_ptr(v.viewProjection));
-    glUniform3fv(p.U("uEye"), 1, glm::value_ptr(v.eye));
+    glUniformMatrix4fv(p.U(Uni::ViewProj), 1, GL_FALSE, glm::value_ptr(v.viewProjection));
+    glUniform3fv(p.U(Uni::Eye), 1, glm::value_ptr(v.eye));
     glm::vec3 lightDir(0, 1, 0), lightColor(0);
     if (f.sun) {
       lightDir = -glm::normalize(f.sun->transform().forward());
       lightColor = glm::vec3(f.sun->color) * f.sun->intensity;
     }
-    glUniform3fv(p.U("uLightDir"), 1, glm::value_ptr(lightDir));
-    glUniform3fv(p.U("uLightColor"), 1, glm::value_ptr(lightColor));
-    glUniform3fv(p.U("uAmbient"), 1, glm::value_ptr(glm::vec3(rs.ambientLight)));
+    glUniform3fv(p.U(Uni::LightDir), 1, glm::value_ptr(lightDir));
+    glUniform3fv(p.U(Uni::LightColor), 1, glm::value_ptr(lightColor));
+    glUniform3fv(p.U(Uni::Ambient), 1, glm::value_ptr(glm::vec3(rs.ambientLight)));
     bool shadows = v.shadows && shadowTex;
-    glUniform1i(p.U("uShadowOn"), shadows ? 1 : 0);
+    glUniform1i(p.U(Uni::ShadowOn), shadows ? 1 : 0);
     if (shadows) {
       const glm::mat4& m = v.lightViewProjection;
       float invRadius = glm::length(glm::vec3(m[0][0], m[1][0], m[2][0]));
       float depthPerUnit = glm::length(glm::vec3(m[0][2], m[1][2], m[2][2])) * 0.5f;
       float texelWorld = 2.0f / (invRadius * static_cast<float>(applied.shadowMapSize));
-      glUniformMatrix4fv(p.U("uLightViewProj"), 1, GL_FALSE, glm::value_ptr(m));
-      glUniform1f(p.U("uShadowBias"), f.sun->shadowBias * texelWorld * depthPerUnit);
-      glUniform1f(p.U("uShadowStrength"), glm::clamp(f.sun->shadowStrength, 0.0f, 1.0f));
-      glUniform2f(p.U("uShadowTexel"), 1.0f / static_cast<float>(applied.shadowMapSize), 1.0f / static_cast<float>(applied.shadowMapSize));
+      glUniformMatrix4fv(p.U(Uni::LightViewProj), 1, GL_FALSE, glm::value_ptr(m));
+      glUniform1f(p.U(Uni::ShadowBias), f.sun->shadowBias * texelWorld * depthPerUnit);
+      glUniform1f(p.U(Uni::ShadowStrength), glm::clamp(f.sun->shadowStrength, 0.0f, 1.0f));
+      glUniform2f(p.U(Uni::ShadowTexel), 1.0f / static_cast<float>(applied.shadowMapSize), 1.0f / static_cast<float>(applied.shadowMapSize));
       bool soft = f.sun->shadows == LightShadows::Soft && QualitySettings::State().current.shadows == ShadowQuality::All;
-      glUniform1i(p.U("uSoftShadows"), soft ? 1 : 0);
+      glUniform1i(p.U(Uni::SoftShadows), soft ? 1 : 0);
     } else {
-      glUniformMatrix4fv(p.U("uLightViewProj"), 1, GL_FALSE, glm::value_ptr(glm::mat4(1)));
+      glUniformMatrix4fv(p.U(Uni::LightViewProj), 1, GL_FALSE, glm::value_ptr(glm::mat4(1)));
     }
-    glUniform1i(p.U("uLightCount"), v.lightCount);
+    glUniform1i(p.U(Uni::LightCount), v.lightCount);
     if (v.lightCount > 0) {
       // Three vec4 arrays, uploaded from the view's records (positionRange, colorCone, directionInner).
       static_assert(sizeof(ViewLight) == 12 * sizeof(float), "ViewLight is three packed vec4");
@@ -698,13 +745,13 @@ struct GlRenderer::Impl {
         col[static_cast<size_t>(i)] = v.lights[static_cast<size_t>(i)].colorCone;
         dir[static_cast<size_t>(i)] = v.lights[static_cast<size_t>(i)].directionInner;
       }
-      glUniform4fv(p.U("uLightPosRange"), v.lightCount, glm::value_ptr(pos[0]));
-      glUniform4fv(p.U("uLightColorCone"), v.lightCount, glm::value_ptr(col[0]));
-      glUniform4fv(p.U("uLightDirInner"), v.lightCount, glm::value_ptr(dir[0]));
+      glUniform4fv(p.U(Uni::LightPosRange), v.lightCount, glm::value_ptr(pos[0]));
+      glUniform4fv(p.U(Uni::LightColorCone), v.lightCount, glm::value_ptr(col[0]));
+      glUniform4fv(p.U(Uni::LightDirInner), v.lightCount, glm::value_ptr(dir[0]));
     }
-    glUniform1i(p.U("uFogOn"), rs.fog ? 1 : 0);
-    glUniform3fv(p.U("uFogColor"), 1, glm::value_ptr(glm::vec3(rs.fogColor)));
-    glUniform4f(p.U("uFogParams"), rs.fogStartDistance, rs.fogEndDistance, rs.fogDensity, rs.fogMode == FogMode::Linear ? 0.0f : 1.0f);
+    glUniform1i(p.U(Uni::FogOn), rs.fog ? 1 : 0);
+    glUniform3fv(p.U(Uni::FogColor), 1, glm::value_ptr(glm::vec3(rs.fogColor)));
+    glUniform4f(p.U(Uni::FogParams), rs.fogStartDistance, rs.fogEndDistance, rs.fogDensity, rs.fogMode == FogMode::Linear ? 0.0f : 1.0f);
   }
 
   void DrawItems(const std::vector<DrawItem>& items, const CameraView& v, const FrameData& f, const RenderSettings& rs) {
@@ -719,21 +766,21 @@ struct GlRenderer::Impl {
         SetFrameUniforms(p, v, f, rs);
       }
       GpuMesh* g = MeshFor(d);
-      glUniformMatrix4fv(p.U("uModel"), 1, GL_FALSE, glm::value_ptr(d.model));
+      glUniformMatrix4fv(p.U(Uni::Model), 1, GL_FALSE, glm::value_ptr(d.model));
       glm::mat3 normalMat = glm::inverseTranspose(glm::mat3(d.model));
-      glUniformMatrix3fv(p.U("uNormalMat"), 1, GL_FALSE, glm::value_ptr(normalMat));
-      glUniform4fv(p.U("uColor"), 1, glm::value_ptr(mat.color));
-      glUniform4f(p.U("uTiling"), mat.tiling.x, mat.tiling.y, mat.offset.x, mat.offset.y);
-      glUniform1f(p.U("uSmoothness"), glm::clamp(mat.GetFloat("smoothness", 0.2f), 0.0f, 1.0f));
-      glUniform1i(p.U("uReceiveShadows"), d.renderer->receiveShadows ? 1 : 0);
+      glUniformMatrix3fv(p.U(Uni::NormalMat), 1, GL_FALSE, glm::value_ptr(normalMat));
+      glUniform4fv(p.U(Uni::Color), 1, glm::value_ptr(mat.color));
+      glUniform4f(p.U(Uni::Tiling), mat.tiling.x, mat.tiling.y, mat.offset.x, mat.offset.y);
+      glUniform1f(p.U(Uni::Smoothness), glm::clamp(mat.GetFloat("smoothness", 0.2f), 0.0f, 1.0f));
+      glUniform1i(p.U(Uni::ReceiveShadows), d.renderer->receiveShadows ? 1 : 0);
       glActiveTexture(GL_TEXTURE0);
       if (mat.texture) {
         glBindTexture(GL_TEXTURE_2D, TextureFor(mat.texture->image(), mat.texture->wrap == TextureWrap::Repeat, mat.texture->mipmaps,
                                                  mat.texture->anisoLevel));
-        glUniform1i(p.U("uHasTex"), 1);
+        glUniform1i(p.U(Uni::HasTex), 1);
       } else {
         glBindTexture(GL_TEXTURE_2D, whiteTex);
-        glUniform1i(p.U("uHasTex"), 0);
+        glUniform1i(p.U(Uni::HasTex), 0);
       }
       // A mirrored object (negative scale on an odd number of axes) winds the other way round.
       bool mirrored = glm::determinant(glm::mat3(d.model)) < 0;
@@ -752,11 +799,11 @@ struct GlRenderer::Impl {
     if (!Ready(sky)) return;
     glUseProgram(sky.id);
     glm::mat4 inv = glm::inverse(v.viewProjection);
-    glUniformMatrix4fv(sky.U("uInvViewProj"), 1, GL_FALSE, glm::value_ptr(inv));
-    glUniform3fv(sky.U("uTop"), 1, glm::value_ptr(glm::vec3(m.GetColor("topColor", glm::vec4(0.25f, 0.45f, 0.85f, 1)))));
-    glUniform3fv(sky.U("uHorizon"), 1, glm::value_ptr(glm::vec3(m.GetColor("horizonColor", glm::vec4(0.75f, 0.85f, 0.95f, 1)))));
-    glUniform3fv(sky.U("uBottom"), 1, glm::value_ptr(glm::vec3(m.GetColor("bottomColor", glm::vec4(0.35f, 0.35f, 0.38f, 1)))));
-    glUniform1f(sky.U("uExponent"), std::max(0.05f, m.GetFloat("exponent", 0.6f)));
+    glUniformMatrix4fv(sky.U(Uni::InvViewProj), 1, GL_FALSE, glm::value_ptr(inv));
+    glUniform3fv(sky.U(Uni::Top), 1, glm::value_ptr(glm::vec3(m.GetColor("topColor", glm::vec4(0.25f, 0.45f, 0.85f, 1)))));
+    glUniform3fv(sky.U(Uni::Horizon), 1, glm::value_ptr(glm::vec3(m.GetColor("horizonColor", glm::vec4(0.75f, 0.85f, 0.95f, 1)))));
+    glUniform3fv(sky.U(Uni::Bottom), 1, glm::value_ptr(glm::vec3(m.GetColor("bottomColor", glm::vec4(0.35f, 0.35f, 0.38f, 1)))));
+    glUniform1f(sky.U(Uni::Exponent), std::max(0.05f, m.GetFloat("exponent", 0.6f)));
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
@@ -773,7 +820,7 @@ struct GlRenderer::Impl {
     glm::vec3 right = glm::normalize(glm::vec3(camWorld[0]));
     glm::vec3 up = glm::normalize(glm::vec3(camWorld[1]));
     glUseProgram(particles.id);
-    glUniformMatrix4fv(particles.U("uViewProj"), 1, GL_FALSE, glm::value_ptr(v.viewProjection));
+    glUniformMatrix4fv(particles.U(Uni::ViewProj), 1, GL_FALSE, glm::value_ptr(v.viewProjection));
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
@@ -827,7 +874,7 @@ struct GlRenderer::Impl {
       glActiveTexture(GL_TEXTURE0);
       bool textured = mat && mat->texture;
       glBindTexture(GL_TEXTURE_2D, textured ? TextureFor(mat->texture->image(), false, true, 1) : whiteTex);
-      glUniform1i(particles.U("uHasTex"), textured ? 1 : 0);
+      glUniform1i(particles.U(Uni::HasTex), textured ? 1 : 0);
       glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(scratchIdx.size()), GL_UNSIGNED_INT, nullptr);
     }
     glDepthMask(GL_TRUE);
@@ -889,7 +936,7 @@ struct GlRenderer::Impl {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(ui.id);
-    glUniform2f(ui.U("uScreen"), static_cast<float>(win.x), static_cast<float>(win.y));
+    glUniform2f(ui.U(Uni::Screen), static_cast<float>(win.x), static_cast<float>(win.y));
     glBindVertexArray(uiVao);
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.vertices.size() * sizeof(UiVertex)), list.vertices.data(), GL_STREAM_DRAW);

@@ -7,6 +7,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/render/render_registry.h"
+#include "engine/render/renderer.h"
 
 namespace fw {
 
@@ -92,7 +93,7 @@ void ParticleSystem::Play() {
   m_playing = true;
   m_time = 0;
   m_emitAccumulator = 0;
-  EmitBursts(-1e-6f, 0.0f);
+  if (Seen()) EmitBursts(-1e-6f, 0.0f);
 }
 
 void ParticleSystem::Stop(bool clear) {
@@ -106,10 +107,20 @@ void ParticleSystem::Clear() {
 }
 
 void ParticleSystem::Emit(int count) {
+  if (!Seen()) return;
   for (int i = 0; i < count; ++i) EmitOne();
 }
 
-void ParticleSystem::Update() { Simulate(time().deltaTime); }
+// Nothing sees them without a renderer that collects frames, and a level's snow would cost
+// a twelfth of a headless race.
+void ParticleSystem::Update() {
+  if (Seen()) Simulate(time().deltaTime);
+}
+
+bool ParticleSystem::Seen() const {
+  const Renderer* r = Renderer::Find(engine());
+  return r && r->collectsFrames();
+}
 
 glm::mat4 ParticleSystem::SimulationToWorld() const {
   return simulationSpace == SimulationSpace::World ? glm::mat4(1) : transform().localToWorldMatrix();
@@ -117,7 +128,7 @@ glm::mat4 ParticleSystem::SimulationToWorld() const {
 
 void ParticleSystem::EmitOne() {
   if (static_cast<int>(m_particles.size()) >= std::max(0, maxParticles)) return;
-  Random& rng = engine().random();
+  Random& rng = engine().effectsRandom();
   auto draw = [&](const FloatRange& r) { return rng.Range(r.min, r.max); };
   glm::vec3 pos(0), dir(0, 0, 1);
   switch (shape) {

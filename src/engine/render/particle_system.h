@@ -43,8 +43,10 @@ struct Particle {
 /// A CPU particle effect: rain, snow, confetti, speed lines, muzzle flashes. Emits from a
 /// cone, box or sphere along the object's +Z at a rate per second (settable every frame) and
 /// in bursts, moves particles with gravity in Update using game time, and draws them as
-/// camera-facing quads in one batch per material. Random draws use the engine's generator,
-/// so runs with the same seed produce the same particles.
+/// camera-facing quads in one batch per material. Random draws use the engine's effects
+/// generator, so runs with the same seed produce the same particles and the race's own draws
+/// never depend on them. Without a renderer that collects frames (headless runs, the race
+/// simulator) nothing can see particles: Update and Emit do nothing.
 class ParticleSystem : public Component {
   FW_COMPONENT(ParticleSystem)
  public:
@@ -112,6 +114,8 @@ class ParticleSystem : public Component {
   glm::mat4 SimulationToWorld() const;
 
  private:
+  /// A renderer collects frames: someone may draw or count the particles.
+  bool Seen() const;
   void EmitOne();
   void EmitBursts(float from, float to);
   std::vector<Particle> m_particles;

@@ -125,6 +125,8 @@ class Renderer : public EngineSystem {
   virtual bool CaptureFrame(Image& out) = 0;
 
   virtual bool drawsToScreen() const = 0;
+  /// Whether frames are culled and counted at all: effects nobody can see need not run.
+  bool collectsFrames() const { return CollectsFrames(); }
   virtual std::string deviceName() const = 0;
   /// Video memory in MB as the driver reports it; 0 when unknown (and always for the null renderer).
   virtual int videoMemoryMB() const { return 0; }

@@ -23,8 +23,8 @@ void PlayerDetector::Awake() {
 void PlayerDetector::SetDetectionRange(float range) {
   Range = range;
   if (fw::SphereCollider* sphere = m_SphereCollider.Get()) {
-    sphere->isTrigger = true;
-    sphere->radius = range;
+    sphere->SetTrigger(true);
+    sphere->SetRadius(range);
   }
 }
 

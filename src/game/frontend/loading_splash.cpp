@@ -18,6 +18,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "game/performance/quality_killer.h"
+#include "game/performance/start_quality.h"
 #include "game/race/pref_keys.h"
 #include "game/telemetry/firebase_manager.h"
 
@@ -131,30 +132,7 @@ fw::Routine LoadingSplash::Fill(float duration) {
   }
 }
 
-void LoadingSplash::SetQuality() {
-  fw::SystemInfo* info = fw::SystemInfo::Current();
-  int memory = info ? info->systemMemoryMB() : 0;
-  if (info && info->requestedQualityLevel() >= 0) {
-    fw::QualitySettings::SetQualityLevel(info->requestedQualityLevel());
-    fw::Log::Debug("splash: quality level {} as the player asked", fw::QualitySettings::GetQualityLevel());
-    return;
-  }
-  if (info && info->softwareGraphics()) {
-    // The CPU draws: memory says nothing about what it can afford.
-    fw::QualitySettings::SetQualityLevel(0);
-    fw::Log::Debug("splash: {} is a software rasteriser, quality level 0", info->graphicsDeviceName());
-    return;
-  }
-  if (memory < 3500) {
-    fw::QualitySettings::SetQualityLevel(0);
-  } else if (memory < 6400) {
-    fw::QualitySettings::SetQualityLevel(1);
-  } else {
-    fw::QualitySettings::SetTargetFrameRate(60);
-    fw::QualitySettings::SetQualityLevel(2);
-  }
-  fw::Log::Debug("splash: {} MB of memory, quality level {}", memory, fw::QualitySettings::GetQualityLevel());
-}
+void LoadingSplash::SetQuality() { ChooseStartQuality(); }
 
 void LoadingSplash::PrivacyPolicyOpen() {
   engine().time().timeScale = 0;

@@ -1,13 +1,18 @@
 #include "game/opponents/race_simulator.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <sstream>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -230,6 +235,138 @@ int RunScript(const std::string& script, const std::string& dir) {
 
 }  // namespace
 
+namespace {
+
+struct Task {
+  int level = 0;
+  const SkillPreset* preset = nullptr;
+  uint64_t seed = 0;
+};
+
+struct RaceOutcome {
+  std::string row;
+  int rank = 0;
+  double time = 0;
+};
+
+bool WriteAll(int fd, const std::string& text) {
+  size_t at = 0;
+  while (at < text.size()) {
+    ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+/// Races the tasks whose index is `worker` modulo `workers` and writes each result to `fd` as
+/// one line: index, rank, time, row.
+[[noreturn]] void RunWorker(const SimulationRequest& request, const std::vector<Task>& tasks, int worker, int workers,
+                            int fd) {
+  for (size_t i = static_cast<size_t>(worker); i < tasks.size(); i += static_cast<size_t>(workers)) {
+    const Task& t = tasks[i];
+    SimulatedRace race = RaceSimulator::RunRace(request.assetsDir, t.level, *t.preset, t.seed, request.raceLimit);
+    if (!WriteAll(fd, fmt::format("{}\t{}\t{}\t{}\n", i, race.finalRank, race.finishTime, race.CsvRow()))) _exit(1);
+  }
+  ::close(fd);
+  _exit(0);
+}
+
+/// Races every task in `workers` child processes (each a fresh process with its own engines, so
+/// nothing a race leaves behind in the process can reach another worker's races) and returns
+/// the results in task order, whatever order they finished in. `progress` is called as each
+/// one comes in. False when a worker could not be started or did not finish its share.
+bool RunInProcesses(const SimulationRequest& request, const std::vector<Task>& tasks, int workers,
+                    std::vector<RaceOutcome>& results, const std::function<void(size_t, const RaceOutcome&)>& progress) {
+  std::fflush(stdout);  // a child must not write the parent's buffered output again
+  std::vector<pid_t> pids;
+  std::vector<pollfd> pipes;
+  std::vector<std::string> pending;
+  bool ok = true;
+  for (int w = 0; w < workers; ++w) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+      ok = false;
+      break;
+    }
+    pid_t pid = fork();
+    if (pid < 0) {
+      ::close(fds[0]);
+      ::close(fds[1]);
+      ok = false;
+      break;
+    }
+    if (pid == 0) {
+      ::close(fds[0]);
+      for (const pollfd& p : pipes) ::close(p.fd);
+      RunWorker(request, tasks, w, workers, fds[1]);
+    }
+    ::close(fds[1]);
+    pids.push_back(pid);
+    pipes.push_back({fds[0], POLLIN, 0});
+    pending.emplace_back();
+  }
+  std::vector<bool> got(tasks.size(), false);
+  size_t open = pipes.size();
+  char buffer[1 << 14];
+  while (open > 0) {
+    if (::poll(pipes.data(), pipes.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    for (size_t k = 0; k < pipes.size(); ++k) {
+      if (pipes[k].fd < 0 || pipes[k].revents == 0) continue;
+      ssize_t n = ::read(pipes[k].fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ::close(pipes[k].fd);
+        pipes[k].fd = -1;
+        --open;
+        continue;
+      }
+      pending[k].append(buffer, static_cast<size_t>(n));
+      size_t eol;
+      while ((eol = pending[k].find('\n')) != std::string::npos) {
+        std::string line = pending[k].substr(0, eol);
+        pending[k].erase(0, eol + 1);
+        std::vector<std::string> parts;
+        for (size_t at = 0, i = 0; i < 3; ++i) {
+          size_t tab = line.find('\t', at);
+          if (tab == std::string::npos) break;
+          parts.push_back(line.substr(at, tab - at));
+          at = tab + 1;
+          if (i == 2) parts.push_back(line.substr(at));
+        }
+        if (parts.size() != 4) {
+          ok = false;
+          continue;
+        }
+        size_t index = std::stoul(parts[0]);
+        if (index >= tasks.size() || got[index]) {
+          ok = false;
+          continue;
+        }
+        got[index] = true;
+        results[index] = {parts[3], std::stoi(parts[1]), std::stod(parts[2])};
+        progress(index, results[index]);
+      }
+    }
+  }
+  for (pid_t pid : pids) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ok = false;
+  }
+  return ok && std::all_of(got.begin(), got.end(), [](bool g) { return g; });
+}
+
+}  // namespace
+
+int RaceSimulator::DefaultJobs() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
+
 int RaceSimulator::Run(const SimulationRequest& request) {
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -243,29 +380,44 @@ int RaceSimulator::Run(const SimulationRequest& request) {
   csv.reserve(1 << 16);
   csv.append(SimulatedRace::CsvHeader());
   csv.push_back('\n');
-  size_t total = request.levels.size() * request.skills.size() * static_cast<size_t>(std::max(request.seeds, 0));
-  size_t done = 0;
+  std::vector<Task> tasks;
   for (int level : request.levels)
-    for (const std::string& skill : request.skills) {
-      const SkillPreset* preset = SkillPreset::Find(skill);
-      if (!preset) continue;
-      for (int seed = 1; seed <= request.seeds; ++seed) {
-        SimulatedRace race = RunRace(request.assetsDir, level, *preset, static_cast<uint64_t>(seed), request.raceLimit);
-        csv.append(race.CsvRow());
-        csv.push_back('\n');
-        ++done;
-        fmt::print("simulated {}/{}: level {} {} seed {}: rank {} in {:.1f} s\n", done, total, level, skill, seed,
-                   race.finalRank, race.finishTime);
-        std::fflush(stdout);  // progress shows as it goes, also into a file or a pipe
-      }
+    for (const std::string& skill : request.skills)
+      if (const SkillPreset* preset = SkillPreset::Find(skill))
+        for (int seed = 1; seed <= request.seeds; ++seed) tasks.push_back({level, preset, static_cast<uint64_t>(seed)});
+  size_t done = 0;
+  auto report = [&](size_t index, const RaceOutcome& r) {
+    const Task& t = tasks[index];
+    ++done;
+    fmt::print("simulated {}/{}: level {} {} seed {}: rank {} in {:.1f} s\n", done, tasks.size(), t.level,
+               t.preset->name, t.seed, r.rank, r.time);
+    std::fflush(stdout);  // progress shows as it goes, also into a file or a pipe
+  };
+  std::vector<RaceOutcome> results(tasks.size());
+  int jobs = std::clamp(request.jobs, 1, std::max(1, static_cast<int>(tasks.size())));
+  if (jobs == 1) {
+    for (size_t i = 0; i < tasks.size(); ++i) {
+      const Task& t = tasks[i];
+      SimulatedRace race = RunRace(request.assetsDir, t.level, *t.preset, t.seed, request.raceLimit);
+      results[i] = {race.CsvRow(), race.finalRank, race.finishTime};
+      report(i, results[i]);
     }
+  } else if (!RunInProcesses(request, tasks, jobs, results, report)) {
+    fmt::print(stderr, "freewheel: --jobs {}: a simulation worker failed; no table written\n", jobs);
+    return 1;
+  }
+  for (const RaceOutcome& r : results) {
+    csv.append(r.row);
+    csv.push_back('\n');
+  }
   std::string csvPath = (fs::path(request.outDir) / "races.csv").string();
   if (fw::Status s = fw::WriteFileAtomically(csvPath, csv); !s) {
     fmt::print(stderr, "freewheel: {}: {}\n", csvPath, s.error());
     return 1;
   }
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-  fmt::print("simulation: {} races in {:.1f} s of wall time, table in {}\n", done, wall, csvPath);
+  fmt::print("simulation: {} races in {:.1f} s of wall time on {} process{}, {:.1f} races/s, table in {}\n", done, wall,
+             jobs, jobs == 1 ? "" : "es", wall > 0 ? static_cast<double>(done) / wall : 0.0, csvPath);
   if (request.reportScript.empty()) return 0;
   if (!fs::is_regular_file(request.reportScript, ec)) {
     fmt::print("simulation: no report script at {}; the table is all\n", request.reportScript);

@@ -48,11 +48,13 @@ struct SimulationRequest {
   double raceLimit = 300;
   /// Path of the report script; empty: none is run.
   std::string reportScript;
+  /// Races run side by side, each in a process of its own; the table is the same for any count.
+  int jobs = 1;
 };
 
-/// Runs headless races back to back in this process with the autopilot, one fresh engine per
-/// race (seeded from the race's seed, so a race is the same whatever ran before it), and
-/// writes the table of results.
+/// Runs headless races with the autopilot, one fresh engine per race (seeded from the race's
+/// seed, so a race is the same whatever ran before it and wherever it runs), back to back in
+/// this process or spread over child processes, and writes the table of results in task order.
 class RaceSimulator {
  public:
   /// "1-20", "1,3,5-7": the levels named, in order; an error names what could not be read.
@@ -64,7 +66,10 @@ class RaceSimulator {
   static SimulatedRace RunRace(const std::string& assetsDir, int level, const SkillPreset& preset, uint64_t seed,
                                double limitSeconds = 300);
 
-  /// Every level x skill x seed (seeds 1..n); writes outDir/races.csv and, when a report
+  /// The machine's cores: what --jobs is without a value.
+  static int DefaultJobs();
+
+  /// Every level x skill x seed (seeds 1..n), `jobs` at a time; writes outDir/races.csv and, when a report
   /// script is given and python3 with matplotlib is there, runs it on outDir. Prints progress
   /// and the wall time to stdout. Returns the process exit code.
   static int Run(const SimulationRequest& request);

@@ -29,8 +29,8 @@ const SceneCalls::Method PlayOneShotHit{"AudioManager", "PlayOneShotHit"};
 void EventTrigger::Awake() {
   fw::BoxCollider* box = gameObject()->GetComponent<fw::BoxCollider>();
   if (!box) box = gameObject()->AddComponent<fw::BoxCollider>();
-  box->size = BoxSize;
-  box->isTrigger = true;
+  box->SetSize(BoxSize);
+  box->SetTrigger(true);
   box->RefreshShape();
 }
 

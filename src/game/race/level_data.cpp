@@ -48,17 +48,17 @@ bool Within(const glm::vec3& v, double low, double high) {
 std::string CheckColliders(fw::GameObject& root) {
   for (fw::BoxCollider* box : root.GetComponentsInChildren<fw::BoxCollider>(true)) {
     const std::string where = PathInLevel(*box->gameObject(), root);
-    if (!Within(box->size, 0, fw::kMaxSceneScale))
-      return fmt::format("{}: BoxCollider size {} must be from 0 to {} in each component", where, Text(box->size),
+    if (!Within(box->size(), 0, fw::kMaxSceneScale))
+      return fmt::format("{}: BoxCollider size {} must be from 0 to {} in each component", where, Text(box->size()),
                          fw::kMaxSceneScale);
-    if (!Within(box->center, -fw::kMaxSceneCoordinate, fw::kMaxSceneCoordinate))
-      return fmt::format("{}: BoxCollider center {} must be within {} of the object", where, Text(box->center),
+    if (!Within(box->center(), -fw::kMaxSceneCoordinate, fw::kMaxSceneCoordinate))
+      return fmt::format("{}: BoxCollider center {} must be within {} of the object", where, Text(box->center()),
                          fw::kMaxSceneCoordinate);
   }
   for (fw::CapsuleCollider* capsule : root.GetComponentsInChildren<fw::CapsuleCollider>(true))
-    if (!Within(capsule->center, -fw::kMaxSceneCoordinate, fw::kMaxSceneCoordinate))
+    if (!Within(capsule->center(), -fw::kMaxSceneCoordinate, fw::kMaxSceneCoordinate))
       return fmt::format("{}: CapsuleCollider center {} must be within {} of the object",
-                         PathInLevel(*capsule->gameObject(), root), Text(capsule->center), fw::kMaxSceneCoordinate);
+                         PathInLevel(*capsule->gameObject(), root), Text(capsule->center()), fw::kMaxSceneCoordinate);
   return {};
 }
 

@@ -169,7 +169,7 @@ TEST_P(ControllerTriggers, EntersAndLeavesTriggerVolumesOnce) {
   Rig rig;
   rig.ctx.time().fixedDeltaTime = c.step;
   GameObject* line = StaticBox(rig.ctx, "FinishLine", {0, 1, 6}, {10, 2, 0.2f});
-  line->GetComponent<BoxCollider>()->isTrigger = true;
+  line->GetComponent<BoxCollider>()->SetTrigger(true);
   line->GetComponent<BoxCollider>()->RefreshShape();
   line->AddComponent<PhysicsRecorder>()->sink = &rig.events;
   rig.walker->velocity = {0, 0, c.speed};

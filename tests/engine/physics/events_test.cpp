@@ -12,7 +12,7 @@ TEST(Triggers, EnterAndExitOncePerOverlapOnBothSidesInSerialOrder) {
   TestContext ctx({.physics = true});
   std::vector<PhysicsEvent> events;
   GameObject* zone = StaticBox(ctx, "Zone", {0, 0, 0}, {12, 2, 2});
-  zone->GetComponent<BoxCollider>()->isTrigger = true;
+  zone->GetComponent<BoxCollider>()->SetTrigger(true);
   zone->GetComponent<BoxCollider>()->RefreshShape();
   zone->AddComponent<PhysicsRecorder>()->sink = &events;
   // Created right to left, so creation order and position order disagree.
@@ -48,7 +48,7 @@ TEST(Triggers, ABodyInsideAZoneStaysInsideWhileItSleeps) {
   std::vector<PhysicsEvent> events;
   StaticBox(ctx, "Ground", {0, -0.5f, 0}, {10, 1, 10});
   GameObject* zone = StaticBox(ctx, "Zone", {0, 1, 0}, {4, 2, 4});
-  zone->GetComponent<BoxCollider>()->isTrigger = true;
+  zone->GetComponent<BoxCollider>()->SetTrigger(true);
   zone->GetComponent<BoxCollider>()->RefreshShape();
   zone->AddComponent<PhysicsRecorder>()->sink = &events;
   Rigidbody* ball = Ball(ctx, "Ball", {0, 0.5f, 0});

@@ -27,8 +27,8 @@ TEST_P(LargeGround, DownwardRaysHitTheTopFaceEverywhere) {
   ground->transform().SetPosition(centre);
   if (!c.scaledAfterCreation) ground->transform().SetLocalScale(c.scale);
   auto* box = ground->AddComponent<BoxCollider>();
-  box->size = {10, 1, 10};
-  box->center = {0, -0.5f, 0};
+  box->SetSize({10, 1, 10});
+  box->SetCenter({0, -0.5f, 0});
   box->RefreshShape();
   if (c.scaledAfterCreation) {
     ctx.Frames(1);

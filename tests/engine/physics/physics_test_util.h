@@ -54,7 +54,7 @@ inline GameObject* StaticBox(TestContext& ctx, const std::string& name, glm::vec
   GameObject* go = ctx.Spawn(name);
   go->SetLayer(layer);
   go->transform().SetPositionAndRotation(position, rotation);
-  go->AddComponent<BoxCollider>()->size = size;
+  go->AddComponent<BoxCollider>()->SetSize(size);
   go->GetComponent<BoxCollider>()->RefreshShape();
   return go;
 }
@@ -64,7 +64,7 @@ inline Rigidbody* Ball(TestContext& ctx, const std::string& name, glm::vec3 posi
   GameObject* go = ctx.Spawn(name);
   go->SetLayer(layer);
   go->transform().SetPosition(position);
-  go->AddComponent<SphereCollider>()->radius = radius;
+  go->AddComponent<SphereCollider>()->SetRadius(radius);
   go->GetComponent<SphereCollider>()->RefreshShape();
   auto* rb = go->AddComponent<Rigidbody>();
   rb->SetMass(mass);

@@ -15,7 +15,7 @@ struct RayScene {
   RayScene() {
     StaticBox(ctx, "Ignored", {0, 0, 2}, {1, 1, 1}, {1, 0, 0, 0}, Physics::kIgnoreRaycastLayer);
     StaticBox(ctx, "Near", {0, 0, 5}, {1, 1, 1});
-    StaticBox(ctx, "Trigger", {0, 0, 7}, {1, 1, 1})->GetComponent<BoxCollider>()->isTrigger = true;
+    StaticBox(ctx, "Trigger", {0, 0, 7}, {1, 1, 1})->GetComponent<BoxCollider>()->SetTrigger(true);
     StaticBox(ctx, "Far", {0, 0, 10}, {1, 1, 1}, {1, 0, 0, 0}, 8);
     Physics::SyncTransforms();
   }

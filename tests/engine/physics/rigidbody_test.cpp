@@ -237,7 +237,7 @@ TEST(Rigidbody, CenterOfMassDefaultsToTheCollidersAndCanBeSet) {
   GameObject* go = ctx.Spawn("Body");
   auto* rb = go->AddComponent<Rigidbody>();
   auto* box = go->AddComponent<BoxCollider>();
-  box->center = {0, 1, 0};
+  box->SetCenter({0, 1, 0});
   box->RefreshShape();
   EXPECT_NEAR(rb->centerOfMass().y, 1.0f, 1e-5f);
   rb->SetCenterOfMass({0, 0.2f, 0.5f});

@@ -39,7 +39,7 @@ TEST(PhysicsScene, ComponentsLoadFromSceneJson) {
   ASSERT_TRUE(loaded.ok()) << loaded.error();
   World& w = ctx.world();
   auto* ground = w.Find("Ground")->GetComponent<BoxCollider>();
-  EXPECT_EQ(ground->size, glm::vec3(20, 1, 20));
+  EXPECT_EQ(ground->size(), glm::vec3(20, 1, 20));
   EXPECT_FLOAT_EQ(ground->material.staticFriction, 0.9f);
   EXPECT_FLOAT_EQ(ground->material.dynamicFriction, 0.7f);
   EXPECT_FLOAT_EQ(ground->material.bounciness, 0.1f);
@@ -58,8 +58,8 @@ TEST(PhysicsScene, ComponentsLoadFromSceneJson) {
   EXPECT_TRUE(cc->isRegistered());
 
   auto* sensor = w.Find("Sensor")->GetComponent<CapsuleCollider>();
-  EXPECT_TRUE(sensor->isTrigger);
-  EXPECT_EQ(sensor->direction, 2);
+  EXPECT_TRUE(sensor->isTrigger());
+  EXPECT_EQ(sensor->direction(), 2);
   EXPECT_TRUE(w.Find("Sensor")->GetComponent<Rigidbody>()->isKinematic());
 
   auto* joint = w.Find("Arm")->GetComponent<ConfigurableJoint>();

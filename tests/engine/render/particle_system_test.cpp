@@ -1,11 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "engine/core/random.h"
+#include "engine/render/null_renderer.h"
 #include "engine/render/particle_system.h"
 #include "support/test_context.h"
 
 namespace {
 
 using fw::ParticleSystem;
+
+// Particles run only where a renderer collects frames: here the null renderer that counts
+// them, as under --profile-time.
+struct Watched : fw::testing::TestContext {
+  Watched() { engine().AddSystem(std::make_unique<fw::NullRenderer>(engine())); }
+};
 
 // Long-lived particles so that the count is the number emitted.
 ParticleSystem* Make(fw::testing::TestContext& ctx) {
@@ -23,7 +33,7 @@ TEST(ParticleSystem, EmitsRatePerSecondOfGameTime) {
     size_t expected;
   } cases[] = {{0, 2.0, 0}, {10, 1.0, 10}, {30, 2.0, 60}, {2.5, 2.0, 5}, {1000, 0.5, 500}};
   for (const Case& c : cases) {
-    fw::testing::TestContext ctx;
+    Watched ctx;
     ParticleSystem* p = Make(ctx);
     p->rateOverTime = c.rate;
     ctx.Seconds(c.seconds);
@@ -33,7 +43,7 @@ TEST(ParticleSystem, EmitsRatePerSecondOfGameTime) {
 }
 
 TEST(ParticleSystem, RateSetEveryFrameFollowsASpeed) {
-  fw::testing::TestContext ctx;
+  Watched ctx;
   ParticleSystem* p = Make(ctx);
   // A rider speeding up linearly from 0 to 20 units/s over 2 s emits the area under the curve.
   for (int frame = 0; frame < 120; ++frame) {
@@ -49,7 +59,7 @@ TEST(ParticleSystem, RateSetEveryFrameFollowsASpeed) {
 }
 
 TEST(ParticleSystem, BurstsFireAtTheirTimeAndAgainEveryLoop) {
-  fw::testing::TestContext ctx;
+  Watched ctx;
   ParticleSystem* p = Make(ctx);
   p->rateOverTime = 0;
   p->duration = 1.0f;
@@ -66,7 +76,7 @@ TEST(ParticleSystem, BurstsFireAtTheirTimeAndAgainEveryLoop) {
 }
 
 TEST(ParticleSystem, OneShotStopsAndParticlesDie) {
-  fw::testing::TestContext ctx;
+  Watched ctx;
   auto* p = ctx.SpawnWith<ParticleSystem>("Muzzle");
   p->Stop(true);
   p->looping = false;
@@ -88,7 +98,7 @@ TEST(ParticleSystem, OneShotStopsAndParticlesDie) {
 }
 
 TEST(ParticleSystem, MaxParticlesStopAndClear) {
-  fw::testing::TestContext ctx;
+  Watched ctx;
   ParticleSystem* p = Make(ctx);
   p->maxParticles = 25;
   p->rateOverTime = 100;
@@ -106,9 +116,29 @@ TEST(ParticleSystem, MaxParticlesStopAndClear) {
   EXPECT_GT(p->particleCount(), 0u);
 }
 
+TEST(ParticleSystem, RunOnlyWhereFramesAreCollectedAndNeverMoveTheGamesRandomStream) {
+  enum class Viewer { None, NotCounting, Counting };
+  float expectedDraw = fw::Random(fw::testing::TestContext::Defaults().seed).Value();
+  for (Viewer viewer : {Viewer::None, Viewer::NotCounting, Viewer::Counting}) {
+    fw::testing::TestContext ctx;
+    if (viewer != Viewer::None) {
+      auto* renderer = ctx.engine().AddSystem(std::make_unique<fw::NullRenderer>(ctx.engine()));
+      renderer->SetCounting(viewer == Viewer::Counting);
+    }
+    ParticleSystem* p = Make(ctx);
+    ctx.Seconds(1.0);
+    p->Emit(3);
+    // Ten a second, and the three.
+    if (viewer == Viewer::Counting) EXPECT_NEAR(static_cast<double>(p->particleCount()), 13.0, 1.0);
+    else EXPECT_EQ(p->particleCount(), 0u) << static_cast<int>(viewer);
+    // What the game draws next is what it would have drawn with no effect at all.
+    EXPECT_EQ(ctx.engine().random().Value(), expectedDraw) << static_cast<int>(viewer);
+  }
+}
+
 TEST(ParticleSystem, SameSeedSameParticles) {
   auto run = [] {
-    fw::testing::TestContext ctx;
+    Watched ctx;
     ParticleSystem* p = Make(ctx);
     p->shape = fw::ParticleShape::Sphere;
     p->startSpeed = fw::FloatRange(1, 4);
@@ -124,7 +154,7 @@ TEST(ParticleSystem, SameSeedSameParticles) {
 }
 
 TEST(ParticleSystem, WorldSpaceParticlesFallAndStayBehindAMovingEmitter) {
-  fw::testing::TestContext ctx;
+  Watched ctx;
   ParticleSystem* p = Make(ctx);
   p->Stop(true);
   p->simulationSpace = fw::SimulationSpace::World;
@@ -143,7 +173,7 @@ TEST(ParticleSystem, WorldSpaceParticlesFallAndStayBehindAMovingEmitter) {
 }
 
 TEST(ParticleSystem, SizeAndColourOverLifetime) {
-  fw::testing::TestContext ctx;
+  Watched ctx;
   ParticleSystem* p = ctx.SpawnWith<ParticleSystem>("Fx");
   p->sizeOverLifetime = {1.0f, 0.0f};
   p->colorOverLifetime = {{1, 1, 1, 1}, {1, 0, 0, 1}, {1, 0, 0, 0}};
@@ -158,7 +188,7 @@ TEST(ParticleSystem, SizeAndColourOverLifetime) {
 }
 
 TEST(ParticleSystem, SceneFieldsTakeRangesAndBursts) {
-  fw::testing::TestContext ctx;
+  Watched ctx;
   auto ok = ctx.Load({{"objects",
                        {{{"name", "Rain"},
                          {"components",

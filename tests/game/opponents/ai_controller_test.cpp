@@ -142,7 +142,7 @@ TEST(AiControllerHit, TheRagdollTumblesAndComesToRestOnTheGround) {
   ctx.SpawnWith<AiBrain>("brain");  // sets which layers knocked riders meet
   fw::GameObject* ground = ctx.Spawn("ground");
   ground->transform().SetPosition(glm::vec3(0, -0.5f, 50));
-  ground->AddComponent<fw::BoxCollider>()->size = glm::vec3(400, 1, 800);
+  ground->AddComponent<fw::BoxCollider>()->SetSize(glm::vec3(400, 1, 800));
   fw::GameObject* rider = ctx.Spawn("rider");
   auto* c = rider->AddComponent<AiController>();
   c->aiRagdoll = "Opponents/Ragdoll2";

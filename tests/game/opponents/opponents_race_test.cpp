@@ -1,5 +1,12 @@
 // The field in a whole race: the bot rides a forked level with the opponents, and the
 // simulator repeats a race exactly from its seed.
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 #include <glm/glm.hpp>
@@ -130,6 +137,31 @@ TEST(RaceSimulator, TheSameSeedGivesTheSameRowAndAnotherSeedAnotherRace) {
   EXPECT_EQ(a.branches.size(), 6u);
   EXPECT_GE(a.ranks.size(), static_cast<size_t>(a.finishTime));
   EXPECT_EQ(a.boosters, 0);
+}
+
+// Races spread over worker processes come back in task order: the table is byte for byte the
+// one of a single process, however the workers divide the races and whenever they finish.
+TEST(RaceSimulator, TheTableOfParallelWorkersIsTheTableOfOneProcess) {
+  namespace fs = std::filesystem;
+  fs::path root = fs::temp_directory_path() / ("fw_sim_" + std::to_string(::getpid()));
+  auto tableWith = [&](int jobs) {
+    SimulationRequest request;
+    request.assetsDir = FW_ASSETS_DIR;
+    request.levels = {1, 2};
+    request.skills = {"weak", "perfect"};
+    request.seeds = 2;
+    request.outDir = (root / std::to_string(jobs)).string();
+    request.jobs = jobs;
+    EXPECT_EQ(RaceSimulator::Run(request), 0) << jobs;
+    std::ifstream in(fs::path(request.outDir) / "races.csv", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  std::string one = tableWith(1);
+  ASSERT_EQ(std::count(one.begin(), one.end(), '\n'), 9);  // the header and eight races
+  EXPECT_EQ(tableWith(3), one);
+  EXPECT_EQ(tableWith(8), one);
+  std::error_code ec;
+  fs::remove_all(root, ec);
 }
 
 TEST(RaceSimulator, LevelAndSkillListsAreReadOrRefusedWithTheirName) {

@@ -263,8 +263,8 @@ TEST(EventTriggerTest, FiresForItsKindOnlyOncePerLoadWhenAskedSo) {
     auto* counter = ctx.world().FindObjectOfType<TriggerCounter>();
     auto* box = ctx.world().Find("Checkpoint")->GetComponent<fw::BoxCollider>();
     ASSERT_NE(box, nullptr);
-    EXPECT_TRUE(box->isTrigger);
-    EXPECT_EQ(box->size, glm::vec3(6, 3, 2));
+    EXPECT_TRUE(box->isTrigger());
+    EXPECT_EQ(box->size(), glm::vec3(6, 3, 2));
 
     fw::GameObject* rider = ctx.Spawn("Rider");
     rider->AddComponent<ItemTag>()->type = c.visitor;
@@ -290,7 +290,7 @@ TEST(RotationControllerTest, SettlesPitchAndRollOverGroundAndKeepsTheHeading) {
     SCOPED_TRACE(overGround);
     fw::testing::TestContext ctx(fw::testing::TestContextOptions{.physics = true});
     fw::GameObject* ground = ctx.Spawn("Ground");
-    ground->AddComponent<fw::BoxCollider>()->size = glm::vec3(20, 1, 20);
+    ground->AddComponent<fw::BoxCollider>()->SetSize(glm::vec3(20, 1, 20));
     ground->transform().SetPosition(glm::vec3(0, -0.5f, 0));
     fw::GameObject* rider = ctx.Spawn("Rider");
     rider->transform().SetPosition(glm::vec3(0, 0.5f, 0));

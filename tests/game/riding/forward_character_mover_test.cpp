@@ -124,7 +124,7 @@ TEST_F(MoverTest, ARampThrowsTheMoverUpWithTwoUnitsOfExtraSpeed) {
     ramp->SetLayer(9);
     // Sunk into the ground: only the jump ray reaches it, the capsule never touches it.
     ramp->transform().SetPosition(glm::vec3(-40, -0.5f, -40));
-    ramp->AddComponent<fw::BoxCollider>()->size = glm::vec3(4, 0.1f, 40);
+    ramp->AddComponent<fw::BoxCollider>()->SetSize(glm::vec3(4, 0.1f, 40));
     Down({640, 200});
     run->ctx().Frame();
     m->currentSpeed = 50;
