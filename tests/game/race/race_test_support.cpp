@@ -142,10 +142,10 @@ void GameRun::SetPref(const std::string& key, int value) { (void)engine().prefs(
 bool GameRun::RideToWin(double limit, float skill) {
   auto* bot = engine().world().CreateObject("Autoplay")->AddComponent<AutoplayRider>();
   bot->skill = skill;
-  return RideWith(bot, limit);
+  return RideUntilWon(limit);
 }
 
-bool GameRun::RideWith(fw::Component*, double limit, double* lineAt, double* wonAt) {
+bool GameRun::RideUntilWon(double limit, double* lineAt, double* wonAt) {
   bool won = false;
   double wonTime = -1, lineTime = -1;
   RaceSession::SetFinishListener([&](const RaceResult&) {

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/component.h"
 #include "engine/core/engine.h"
 #include "support/scripted_services.h"
 #include "support/test_context.h"
@@ -76,10 +75,10 @@ class GameRun {
   /// Spawns the bot and runs until the race is won or `limit` seconds of game time passed;
   /// returns true when won.
   bool RideToWin(double limit, float skill = 0.8f);
-  /// Adds `rider` (a component that taps to start and rides) and runs until the race is won or
-  /// `limit` seconds of game time passed; returns true when won. `lineAt` gets the game time
-  /// the finish line was crossed (-1: never), `wonAt` that of the finish.
-  bool RideWith(fw::Component* rider, double limit, double* lineAt = nullptr, double* wonAt = nullptr);
+  /// Runs, with whatever rider the test has put in the scene, until the race is won or `limit`
+  /// seconds of game time passed; returns true when won. `lineAt` gets the game time the finish
+  /// line was crossed (-1: never), `wonAt` that of the finish.
+  bool RideUntilWon(double limit, double* lineAt = nullptr, double* wonAt = nullptr);
   /// Ramps the mover was thrown up by during the last ride.
   int jumps() const { return m_jumps; }
 
