@@ -124,4 +124,56 @@ TEST(WinLedger, OwedCoinsAddUpAndArePaidOnce) {
   EXPECT_EQ(WinLedger::CashAfter(INT_MAX - 10, 50), INT_MAX);
 }
 
+// The rider crosses the line (or rides round it) and misses the finish object; the fixture's
+// line spans x 10..26 at z 118, the object stands at x 18, z 124.
+struct MissCase {
+  const char* what;
+  float x;              // where the rider rides up the track, heading +z
+  bool turnAway;        // turns to +x just after the line
+  double minSeconds;    // from the line to the win
+  double maxSeconds;
+};
+
+TEST_F(FinishTest, ARiderWhoMissesTheFinishObjectStillWinsWithinSeconds) {
+  const MissCase cases[] = {
+      {"passes beside it", 23.0f, false, 0.0, 1.0},
+      {"turns away after the line", 23.0f, true, 3.0, 3.5},
+      {"rides round the line and past the object", 29.0f, false, 0.0, 1.0},
+  };
+  for (const MissCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameRun run(assets.root());
+    StartRace(run);
+    Dunmere::ForwardCharacterMover* m = run.mover();
+    m->PlaceAt(glm::vec3(c.x, 0.06f, 96), glm::vec3(0, 0, 1));
+    auto* input = run.engine().GetSystem<fw::Input>();
+    input->Inject(fw::InputEvent::Touch(fw::InputEventType::TouchDown, 1, glm::vec2(640, 200)));
+    double lineAt = -1, wonAt = -1;
+    bool turned = false;
+    bool won = false;
+    RaceSession::SetFinishListener([&](const RaceResult&) {
+      won = true;
+      wonAt = run.engine().time().time;
+    });
+    for (int frame = 0; frame < 60 * 12 && !won; ++frame) {
+      run.ctx().Frame();
+      if (lineAt < 0 && run.gm()->levelWin) lineAt = run.engine().time().time;
+      if (c.turnAway && !turned && m->transform().position().z > 120) {
+        m->transform().SetForward(glm::vec3(1, 0, 0));
+        turned = true;
+      }
+    }
+    RaceSession::SetFinishListener(nullptr);
+    ASSERT_TRUE(won);
+    ASSERT_GE(lineAt, 0) << "the line's rule ran first";
+    EXPECT_GE(wonAt - lineAt, c.minSeconds);
+    EXPECT_LE(wonAt - lineAt, c.maxSeconds);
+    EXPECT_TRUE(run.ctx().log().Contains("the finish object was missed"));
+    EXPECT_EQ(run.Pref(kLevel), 2);
+    EXPECT_EQ(run.Pref(kCash), 50);
+    EXPECT_EQ(run.Count("Level Increase"), 1);
+    EXPECT_EQ(run.Count("level_1_win"), 1);
+  }
+}
+
 }  // namespace
