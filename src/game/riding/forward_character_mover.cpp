@@ -3,18 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glm/gtc/constants.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/transform.h"
 #include "engine/physics/character_controller.h"
+#include "engine/physics/controller_collider_hit.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/tween/tweens.h"
 #include "engine/tween/tween_animation.h"
-#include "engine/core/log.h"
-#include "engine/physics/controller_collider_hit.h"
 #include "game/race/game_manager.h"
 #include "game/race/item_tag.h"
 #include "game/race/player_other_data.h"
@@ -279,7 +280,7 @@ void ForwardCharacterMover::ShakeCamera() {
   fw::Tweens::Value(1.0f, 0.0f, 0.3f,
                     [camera, rest, amplitude](float k) {
                       if (!camera) return;
-                      float phase = (1.0f - k) * 0.3f * 2.0f * 3.14159265f * 18.0f;  // 18 wobbles a second
+                      float phase = (1.0f - k) * 0.3f * glm::two_pi<float>() * 18.0f;  // 18 wobbles a second
                       glm::vec3 p = camera->transform().localPosition();
                       camera->transform().SetLocalPosition(
                           glm::vec3(rest.x + amplitude * k * std::sin(phase), rest.y + amplitude * k * std::cos(phase * 1.3f), p.z));
