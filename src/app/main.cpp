@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -272,6 +273,14 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& cl) {
   app.add_flag("--autoplay", raceOptions.autoplay, "A bot rides every race through the touch input");
   app.add_flag("--chase-camera", raceOptions.chaseCamera, "See the race from behind the player (a developer's view)");
   app.add_option("--autoplay-skill", raceOptions.skill, "The bot's skill, 0 to 1 (default 0.8)")->check(Between(0.0, 1.0));
+  app.add_option("--autoplay-style", raceOptions.style,
+                 "Who rides with --autoplay: bot (default), human (a finger with a person's delay and wobble), "
+                 "human-swerve (that finger, turning away from the finish object after the line) or human-wander "
+                 "(also riding off the road once)")
+      ->transform(CLI::CheckedTransformer(std::map<std::string, AutoplayStyle>{{"bot", AutoplayStyle::Bot},
+                                                                             {"human", AutoplayStyle::Human},
+                                                                             {"human-swerve", AutoplayStyle::HumanSwerve},
+                                                                             {"human-wander", AutoplayStyle::HumanWander}}));
   app.add_option("--level", raceOptions.startLevel, "Start on this level (saved as the player's level)")
       ->check(Whole(1));
   app.add_flag("--exit-after-race", raceOptions.exitAfterRace, "Quit once the race is won");

@@ -52,6 +52,7 @@ TEST(CommandLine, ExitCodesOfUsageErrorsAndFailures) {
       {"--no-such-option", 2, "--no-such-option"},
       {"--fullscreen --windowed", 2, "--windowed"},
       {"--log-level loud", 2, "--log-level"},
+      {"--autoplay --autoplay-style clumsy", 2, "--autoplay-style"},
       {"--headless --screenshot shot.png", 2, "--screenshot"},
       {"--seconds 2 --screenshot shot.png --screenshot-at 3", 2, "--screenshot-at"},
       {"--exit-after-screenshot --headless", 2, "--screenshot"},
@@ -128,6 +129,19 @@ TEST(CommandLine, EveryStartSceneChoosesTheQualityFromTheDevice) {
       ASSERT_TRUE(std::regex_search(log, m, std::regex("start: [^\n]*quality level ([0-9])"))) << args << "\n" << log;
       EXPECT_EQ(m[1].str(), std::to_string(c.level)) << args;
     }
+}
+
+// The human-like finger rides from the command line: it leaves the road once, is put back, misses
+// the finish object on purpose and still wins the race, which ends the run.
+TEST(CommandLine, TheHumanLikeFingerWinsARaceFromTheCommandLine) {
+  std::string dir = ScratchFolder();
+  AppRun run = RunApp("--headless --autoplay --autoplay-style human-wander --level 2 --exit-after-race --seconds 400 --seed 3",
+                      dir, "", 120);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("race result: level 2 |"), std::string::npos) << run.out;
+  std::ifstream logFile(dir + "/state/freewheel.log");
+  std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("human-like finger: back on the road"), std::string::npos);
 }
 
 // A headless run without --seconds runs until it is told to stop; Ctrl-C (and a polite kill)

@@ -255,12 +255,32 @@ Status PreferenceStore::Write(std::string_view key, bool isInt) {
     return MakeError(fmt::format("preference store {} is not in use this run; \"{}\" is kept in memory only", m_unusedPath, key));
   }
   (isInt ? m_pendingInts : m_pendingTexts).emplace(key);
+  return CommitOrKeepPending(fmt::format("\"{}\" is", key));
+}
+
+Status PreferenceStore::CommitOrKeepPending(std::string_view what) {
   Status s = CommitPending();
   if (s) return s;
-  std::string message = fmt::format("preference store {}: \"{}\" is not saved yet ({}); {} changes pending, retried with the next write",
-                                    m_path, key, s.error(), pendingWrites());
+  std::string message = fmt::format("preference store {}: {} not saved yet ({}); {} changes pending, retried with the next write",
+                                    m_path, what, s.error(), pendingWrites());
   Log::Warning("{}", message);
   return MakeError(std::move(message));
+}
+
+Status PreferenceStore::WriteInts(std::initializer_list<IntWrite> writes) {
+  std::string keys;
+  for (const IntWrite& w : writes) {
+    if (w.value) m_ints.insert_or_assign(std::string(w.key), *w.value);
+    else if (auto it = m_ints.find(w.key); it != m_ints.end()) m_ints.erase(it);
+    if (m_db) m_pendingInts.emplace(w.key);
+    keys += fmt::format("{}\"{}\"", keys.empty() ? "" : ", ", w.key);
+  }
+  if (!m_db) {
+    if (m_unusedPath.empty()) return {};
+    return MakeError(fmt::format("preference store {} is not in use this run; {} are kept in memory only", m_unusedPath, keys));
+  }
+  // Every pending key goes in the one transaction CommitPending opens, so these land together.
+  return CommitOrKeepPending(keys + (writes.size() == 1 ? " is" : " are"));
 }
 
 int PreferenceStore::GetInt(std::string_view key, int def) const {

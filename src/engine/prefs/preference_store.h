@@ -1,6 +1,8 @@
 #pragma once
+#include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -40,6 +42,17 @@ class PreferenceStore {
   bool HasKey(std::string_view key) const;
   [[nodiscard]] Status DeleteKey(std::string_view key);
 
+  /// One integer key's new value in WriteInts; no value deletes the key.
+  struct IntWrite {
+    std::string_view key;
+    std::optional<int> value;
+  };
+  /// Changes several integer keys in one transaction: after a crash or power loss the file
+  /// holds all of them or none. For values that only mean something together (a level raised
+  /// with what its win still owes). A write that cannot reach the file leaves all of them
+  /// pending together, as SetInt does for one.
+  [[nodiscard]] Status WriteInts(std::initializer_list<IntWrite> writes);
+
   std::string GetString(std::string_view key, std::string_view def = {}) const;
   [[nodiscard]] Status SetString(std::string_view key, std::string_view value);
   bool HasStringKey(std::string_view key) const;
@@ -67,6 +80,8 @@ class PreferenceStore {
   /// Writes every pending key (upsert, or delete when absent from the view) in one transaction.
   Status CommitPending();
   Status Write(std::string_view key, bool isInt);
+  /// Commits what is pending; the error names `what` (the keys just changed).
+  Status CommitOrKeepPending(std::string_view what);
 
   sqlite3* m_db = nullptr;
   std::string m_path;

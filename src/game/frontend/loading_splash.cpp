@@ -20,6 +20,7 @@
 #include "game/performance/quality_killer.h"
 #include "game/performance/start_quality.h"
 #include "game/race/pref_keys.h"
+#include "game/race/win_ledger.h"
 #include "game/telemetry/firebase_manager.h"
 
 void LoadingSplash::Describe(fw::TypeBuilder<LoadingSplash>& t) {
@@ -61,6 +62,10 @@ void LoadingSplash::Start() {
   else
     ++session;
   (void)prefs.SetInt(PrefKeys::Session, session);
+  // The launch after one that died between a finish line and its payment pays it here, before
+  // the splash's long wait, in which the player may well quit again.
+  if (int paid = WinLedger::Settle(prefs))
+    fw::Log::Warning("an earlier race was won and not paid before the game stopped: {} coins paid now", paid);
   LogEvent(fmt::format("s_{}_loading_screen", session));
   StartRoutine(Load());  // runs up to its first wait before the quality is set
   SetQuality();

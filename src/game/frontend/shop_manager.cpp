@@ -1,6 +1,6 @@
 #include "game/frontend/shop_manager.h"
 
-#include <climits>
+#include <algorithm>
 
 #include <fmt/format.h>
 
@@ -11,6 +11,7 @@
 #include "game/frontend/rewarded_ads.h"
 #include "game/race/game_manager.h"
 #include "game/race/pref_keys.h"
+#include "game/race/win_ledger.h"
 #include "game/telemetry/firebase_manager.h"
 
 void ShopManager::Describe(fw::TypeBuilder<ShopManager>& t) {
@@ -38,7 +39,12 @@ void ShopManager::Awake() {
 void ShopManager::OnDestroy() {
   if (instance.Get() == this) instance = nullptr;
 }
-void ShopManager::Start() { UpdateCoins(); }
+void ShopManager::Start() {
+  // A win of an earlier run that died between its finish line and its payment is paid before
+  // the balance is first shown.
+  WinLedger::Settle(engine().prefs());
+  UpdateCoins();
+}
 
 int ShopManager::Cash() const { return std::max(engine().prefs().GetInt(PrefKeys::Cash, PrefKeys::CashDefault), 0); }
 
@@ -53,8 +59,7 @@ int ShopManager::AddCash(int amount) {
   if (!e) return 0;
   int stored = e->prefs().GetInt(PrefKeys::Cash, PrefKeys::CashDefault);
   if (stored < 0) fw::Log::Warning("coins: the saved balance \"{}\" was {}; counting from 0", PrefKeys::Cash, stored);
-  long long sum = static_cast<long long>(std::max(stored, 0)) + std::max(amount, 0);
-  int balance = static_cast<int>(std::min<long long>(sum, INT_MAX));
+  int balance = WinLedger::CashAfter(stored, amount);
   (void)e->prefs().SetInt(PrefKeys::Cash, balance);
   return balance;
 }

@@ -20,6 +20,7 @@
 #include "engine/tween/tweens.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "game/frontend/shop_manager.h"
 #include "game/opponents/ai_brain.h"
 #include "game/race/boosters_manager.h"
 #include "game/race/item_tag.h"
@@ -27,9 +28,9 @@
 #include "game/race/player_data.h"
 #include "game/race/player_other_data.h"
 #include "game/race/pref_keys.h"
-#include "game/race/scene_calls.h"
 #include "game/race/race_session.h"
 #include "game/race/scene_calls.h"
+#include "game/race/win_ledger.h"
 #include "game/riding/cycle_loader.h"
 #include "game/riding/forward_character_mover.h"
 #include "game/telemetry/firebase_manager.h"
@@ -84,7 +85,6 @@ namespace Calls {
 const SceneCalls::Method TapAndGoSfx{"AudioManager", "TapAndGoSfx"};
 const SceneCalls::Method ChangeToGameplayMusic{"AudioManager", "ChangeToGameplayMusic"};
 const SceneCalls::Method FinishLineSFX{"AudioManager", "FinishLineSFX"};
-const SceneCalls::Method WinCoins{"ShopManager", "WinCoins"};
 const SceneCalls::Method FinishSound{"AudioManager", "FinishSound"};
 }  // namespace Calls
 
@@ -111,6 +111,8 @@ void GameManager::OnDestroy() {
 }
 
 void GameManager::Start() {
+  if (int paid = WinLedger::Settle(engine().prefs()))
+    fw::Log::Warning("an earlier race was won and not paid before the game stopped: {} coins paid now", paid);
   LogEvent(ram() >= HighMemoryMB ? "device_ram_high" : "device_ram_low");
   DeviceEvents();
   AssignPlayerToCamera();
@@ -399,21 +401,32 @@ void GameManager::FinishLine() {
   fw::Log::Debug("Finish Line Hit");
   LogEvent("Finish Line Hit");
   if (levelWin) return;
-  levelWin = true;
-  SetLevel(Level() + 1);
+  CommitWin();
   SetObjectActive(ArrowPointer, false);
   fw::Log::Debug("Level Increase");
   LogEvent("Level Increase");
 }
 
+void GameManager::CommitWin() {
+  levelWin = true;
+  // The raise and the coins it comes with are one write: the payment at the finish may never
+  // run (the game killed, a restart from the pause menu), and then the next start pays.
+  ShopManager* shop = ShopManager::instance.Get();
+  WinLedger::RecordWin(engine().prefs(), Level() + 1, shop ? shop->wincCoins : 0);
+}
+
 void GameManager::Finish() {
   if (!gameStart) return;
+  // A finish reached without the line (a scene binding, a line the rider went round) is still
+  // a whole win: the level rises with it.
+  if (!levelWin) CommitWin();
   int won = Level() - 1;
   int session = engine().prefs().GetInt(PrefKeys::Session, PrefKeys::SessionDefaultAtBoot);
   LogEvent(fmt::format("level_{}_win", won));
   LogEvent(fmt::format("s_{}_level_{}_win", session, won));
   LogEvent(fmt::format("level_{}_winpanel_visit", won));
-  SceneCalls::Call(Calls::WinCoins);
+  WinLedger::Settle(engine().prefs());
+  if (ShopManager* shop = ShopManager::instance.Get()) shop->UpdateCoins();
   SceneCalls::Call(Calls::FinishSound);
   ActivateWinParticles();
   AllowPlayerControll = false;

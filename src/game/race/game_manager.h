@@ -114,6 +114,8 @@ class GameManager : public fw::Component {
 
  private:
   void LevelBar();
+  /// Marks the race won and saves the raised level with the coins the win owes.
+  void CommitWin();
   /// Puts the player's mover on the main track's first point, facing along it.
   void PlaceRiderAtStart();
   /// 1 + the opponents further along the main track than the player.

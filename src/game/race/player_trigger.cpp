@@ -5,17 +5,24 @@
 #include <fmt/format.h>
 #include <glm/glm.hpp>
 
+#include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/world.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/controller_collider_hit.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/spline/spline_computer.h"
 #include "game/race/game_manager.h"
 #include "game/race/item_tag.h"
+#include "game/race/level_data.h"
 #include "game/race/race_session.h"
 #include "game/race/scene_calls.h"
 
-void PlayerTrigger::Describe(fw::TypeBuilder<PlayerTrigger>&) {}
+void PlayerTrigger::Describe(fw::TypeBuilder<PlayerTrigger>& t) {
+  t.Field("finishGraceSeconds", &PlayerTrigger::finishGraceSeconds, fw::AtLeast(0))
+      .Field("finishPassReach", &PlayerTrigger::finishPassReach, fw::AtLeast(0));
+}
 FW_REGISTER_COMPONENT(PlayerTrigger)
 
 namespace {
@@ -46,15 +53,9 @@ void PlayerTrigger::PlayerCollision(ItemTag* itemTag) {
     case ItemType::FinishLine:
       if (gm) gm->FinishLine();
       break;
-    case ItemType::Finish: {
-      if (!gm || !gm->gameStart) return;
-      ApplyForceToFinishObject(*itemTag->gameObject());
-      for (const ScheduledCall& call : FinishCalls(gm->Level())) {
-        if (call.type == "GameManager") gm->Invoke(call.method, call.delay);
-        else SceneCalls::Invoke(call.type, call.method, call.delay);
-      }
+    case ItemType::Finish:
+      ReachFinish(itemTag->gameObject());
       break;
-    }
     case ItemType::AI: {
       fw::Log::Debug("Player Trigger Wiht Enemy");
       fw::GameObject* opponent = itemTag->gameObject();
@@ -70,6 +71,66 @@ void PlayerTrigger::PlayerCollision(ItemTag* itemTag) {
     default:
       break;
   }
+}
+
+void PlayerTrigger::ReachFinish(fw::GameObject* touched) {
+  GameManager* gm = GameManager::instance.Get();
+  if (!gm || !gm->gameStart) return;
+  // Past the object without the line (it was ridden round): the line's rule first, so the
+  // level the finish calls see is the raised one, as always.
+  if (!gm->levelWin) gm->FinishLine();
+  if (touched) ApplyForceToFinishObject(*touched);
+  m_finishReached = true;
+  for (const ScheduledCall& call : FinishCalls(gm->Level())) {
+    if (call.type == "GameManager") gm->Invoke(call.method, call.delay);
+    else SceneCalls::Invoke(call.type, call.method, call.delay);
+  }
+}
+
+bool PlayerTrigger::FindFinishPlane() {
+  if (m_planeSearched) return m_hasPlane;
+  GameManager* gm = GameManager::instance.Get();
+  LevelData* level = gm ? gm->levelData.Get() : nullptr;
+  if (!level) return false;  // not loaded yet: look again next step
+  m_planeSearched = true;
+  fw::GameObject* finish = nullptr;
+  for (ItemTag* tag : engine().world().FindObjectsOfType<ItemTag>())
+    if (tag->type == ItemType::Finish) finish = tag->gameObject();
+  if (!finish) {
+    fw::Log::Warning("level {}: no finish object; the race ends {} s after the finish line", gm->loadedLevelNumber(),
+                     finishGraceSeconds);
+    return false;
+  }
+  m_planePoint = finish->transform().position();
+  glm::vec3 along = finish->transform().forward();
+  if (fw::SplineComputer* track = level->splineComputer.Get()) along = track->Project(m_planePoint).forward;
+  along.y = 0;
+  if (glm::dot(along, along) < 1e-6f) return false;
+  m_planeNormal = glm::normalize(along);
+  m_hasPlane = true;
+  return true;
+}
+
+void PlayerTrigger::FixedUpdate() {
+  GameManager* gm = GameManager::instance.Get();
+  if (!gm || !gm->gameStart || m_finishReached) return;
+  const double now = time().time;
+  if (gm->levelWin && m_lineAt < 0) m_lineAt = now;
+  bool passed = false;
+  if (FindFinishPlane()) {
+    glm::vec3 d = transform().position() - m_planePoint;
+    float side = glm::dot(glm::vec3(d.x, 0, d.z), m_planeNormal);
+    glm::vec3 across = glm::vec3(d.x, 0, d.z) - side * m_planeNormal;
+    // A crossing near the object only: other stretches of a winding track may lie beyond the
+    // plane, far off to the side.
+    passed = m_hasLastSide && m_lastSide < 0 && side >= 0 && glm::length(across) <= finishPassReach;
+    m_lastSide = side;
+    m_hasLastSide = true;
+  }
+  bool late = m_lineAt >= 0 && now - m_lineAt >= finishGraceSeconds;
+  if (!passed && !late) return;
+  fw::Log::Debug("the finish object was missed; the race ends {}", passed ? "as the rider passes it" : "after the line");
+  ReachFinish(nullptr);
 }
 
 void PlayerTrigger::ApplyForceToFinishObject(fw::GameObject& finish) {

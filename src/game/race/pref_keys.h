@@ -15,6 +15,9 @@ inline constexpr int SessionDefaultInGates = 1;                     // the inter
 inline constexpr std::string_view FirstOpenLogged = "FirstOpenLogged";  // only its presence counts
 inline constexpr std::string_view Cash = "Cash";                    // default 0
 inline constexpr int CashDefault = 0;
+/// Coins a won race still owes: written with the level raise at the finish line, cleared with
+/// the payment (WinLedger). Absent when nothing is owed.
+inline constexpr std::string_view WinCoinsOwed = "WinCoinsOwed";
 inline constexpr std::string_view SelectedSkin = "SelectedSkin";    // 1-based, default 1
 inline constexpr std::string_view SelectedCycle = "SelectedCycle";  // 1-based, default 1
 inline constexpr std::string_view SelectedHand = "SelectedHand";    // 1-based, default 1

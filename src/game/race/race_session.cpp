@@ -11,6 +11,7 @@
 #include "game/race/pref_keys.h"
 #include "game/race/race_session_next.h"
 #include "game/riding/autoplay_rider.h"
+#include "game/riding/human_like_rider.h"
 
 namespace {
 
@@ -88,10 +89,19 @@ void RaceSession::Install(fw::Engine& engine, const RaceOptions& options) {
     // The bot rides wherever a race controller is; other scenes (boot, demo) are left alone.
     if (!e->world().FindObjectOfType<GameManager>(true)) return;
     if (RaceSession::Options().chaseCamera) e->world().CreateObject("Chase Camera")->AddComponent<ChaseCamera>();
-    if (!RaceSession::Options().autoplay) return;
+    const RaceOptions& o = RaceSession::Options();
+    if (!o.autoplay) return;
+    if (o.races > 0) e->world().CreateObject("Race Session Next")->AddComponent<RaceSessionNext>();
+    if (o.style != AutoplayStyle::Bot) {
+      auto* finger = e->world().CreateObject("Autoplay")->AddComponent<HumanLikeRider>();
+      finger->swerveAfterLine = o.style != AutoplayStyle::Human;
+      if (o.style == AutoplayStyle::HumanWander) finger->leaveRoadAfter = 12.0f;
+      fw::Log::Debug("human-like finger joined the race{}{}", finger->leaveRoadAfter >= 0 ? " (leaves the road once)" : "",
+                     finger->swerveAfterLine ? " (swerves after the line)" : "");
+      return;
+    }
     auto* bot = e->world().CreateObject("Autoplay")->AddComponent<AutoplayRider>();
-    bot->skill = RaceSession::Options().skill;
-    if (RaceSession::Options().races > 0) e->world().CreateObject("Race Session Next")->AddComponent<RaceSessionNext>();
+    bot->skill = o.skill;
     fw::Log::Debug("autoplay rider joined the race (skill {:.2f})", bot->skill);
   });
 }

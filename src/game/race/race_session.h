@@ -6,10 +6,16 @@ namespace fw {
 class Engine;
 }
 
+/// Who rides an autoplay race: the bot, or a finger that rides as a person does
+/// (HumanLikeRider); that finger may swerve away from the finish object after the line, and
+/// wander off the road once on the way as well.
+enum class AutoplayStyle { Bot, Human, HumanSwerve, HumanWander };
+
 /// How this process runs races: set from the command line before the first scene loads.
 struct RaceOptions {
-  /// Rides with the bot (AutoplayRider) in every game scene.
+  /// Rides with the bot (AutoplayRider) in every game scene, or with the style's rider.
   bool autoplay = false;
+  AutoplayStyle style = AutoplayStyle::Bot;
   /// The bot's skill, 0..1.
   float skill = 0.8f;
   /// > 0: the saved level is set to this before the first scene, as if the player had reached it.

@@ -3,17 +3,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glm/gtc/constants.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/transform.h"
 #include "engine/physics/character_controller.h"
+#include "engine/physics/controller_collider_hit.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/tween/tweens.h"
 #include "engine/tween/tween_animation.h"
 #include "game/race/game_manager.h"
+#include "game/race/item_tag.h"
 #include "game/race/player_other_data.h"
 #include "game/riding/player_config.h"
 
@@ -58,6 +62,8 @@ void ForwardCharacterMover::Describe(fw::TypeBuilder<ForwardCharacterMover>& t) 
       .Field("targetLeanPos", &M::targetLeanPos)
       .Field("targetLeanRot", &M::targetLeanRot)
       .Field("spinAnim", &M::spinAnim)
+      .Field("bumpLoss", &M::bumpLoss, fw::AtLeast(0))
+      .Field("bumpShake", &M::bumpShake, fw::AtLeast(0))
       .Method("FitCameraZBetweenLeftRight", &M::FitCameraZBetweenLeftRight);
 }
 FW_REGISTER_COMPONENT(ForwardCharacterMover)
@@ -68,6 +74,7 @@ namespace Calls {
 const SceneCalls::Method PedallingSfx{"AudioManager", "PedallingSfx"};
 const SceneCalls::Method PlayFreeWheelSound{"AudioManager", "PlayFreeWheelSound"};
 const SceneCalls::Method SpeedoMeterNeedUI{"UIManager", "SpeedoMeterNeedUI"};
+const SceneCalls::Method HitSound{"AudioManager", "HitSound"};
 }  // namespace Calls
 }  // namespace
 
@@ -169,8 +176,14 @@ void ForwardCharacterMover::Step(float dt, const FingerSample& touch) {
     verticalVelocity += gravity * 2 * s;
   }
   glm::vec3 f = transform().forward();
-  if (fw::CharacterController* cc = controller.Get())
+  m_fingerHeld = touch.held;
+  m_wallFacing = 0;
+  if (fw::CharacterController* cc = controller.Get()) {
+    m_inOwnMove = true;
     cc->Move(glm::vec3(f.x * currentSpeed * s, verticalVelocity * s, f.z * currentSpeed * s));
+    m_inOwnMove = false;
+    MeetWall();
+  }
 
   if (fw::GameObject* wheel = frontWheel.Get())
     wheel->transform().Rotate(glm::vec3(1, 0, 0), currentSpeed * 10 * dt, fw::Space::Self);
@@ -226,6 +239,82 @@ void ForwardCharacterMover::Step(float dt, const FingerSample& touch) {
   }
   p.z = z;
   rt.SetLocalPosition(p);
+}
+
+void ForwardCharacterMover::OnControllerColliderHit(const fw::ControllerColliderHit& hit) {
+  if (!m_inOwnMove || !hit.gameObject) return;
+  // A wall: upright, taller than a kerb the capsule steps onto, and nothing with a contact
+  // rule of its own (riders are knocked over, the finish is won, not bumped into).
+  if (std::abs(hit.normal.y) > 0.5f) return;
+  if (hit.point.y - transform().position().y < 0.5f) return;
+  if (ItemTag* tag = hit.gameObject->GetComponent<ItemTag>())
+    if (tag->type == ItemType::AI || tag->type == ItemType::Finish || tag->type == ItemType::FinishLine) return;
+  glm::vec3 n(hit.normal.x, 0, hit.normal.z), f = transform().forward();
+  f.y = 0;
+  if (glm::dot(n, n) < 1e-6f || glm::dot(f, f) < 1e-6f) return;
+  m_wallFacing = std::max(m_wallFacing, -glm::dot(glm::normalize(n), glm::normalize(f)));
+}
+
+void ForwardCharacterMover::MeetWall() {
+  // Within about 60 degrees of head-on; a glancing touch slides along as before.
+  const float facing = m_wallFacing;
+  if (facing <= 0.5f) {
+    m_wasAgainstWall = false;
+    return;
+  }
+  // The wall takes the part of the speed that goes into it: all of it head-on, half at 60
+  // degrees. Pressed on against it, the bicycle gets no faster than that share of top speed,
+  // so the needle shows it standing rather than racing at full speed into the bricks.
+  float lost = m_wasAgainstWall ? 0.0f : currentSpeed * facing;
+  if (lost > bumpLoss) {
+    ++m_bumps;
+    fw::Log::Debug("bump: {:.0f} units/s lost against a wall", lost);
+    m_audio.Call(Calls::HitSound);
+    ShakeCamera();
+  }
+  currentSpeed = std::clamp(currentSpeed - lost, 0.0f, (1.0f - facing) * maxSpeed);
+  clampedSpeed = std::clamp(currentSpeed, 0.0f, maxSpeed);
+  angle = NeedleAngle(clampedSpeed, maxSpeed);
+  m_screenFlow.Call(Calls::SpeedoMeterNeedUI, fw::Json(angle));
+  m_wasAgainstWall = true;
+}
+
+void ForwardCharacterMover::ShakeCamera() {
+  fw::Camera* cam = fw::Camera::main();
+  if (!cam || bumpShake <= 0) return;
+  fw::Ref<fw::GameObject> camera(cam->gameObject());
+  // One shake at a time, about the camera's resting place; the depth is left to the camera fit.
+  fw::Tweens::Kill(fw::Ref<fw::Object>(this), "Bump", true);
+  const glm::vec3 rest = camera->transform().localPosition();
+  const float amplitude = bumpShake;
+  fw::Tweens::Value(1.0f, 0.0f, 0.3f,
+                    [camera, rest, amplitude](float k) {
+                      if (!camera) return;
+                      float phase = (1.0f - k) * 0.3f * glm::two_pi<float>() * 18.0f;  // 18 wobbles a second
+                      glm::vec3 p = camera->transform().localPosition();
+                      camera->transform().SetLocalPosition(
+                          glm::vec3(rest.x + amplitude * k * std::sin(phase), rest.y + amplitude * k * std::cos(phase * 1.3f), p.z));
+                    })
+      .SetEase(fw::Ease::Linear)
+      .SetId("Bump")
+      .SetTarget(fw::Ref<fw::Object>(this))
+      .OnKill([camera, rest] {
+        if (!camera) return;
+        glm::vec3 p = camera->transform().localPosition();
+        camera->transform().SetLocalPosition(glm::vec3(rest.x, rest.y, p.z));
+      });
+}
+
+void ForwardCharacterMover::PlaceAt(const glm::vec3& position, const glm::vec3& forward) {
+  transform().SetPosition(position);
+  glm::vec3 f(forward.x, 0, forward.z);
+  if (glm::dot(f, f) > 1e-6f) transform().SetForward(glm::normalize(f));
+  currentSpeed = 0;
+  clampedSpeed = 0;
+  verticalVelocity = 0;
+  m_wasAgainstWall = false;
+  m_wallFacing = 0;
+  ++m_placements;
 }
 
 bool ForwardCharacterMover::ShouldApplyJump() {

@@ -61,6 +61,11 @@ class ForwardCharacterMover : public fw::Component {
   glm::vec3 targetLeanPos{0};
   glm::quat targetLeanRot{1, 0, 0, 0};
   fw::Ref<fw::TweenAnimation> spinAnim;
+  /// Riding into a wall (within about 60 degrees of head-on) costs the share of the speed that
+  /// goes into it; a loss of more than `bumpLoss` units/s is a bump: a hit sound and a camera
+  /// shake of `bumpShake` units.
+  float bumpLoss = 8.0f;
+  float bumpShake = 0.08f;
 
   static void Describe(fw::TypeBuilder<ForwardCharacterMover>& t);
 
@@ -81,13 +86,37 @@ class ForwardCharacterMover : public fw::Component {
 
   /// Input of the physics steps; the desktop controls and the autopilot feed it.
   VirtualFinger& finger() { return m_finger; }
+  /// The finger was down in the last physics step that moved the bicycle.
+  bool fingerHeld() const { return m_fingerHeld; }
+  /// The wall the last step ran into, if any: how head-on (0 none .. 1 straight on).
+  float wallFacing() const { return m_wallFacing; }
+  /// Bumps since the scene loaded.
+  int bumps() const { return m_bumps; }
+  /// Times PlaceAt put the bicycle somewhere: what watches its way along the road starts afresh.
+  int placements() const { return m_placements; }
+
+  /// Puts the bicycle at rest at a point (its wheels on it), facing along a direction; the
+  /// finger's landing point is kept.
+  void PlaceAt(const glm::vec3& position, const glm::vec3& forward);
+
+  void OnControllerColliderHit(const fw::ControllerColliderHit& hit) override;
 
  private:
   fw::Routine StartUp();
   bool ShouldApplyJump();
   void Step(float dt, const FingerSample& touch);
+  /// Speed lost against a wall, and the bump that goes with a hard hit.
+  void MeetWall();
+  void ShakeCamera();
 
   VirtualFinger m_finger;
+  bool m_fingerHeld = false;
+  bool m_inOwnMove = false;  // the controller's hits come from the step's own Move
+  float m_wallFacing = 0;
+  bool m_wasAgainstWall = false;
+  int m_bumps = 0;
+  int m_placements = 0;
+  fw::Ref<fw::Object> m_shakeOwner;
   SceneCalls::Target m_screenFlow{"UIManager"};
   SceneCalls::Target m_audio{"AudioManager"};
 };

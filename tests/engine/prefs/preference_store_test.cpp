@@ -329,3 +329,63 @@ TEST_F(PrefsDir, WriteAgainstALockedFileStaysPendingAndLandsLater) {
     EXPECT_EQ(reopened->GetString("other"), "x");
   }
 }
+
+// Keys written together land together: a process killed at any moment of a stream of paired
+// writes leaves each pair whole, and a pair that meets a locked file stays pending as a pair.
+TEST_F(PrefsDir, WriteIntsLandTogetherOrNotAtAll) {
+  std::mt19937 rng(777);
+  for (int round = 0; round < 20; ++round) {
+    fs::remove_all(dir);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(fds[0]);
+      auto store = fw::PreferenceStore::Open(dir.string());
+      for (int i = 1;; ++i) {
+        if (!store->WriteInts({{"Level", i}, {"Owed", i}, {"Cleared", std::nullopt}}).ok()) ::_exit(2);
+        if (!store->WriteInts({{"Level", i}, {"Owed", std::nullopt}, {"Cleared", i}}).ok()) ::_exit(2);
+        if (::write(fds[1], &i, sizeof i) != sizeof i) ::_exit(1);
+      }
+    }
+    ::close(fds[1]);
+    int killAfter = std::uniform_int_distribution<int>(1, 60)(rng), value = 0, acks = 0;
+    while (::read(fds[0], &value, sizeof value) == sizeof value)
+      if (++acks == killAfter) {
+        ::kill(pid, SIGKILL);
+        break;
+      }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    auto store = fw::PreferenceStore::Open(dir.string());
+    int level = store->GetInt("Level", -1);
+    ASSERT_GE(level, killAfter) << "round " << round;
+    // Exactly one of the pair's partners holds the level: never both, never neither.
+    EXPECT_NE(store->HasKey("Owed"), store->HasKey("Cleared")) << "round " << round;
+    EXPECT_EQ(store->GetInt("Owed", level) + store->GetInt("Cleared", level), 2 * level) << "round " << round;
+  }
+
+  fs::remove_all(dir);
+  WriteLevel(dir, 3);
+  auto store = fw::PreferenceStore::Open(dir.string());
+  auto holder = std::make_unique<OtherConnection>(db());
+  holder->Exec("BEGIN IMMEDIATE; INSERT INTO prefs_text VALUES ('other', 'x');");
+  fw::Status s = store->WriteInts({{"Level", 4}, {"Owed", 50}});
+  ASSERT_FALSE(s.ok());
+  EXPECT_NE(s.error().find("\"Level\", \"Owed\" are not saved yet"), std::string::npos) << s.error();
+  EXPECT_EQ(store->pendingWrites(), 2u);
+  EXPECT_EQ(store->GetInt("Owed"), 50);
+  EXPECT_EQ(holder->StoredInt("Level"), 3);
+  EXPECT_EQ(holder->StoredInt("Owed"), -1);
+  holder->Exec("COMMIT");
+  holder.reset();
+  store->Flush();
+  EXPECT_EQ(store->pendingWrites(), 0u);
+  store.reset();
+  auto reopened = fw::PreferenceStore::Open(dir.string());
+  EXPECT_EQ(reopened->GetInt("Level"), 4);
+  EXPECT_EQ(reopened->GetInt("Owed"), 50);
+}

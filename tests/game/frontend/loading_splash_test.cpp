@@ -16,6 +16,7 @@
 #include "game/performance/quality_killer.h"
 #include "game/platform/platform_services.h"
 #include "game/race/pref_keys.h"
+#include "game/race/win_ledger.h"
 #include "game/telemetry/firebase_manager.h"
 #include "support/scripted_services.h"
 #include "support/test_context.h"
@@ -133,6 +134,21 @@ TEST_F(SplashTest, FirstAndSecondLaunch) {
   auto both = analytics->events();
   EXPECT_EQ(std::count(both.begin(), both.end(), "first_open_lifetime"), 1) << "once per installation";
   EXPECT_EQ(std::count(both.begin(), both.end(), "s_2_loading_screen"), 1);
+}
+
+// The launch after one that died between a finish line and its payment pays the win at once,
+// before the splash's wait, and only once.
+TEST_F(SplashTest, AWinStillOwedIsPaidAtLaunch) {
+  {
+    auto prefs = fw::PreferenceStore::Open(dataDir.string());
+    WinLedger::RecordWin(*prefs, 2, 50);
+  }
+  for (int launch = 0; launch < 2; ++launch) {
+    auto ctx = Launch();
+    ctx->Frames(1);
+    EXPECT_EQ(ctx->engine().prefs().GetInt(PrefKeys::Cash), 50);
+    EXPECT_FALSE(ctx->engine().prefs().HasKey(PrefKeys::WinCoinsOwed));
+  }
 }
 
 TEST_F(SplashTest, WaitAndQualityFollowTheDevicesMemory) {

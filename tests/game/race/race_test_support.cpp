@@ -97,6 +97,7 @@ GameRun::GameRun(const fs::path& assets, GameOptions options) {
   s.buildScenes = {"Scenes/Game"};
   s.seed = options.seed;
   s.manualFrameSeconds = options.frameSeconds;
+  s.dataDir = options.dataDir;
   fw::DeviceProfile phone;
   phone.name = "test phone";
   phone.values.systemMemoryMB = options.systemMemoryMB;
@@ -136,21 +137,32 @@ int GameRun::Pref(const std::string& key, int def) { return engine().prefs().Get
 void GameRun::SetPref(const std::string& key, int value) { (void)engine().prefs().SetInt(key, value); }
 
 bool GameRun::RideToWin(double limit, float skill) {
-  bool won = false;
-  RaceSession::SetFinishListener([&won](const RaceResult&) { won = true; });
   auto* bot = engine().world().CreateObject("Autoplay")->AddComponent<AutoplayRider>();
   bot->skill = skill;
+  return RideUntilWon(limit);
+}
+
+bool GameRun::RideUntilWon(double limit, double* lineAt, double* wonAt) {
+  bool won = false;
+  double wonTime = -1, lineTime = -1;
+  RaceSession::SetFinishListener([&](const RaceResult&) {
+    won = true;
+    wonTime = engine().time().time;
+  });
   double end = engine().time().time + limit;
   m_jumps = 0;
   bool up = false;
   while (!won && engine().time().time < end) {
     m_ctx->Frame();
+    if (lineTime < 0 && gm() && gm()->levelWin) lineTime = engine().time().time;
     // A ramp sets the vertical speed to exactly 8 (gravity then takes it down).
     bool thrown = mover() && mover()->verticalVelocity == 8.0f;
     if (thrown && !up) ++m_jumps;
     up = thrown;
   }
   RaceSession::SetFinishListener(nullptr);
+  if (lineAt) *lineAt = lineTime;
+  if (wonAt) *wonAt = wonTime;
   return won;
 }
 

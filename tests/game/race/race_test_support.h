@@ -52,6 +52,8 @@ struct GameOptions {
   std::vector<std::pair<std::string, int>> prefs;
   /// A null audio device that records what played.
   bool audio = false;
+  /// Saved progress in a file under this folder; empty: in memory.
+  std::string dataDir;
 };
 
 /// A headless engine with physics, input, tweens, a phone of the given memory, the analytics
@@ -73,6 +75,10 @@ class GameRun {
   /// Spawns the bot and runs until the race is won or `limit` seconds of game time passed;
   /// returns true when won.
   bool RideToWin(double limit, float skill = 0.8f);
+  /// Runs, with whatever rider the test has put in the scene, until the race is won or `limit`
+  /// seconds of game time passed; returns true when won. `lineAt` gets the game time the finish
+  /// line was crossed (-1: never), `wonAt` that of the finish.
+  bool RideUntilWon(double limit, double* lineAt = nullptr, double* wonAt = nullptr);
   /// Ramps the mover was thrown up by during the last ride.
   int jumps() const { return m_jumps; }
 

@@ -14,6 +14,7 @@
 #include "game/race/level_visit_camera.h"
 #include "game/riding/autoplay_rider.h"
 #include "game/riding/forward_character_mover.h"
+#include "game/riding/road_keeper.h"
 #include "game/riding/virtual_finger.h"
 #include "../race/race_test_support.h"
 
@@ -49,6 +50,8 @@ struct MoverTest : ::testing::Test {
     LevelVisitCamera::instance->ShowMenuOrLevelVisit();
     Place(glm::vec3(-40, 0.06f, -40));
     run->gm()->AllowPlayerControll = true;
+    // Off the road on purpose: the road keeper would put the mover back on it.
+    if (auto* keeper = m->gameObject()->GetComponent<RoadKeeper>()) keeper->SetEnabled(false);
   }
   void Place(glm::vec3 p) {
     m->transform().SetPosition(p);
