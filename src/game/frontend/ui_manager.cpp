@@ -62,6 +62,9 @@ void UIManager::Describe(fw::TypeBuilder<UIManager>& t) {
       .Field("levelBarFill", &UIManager::levelBarFill)
       .Field("levelOn", &UIManager::levelOn)
       .Field("sprintBoosterBtn", &UIManager::sprintBoosterBtn)
+      .Field("toastPanel", &UIManager::toastPanel)
+      .Field("toastText", &UIManager::toastText)
+      .Field("toastSeconds", &UIManager::toastSeconds, fw::AtLeast(0.0f))
       .Method("SprintBooster", &UIManager::SprintBooster)
       .Method("CloseShop", &UIManager::CloseShop)
       .Method("Menu", &UIManager::Menu)
@@ -158,6 +161,10 @@ bool UIManager::RaceRunning() const {
 }
 
 void UIManager::Update() {
+  if (m_toastUntil >= 0 && engine().time().unscaledTime >= m_toastUntil) {
+    m_toastUntil = -1;
+    SetActive(toastPanel, false);
+  }
   fw::Input* input = engine().GetSystem<fw::Input>();
   if (!input) return;
   HandleKeysAndPads(*input);
@@ -420,12 +427,25 @@ void UIManager::SpeedoMeterNeedUI(float angle) {
 
 void UIManager::OpenURL(const std::string& Url) { fw::OpenUrl(Url); }
 
+std::string UIManager::ShownToast() const {
+  fw::ui::Text* text = toastText.Get();
+  return IsActive(toastPanel) && text ? text->text : std::string();
+}
+
 void UIManager::ShowToastWithIcon(const std::string& message) {
   fw::AndroidBridge* bridge = fw::AndroidBridge::Current();
-  if (!bridge || !bridge->available()) {
+  if (!bridge || !bridge->available() || !ShowAndroidToast(message)) {
     fw::Log::Debug("toast: {}", message);
-    return;
+    UIManager* ui = instance.Get();
+    if (!ui || !ui->toastPanel) return;
+    if (fw::ui::Text* text = ui->toastText.Get()) text->SetText(message);
+    SetActive(ui->toastPanel, true);
+    // Real time: a toast over the pause panel must still go away.
+    ui->m_toastUntil = ui->engine().time().unscaledTime + ui->toastSeconds;
   }
+}
+
+bool UIManager::ShowAndroidToast(const std::string& message) {
   try {
     fw::JavaClass player(fw::AndroidBridge::kPlayerClass);
     fw::JavaObject activity = player.GetStatic<fw::JavaObject>("currentActivity");
@@ -469,6 +489,9 @@ void UIManager::ShowToastWithIcon(const std::string& message) {
       t.Call<void>("show");
     }});
   } catch (const fw::JavaException& e) {
+    // The player is still told: the scene's own toast panel stands in.
     fw::Log::Warning("toast: {}", e.what());
+    return false;
   }
+  return true;
 }
