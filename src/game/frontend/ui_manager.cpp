@@ -76,6 +76,7 @@ void UIManager::Describe(fw::TypeBuilder<UIManager>& t) {
       .Method("Home", &UIManager::Home)
       .Method("WinNoThanks", &UIManager::WinNoThanks)
       .Method("Settings", &UIManager::Settings)
+      .Method("PrivacyOptions", &UIManager::PrivacyOptions)
       .Method("Shop", &UIManager::Shop)
       .Method("ShopBack", &UIManager::ShopBack)
       .Method("SelectionScreen", &UIManager::SelectionScreen)
@@ -336,6 +337,13 @@ void UIManager::Settings() {
   SetActive(mainMenu, false);
   SetActive(settings, true);
   RestartTweens("settings");
+}
+
+void UIManager::PrivacyOptions() {
+  Click();
+  // The consent lives with the ad services, kept from the boot scene; without them there is
+  // no choice to change.
+  if (!SceneCalls::Call("AdMobInitialization", "ChangeConsent")) fw::Log::Warning("privacy options: no ad services to ask");
 }
 
 void UIManager::Shop() {

@@ -72,6 +72,8 @@ class UIManager : public fw::Component {
   void Home();
   void WinNoThanks();
   void Settings();
+  /// The settings' privacy button: the consent form again, to change the choice made at start-up.
+  void PrivacyOptions();
   void Shop();
   void ShopBack();
   void SelectionScreen();
