@@ -103,6 +103,7 @@ const SceneCalls::Method HomeInterstitial{"GenericInterstitial", "Home_Interstit
 const SceneCalls::Method LevelWinInterstitial{"GenericInterstitial", "LevelWin_Interstitial"};
 const SceneCalls::Method SettingInterstitial{"GenericInterstitial", "Setting_Interstitial"};
 const SceneCalls::Method ShopBackInterstitial{"GenericInterstitial", "ShopBack_Interstitial"};
+const SceneCalls::Method ChangeConsent{"AdMobInitialization", "ChangeConsent"};
 }  // namespace Calls
 
 void SetActive(const fw::Ref<fw::GameObject>& ref, bool active) {
@@ -343,7 +344,7 @@ void UIManager::PrivacyOptions() {
   Click();
   // The consent lives with the ad services, kept from the boot scene; without them there is
   // no choice to change.
-  if (!SceneCalls::Call("AdMobInitialization", "ChangeConsent")) fw::Log::Warning("privacy options: no ad services to ask");
+  if (!SceneCalls::Call(Calls::ChangeConsent)) fw::Log::Warning("privacy options: no ad services to ask");
 }
 
 void UIManager::Shop() {
