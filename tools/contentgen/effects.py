@@ -6,6 +6,10 @@ import props
 from gltf import Mesh, glb_bytes, png_bytes
 from rng import Rng
 
+# Confetti paper: red, yellow, green, blue, purple, orange and white.
+CONFETTI_COLOURS = [[0.95, 0.2, 0.3, 1], [1, 0.82, 0.15, 1], [0.2, 0.78, 0.35, 1], [0.2, 0.55, 1, 1],
+                    [0.65, 0.3, 0.95, 1], [1, 0.5, 0.1, 1], [0.96, 0.96, 0.96, 1]]
+
 EFFECT_COLOURS = ["ffc21a", "ff7a12", "ffffff", "2a2b30", "e8412f", "3a3d44", "c9ccd2", "7a5232",
                   "2f7de1", "7ad13a"]
 YELLOW, ORANGE, WHITE, DARK, RED, METAL, STEEL, WOOD, BLUE, GREEN = range(10)
@@ -147,13 +151,17 @@ def write(w):
     w.json("Effects/FinishArrow.json", {"name": "Arrow Model", "scale": [0.5, 0.5, 0.5], "components": [
         {"type": "MeshRenderer", "mesh": "Models/FinishArrow.glb", "material": "Materials/Effects",
          "castShadows": False}]}, compact=False)
-    # The win celebration, spawned under the main camera: confetti thrown up ahead of the rider.
+    # The win celebration, spawned under the main camera: confetti thrown up ahead of the rider,
+    # paper pieces of a party's colours that spin, tumble and flutter down through the view.
     w.json("Effects/WinConfetti.json", {"name": "Win Confetti", "position": [0, -0.6, 4], "rotation": [-70, 0, 0],
                                         "components": [{
-        "type": "ParticleSystem", "looping": False, "duration": 3, "startLifetime": [2.5, 3.5], "startSpeed": [6, 12],
-        "startSize": [0.08, 0.16], "startColor": [1, 0.3, 0.45, 1], "startColor2": [0.3, 0.75, 1, 1],
-        "gravityModifier": 0.3, "simulationSpace": 0, "rateOverTime": 0, "shapeAngle": 35, "shapeRadius": 1.2,
+        "type": "ParticleSystem", "looping": False, "duration": 3, "startLifetime": [3.2, 4.6], "startSpeed": [7, 12],
+        "startSize": [0.08, 0.13], "colorPalette": CONFETTI_COLOURS, "pieces": [1, 1, 1, 2, 3],
+        "aspect": [0.8, 2.4], "startRotation": [0, 360], "rotationSpeed": [-300, 300], "flipSpeed": [0.7, 2.2],
+        "gravityModifier": 0.35, "drag": 1.4, "sway": 0.7, "simulationSpace": 0, "rateOverTime": 0,
+        "shapeAngle": 35, "shapeRadius": 1.2,
         "bursts": [{"time": 0, "count": 140}, {"time": 0.5, "count": 100}, {"time": 1.1, "count": 80}],
+        "colorOverLifetime": [[1, 1, 1, 1], [1, 1, 1, 1], [1, 1, 1, 1], [1, 1, 1, 0]],
         "maxParticles": 400}]}, compact=False)
     w.json("Effects/Gun.json", {
         "name": "Gun", "components": [{"type": "GunAnimation", "GunAnimator": "gunModel", "GunVFX": "muzzle"}],

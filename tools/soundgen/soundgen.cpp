@@ -179,6 +179,16 @@ Samples StartConfetti() {  // a party popper and falling sparkles
   return s;
 }
 
+Samples Coin() {  // a bright two-note pick-up and a short shine after it
+  Samples s = Silence(0.5);
+  Mix(s, Tone(0.08, MidiToHz(83), Wave::Square, {0.002, 0.05, 0.6, 0.01}, 0.25f), 0, 0.35f);
+  Mix(s, Tone(0.4, MidiToHz(88), Wave::Square, {0.002, 0.12, 0, 0.1}, 0.25f), 0.075, 0.35f);
+  Mix(s, Bell(0.35, MidiToHz(100), 0.1), 0.075, 0.15f);
+  Lowpass(s, 7000);
+  Normalize(s, 0.8f);
+  return s;
+}
+
 // --- jingles ---------------------------------------------------------------------------------
 
 struct Note {
@@ -279,24 +289,44 @@ Samples LoopNoise(double seconds, Rng& rng, double cutoff) {
   return loop;
 }
 
-Samples Pedalling() {  // one crank turn per second: two pushes, chain whirr and ticks
+// Tyres and chain at one crank turn a second: the knobs of the tyres humming on the ground, the
+// chain's links rolling over the teeth, and two pushes a turn that pull the chain tight. All of
+// it stays below a few kilohertz: the loop plays for a whole race, under the music.
+Samples Pedalling() {
   Rng rng(81);
   const double length = 1.0;
-  Samples s = LoopNoise(length, rng, 400);
-  for (size_t i = 0; i < s.size(); ++i)  // the whirr swells with each push
-    s[i] *= static_cast<float>(0.35 + 0.65 * std::pow(std::sin(2 * std::numbers::pi * static_cast<double>(i) / kRate), 2));
-  for (int push = 0; push < 2; ++push) {
-    double at = 0.5 * push;
-    Samples swish = Noise(0.3, rng, {0.08, 0.1, 0, 0.1});
-    SweptBandpass(swish, Glide(500, 900, 0.3), 2.0);
-    Mix(s, swish, at, 0.8f, true);
-    Mix(s, Tone(0.2, 80, Wave::Sine, {0.02, 0.06, 0, 0.05}), at + 0.02, 0.4f, true);
-    for (int t = 0; t < 6; ++t) {
-      Samples tick = Noise(0.006, rng, {0.0003, 0.0015, 0, 0.002});
-      Highpass(tick, 2000);
-      Mix(s, tick, at + 0.05 + 0.06 * t, 0.25f, true);
-    }
+  auto rate = [](size_t i) { return static_cast<double>(i) / kRate; };
+  // Tyres: a rumble of the road, and the tread's knobs, 60 a second, humming on it.
+  Samples s = LoopNoise(length, rng, 220);
+  Lowpass(s, 300);
+  Samples tread = LoopNoise(length, rng, 900);
+  SweptBandpass(tread, [](double) { return 240.0; }, 3.0);
+  for (size_t i = 0; i < tread.size(); ++i)
+    tread[i] *= static_cast<float>(0.25 + 0.75 * std::pow(std::sin(std::numbers::pi * 60 * rate(i)), 2));
+  Mix(s, tread, 0, 1.2f, true);
+  // Chain: 32 links a turn, each a small metallic tick; tighter (louder) while a pedal pushes.
+  const int links = 32;
+  for (int k = 0; k < links; ++k) {
+    double at = (k + 0.15 * rng.Next()) / links;
+    if (at < 0) at += length;
+    double push = std::pow(std::sin(2 * std::numbers::pi * at), 2);
+    float level = static_cast<float>((0.35 + 0.65 * push) * rng.Uniform(0.7f, 1.0f));
+    Samples tick = Silence(0.03);
+    Mix(tick, Tone(0.03, 1850 * rng.Uniform(0.96f, 1.04f), Wave::Sine, {0.0004, 0.004, 0, 0.004}), 0, 0.6f);
+    Mix(tick, Tone(0.03, 2900 * rng.Uniform(0.96f, 1.04f), Wave::Sine, {0.0004, 0.0025, 0, 0.003}), 0, 0.3f);
+    Samples grit = Noise(0.006, rng, {0.0003, 0.0015, 0, 0.002});
+    SweptBandpass(grit, [](double) { return 1400.0; }, 1.5);
+    Mix(tick, grit, 0, 0.5f);
+    Mix(s, tick, at, 0.8f * level, true);
   }
+  // The pushes: a soft thump as a foot bears down, twice a turn.
+  for (int push = 0; push < 2; ++push) {
+    double at = 0.25 + 0.5 * push;
+    Mix(s, Tone(0.22, Glide(95, 70, 0.2), Wave::Sine, {0.03, 0.08, 0, 0.06}), at - 0.05, 0.35f, true);
+  }
+  // Nothing of the old hiss: two more gentle poles take what is left above the ticks away.
+  Lowpass(s, 4500);
+  Lowpass(s, 4500);
   Normalize(s, 0.8f);
   return s;
 }
@@ -443,6 +473,7 @@ int main(int argc, char** argv) {
       {"Win", Win, true, 0.4f},           {"Win2", Win2, true, 0.4f},
       {"Win3", Win3, true, 0.4f},         {"UnlockItem", UnlockItem, true, 0.4f},
       {"FinishLine", FinishLine, true, 0.4f}, {"TapAndGo", TapAndGo, true, 0.4f},
+      {"Coin", Coin, false, 0},
       {"MenuMusic", MenuMusic, true, 0.3f},   {"GameplayMusic", GameplayMusic, true, 0.3f},
   };
   std::error_code ec;

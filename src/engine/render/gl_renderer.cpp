@@ -841,7 +841,12 @@ struct GlRenderer::Impl {
           glm::vec3 c = glm::vec3(toWorld * glm::vec4(p.position, 1));
           float s = ps->SizeOf(p) * 0.5f;
           glm::vec4 col = ps->ColorOf(p);
-          glm::vec3 ax = right * s, ay = up * s;
+          ParticleQuad quad = ps->QuadOf(p, right, up);
+          glm::vec3 ax = quad.ax, ay = quad.ay;
+          col = glm::vec4(glm::vec3(col) * quad.shade, col.a);
+          // The piece's cut-out travels in the texture coordinates: u is offset by twice its
+          // number (the shader reads it back), so one batch holds dots and paper alike.
+          float pieceU = mat && mat->texture ? 0.0f : 2.0f * static_cast<float>(static_cast<int>(p.piece));
           if (ps->renderMode == ParticleRenderMode::Stretched) {
             glm::vec3 vel = glm::vec3(toWorld * glm::vec4(p.velocity, 0));
             float speed = glm::length(vel);
@@ -857,7 +862,7 @@ struct GlRenderer::Impl {
             }
           }
           const glm::vec3 corners[4] = {c - ax - ay, c + ax - ay, c + ax + ay, c - ax + ay};
-          const glm::vec2 uvs[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+          const glm::vec2 uvs[4] = {{pieceU, 0}, {pieceU + 1, 0}, {pieceU + 1, 1}, {pieceU, 1}};
           for (int k = 0; k < 4; ++k)
             scratch.insert(scratch.end(), {corners[k].x, corners[k].y, corners[k].z, uvs[k].x, uvs[k].y, col.r, col.g, col.b, col.a});
           scratchIdx.insert(scratchIdx.end(), {base, base + 1, base + 2, base, base + 2, base + 3});

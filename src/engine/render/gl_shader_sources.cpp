@@ -208,8 +208,20 @@ void main() {
   if (uHasTex != 0) {
     c *= texture(uTex, vUV);
   } else {
-    float r = length(vUV * 2.0 - 1.0);
-    c.a *= 1.0 - smoothstep(0.55, 1.0, r);
+    // u carries the piece: 0..1 a soft dot, 2..3 a rectangle, 4..5 a disc, 6..7 a triangle.
+    float piece = floor(vUV.x * 0.5);
+    vec2 p = vec2(vUV.x - 2.0 * piece, vUV.y) * 2.0 - 1.0;
+    float edge = fwidth(p.x) + fwidth(p.y);
+    if (piece < 0.5) {
+      c.a *= 1.0 - smoothstep(0.55, 1.0, length(p));
+    } else if (piece < 1.5) {
+      c.a *= 1.0 - smoothstep(1.0 - edge, 1.0, max(abs(p.x), abs(p.y)));
+    } else if (piece < 2.5) {
+      c.a *= 1.0 - smoothstep(1.0 - edge, 1.0, length(p));
+    } else {
+      float d = max(p.y * 0.5 - 0.5 + abs(p.x), -p.y - 0.8);
+      c.a *= 1.0 - smoothstep(-edge, 0.0, d);
+    }
   }
   if (c.a < 0.003) discard;
   fragColor = c;

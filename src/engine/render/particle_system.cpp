@@ -67,6 +67,14 @@ void ParticleSystem::Describe(TypeBuilder<ParticleSystem>& t) {
       .Field("lengthScale", &ParticleSystem::lengthScale)
       .Field("velocityScale", &ParticleSystem::velocityScale)
       .Field("material", &ParticleSystem::material)
+      .Field("colorPalette", &ParticleSystem::colorPalette)
+      .Field("pieces", &ParticleSystem::pieces)
+      .Field("startRotation", &ParticleSystem::startRotation)
+      .Field("rotationSpeed", &ParticleSystem::rotationSpeed)
+      .Field("flipSpeed", &ParticleSystem::flipSpeed)
+      .Field("aspect", &ParticleSystem::aspect)
+      .Field("drag", &ParticleSystem::drag)
+      .Field("sway", &ParticleSystem::sway)
       .Method("Play", &ParticleSystem::Play)
       .Method("Clear", &ParticleSystem::Clear)
       .Method("Emit", &ParticleSystem::Emit)
@@ -160,6 +168,16 @@ void ParticleSystem::EmitOne() {
   p.startSize = draw(startSize);
   float c = rng.Value();
   p.startColor = startColor2.r < 0 ? startColor : glm::mix(startColor, startColor2, c);
+  if (!colorPalette.empty())
+    p.startColor = colorPalette[std::min(static_cast<size_t>(c * static_cast<float>(colorPalette.size())), colorPalette.size() - 1)];
+  if (!pieces.empty())
+    p.piece = pieces[std::min(static_cast<size_t>(rng.Value() * static_cast<float>(pieces.size())), pieces.size() - 1)];
+  p.rotation = glm::radians(draw(startRotation));
+  p.angularVelocity = glm::radians(draw(rotationSpeed));
+  p.flipPhase = rng.Range(0, glm::two_pi<float>());
+  p.flipSpeed = draw(flipSpeed) * glm::two_pi<float>();
+  p.aspect = std::max(0.05f, draw(aspect));
+  p.swayPhase = rng.Range(0, glm::two_pi<float>());
   if (simulationSpace == SimulationSpace::World) {
     glm::mat4 m = transform().localToWorldMatrix();
     p.position = glm::vec3(m * glm::vec4(pos, 1));
@@ -184,12 +202,25 @@ void ParticleSystem::Simulate(float dt) {
   // Age and move what is alive.
   glm::vec3 gravity(0, -9.81f * gravityModifier, 0);
   if (simulationSpace == SimulationSpace::Local) gravity = glm::inverse(transform().rotation()) * gravity;
+  // Drag as an exact decay over the step, so a long frame cannot overshoot into reverse.
+  float keep = drag > 0 ? std::exp(-drag * dt) : 1.0f;
+  glm::vec3 side = simulationSpace == SimulationSpace::Local ? glm::inverse(transform().rotation()) * glm::vec3(1, 0, 0)
+                                                             : glm::vec3(1, 0, 0);
   size_t kept = 0;
   for (Particle& p : m_particles) {
     p.age += dt;
     if (p.age >= p.lifetime) continue;
     p.velocity += gravity * dt;
-    p.position += p.velocity * dt;
+    p.velocity *= keep;
+    glm::vec3 flutter(0);
+    if (sway != 0) {
+      // A piece drifts to one side and back as it turns: the drift follows its own flip.
+      p.swayPhase += dt * (1.5f + 0.25f * std::abs(p.flipSpeed));
+      flutter = side * (sway * std::sin(p.swayPhase));
+    }
+    p.position += (p.velocity + flutter) * dt;
+    p.rotation += p.angularVelocity * dt;
+    p.flipPhase += p.flipSpeed * dt;
     m_particles[kept++] = p;
   }
   m_particles.resize(kept);
@@ -220,6 +251,21 @@ void ParticleSystem::Simulate(float dt) {
 float ParticleSystem::SizeOf(const Particle& p) const {
   float t = glm::clamp(p.age / p.lifetime, 0.0f, 1.0f);
   return p.startSize * glm::mix(sizeOverLifetime.x, sizeOverLifetime.y, t);
+}
+
+ParticleQuad ParticleSystem::QuadOf(const Particle& p, const glm::vec3& right, const glm::vec3& up) const {
+  float s = SizeOf(p) * 0.5f;
+  float c = std::cos(p.rotation), sn = std::sin(p.rotation);
+  glm::vec3 r = right * c + up * sn, u = up * c - right * sn;
+  // Turning about its long axis, the piece shows its width times the cosine of the turn; a
+  // sliver stays so that a piece edge-on does not vanish.
+  float turn = std::cos(p.flipPhase);
+  float width = p.flipSpeed != 0 ? std::max(std::abs(turn), 0.12f) : 1.0f;
+  ParticleQuad q;
+  q.ax = r * (s * width);
+  q.ay = u * (s * p.aspect);
+  q.shade = p.flipSpeed != 0 ? 0.55f + 0.45f * std::abs(turn) : 1.0f;
+  return q;
 }
 
 glm::vec4 ParticleSystem::ColorOf(const Particle& p) const {

@@ -30,6 +30,9 @@ struct ParticleBurst {
 enum class ParticleShape { Cone = 0, Box = 1, Sphere = 2 };
 enum class SimulationSpace { Local = 0, World = 1 };
 enum class ParticleRenderMode { Billboard = 0, Stretched = 1 };
+/// The cut-out of an untextured billboard particle: a soft round dot, or a hard-edged piece of
+/// paper (confetti).
+enum class ParticlePiece { SoftDot = 0, Rectangle = 1, Disc = 2, Triangle = 3 };
 
 struct Particle {
   glm::vec3 position{0};  ///< in the simulation space
@@ -38,6 +41,20 @@ struct Particle {
   float lifetime = 1;
   float startSize = 1;
   glm::vec4 startColor{1};
+  float rotation = 0;         ///< radians in the view plane
+  float angularVelocity = 0;  ///< radians per second
+  float flipPhase = 0;        ///< radians of the turn about the piece's own long axis
+  float flipSpeed = 0;        ///< radians per second
+  float aspect = 1;           ///< height over width
+  float swayPhase = 0;        ///< radians; the sideways drift of a fluttering piece
+  ParticlePiece piece = ParticlePiece::SoftDot;
+};
+
+/// Where a billboard particle's quad lies: half-extent axes in world space and the shade its
+/// face takes as it turns (1 facing the camera, darker edge-on).
+struct ParticleQuad {
+  glm::vec3 ax{0}, ay{0};
+  float shade = 1;
 };
 
 /// A CPU particle effect: rain, snow, confetti, speed lines, muzzle flashes. Emits from a
@@ -81,6 +98,23 @@ class ParticleSystem : public Component {
   float velocityScale = 0;
   /// Optional; a "Particles" material with a texture draws textured quads, otherwise soft dots.
   MaterialPtr material;
+  /// Confetti: each particle takes one colour of the palette (when not empty, instead of the
+  /// start colours) and one of the pieces (when not empty, instead of soft dots).
+  std::vector<glm::vec4> colorPalette;
+  std::vector<ParticlePiece> pieces;
+  /// Spin in the view plane, degrees at birth and degrees per second (either sign).
+  FloatRange startRotation{0};
+  FloatRange rotationSpeed{0};
+  /// Turns about the piece's own axis, per second: the piece narrows and darkens as it turns
+  /// edge-on, as paper tumbling in the air does.
+  FloatRange flipSpeed{0};
+  /// Height over width of each piece: 1 square, 3 a strip.
+  FloatRange aspect{1};
+  /// Air drag per second: velocity relaxes towards the fall speed that gravity and drag
+  /// balance at, so light pieces float down instead of dropping.
+  float drag = 0;
+  /// Sideways flutter of a falling piece, metres per second at its widest.
+  float sway = 0;
 
   ~ParticleSystem() override;
   void OnEnable() override;
@@ -108,6 +142,8 @@ class ParticleSystem : public Component {
 
   /// A particle's current size and colour.
   float SizeOf(const Particle& p) const;
+  /// A billboard particle's quad for a camera with these right and up axes (world space).
+  ParticleQuad QuadOf(const Particle& p, const glm::vec3& right, const glm::vec3& up) const;
   glm::vec4 ColorOf(const Particle& p) const;
   /// Particle positions are in world space (World) or the object's space (Local): this is
   /// the matrix that takes them to the world.

@@ -22,6 +22,7 @@ class AUDIO {
   static constexpr const char* FinishLine = "FinishLine";
   static constexpr const char* StartConfetti = "StartConfetti";
   static constexpr const char* UnlockItem = "UnlockItem";
+  static constexpr const char* Coin = "Coin";
 };
 
 }  // namespace Pemberlin::Essentials::Audio

@@ -79,8 +79,12 @@ void ShopManager::DoubleCoins() {
   cb.onRewardGranted = [self, amount = wincCoins] {
     LogEvent(fmt::format("level_{}_2x_rvd_received", WonLevel()), self.Get());
     GameManager::rewardedWatched = true;
-    if (ShopManager* shop = self.Get()) shop->WinCoins();
-    else AddCash(amount);
+    if (ShopManager* shop = self.Get()) {
+      ++shop->m_doublesGranted;
+      shop->WinCoins();
+    } else {
+      AddCash(amount);
+    }
   };
   RewardedAds::Show(-1, true, std::move(cb));
 }

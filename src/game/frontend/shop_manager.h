@@ -27,8 +27,14 @@ class ShopManager : public fw::Component {
   void UpdateCoins();
   void WinCoins();
   void DoubleCoins();
+  /// What the race won in this scene has paid so far: the win's coins and one more payment
+  /// per granted double-coins reward.
+  int WinEarned() const { return wincCoins * (1 + m_doublesGranted); }
 
   /// Adds coins to the saved balance at once; works without a shop in the scene (a reward that
   /// arrives after a reload). Returns the new balance.
   static int AddCash(int amount);
+
+ private:
+  int m_doublesGranted = 0;
 };

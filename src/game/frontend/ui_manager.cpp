@@ -62,6 +62,9 @@ void UIManager::Describe(fw::TypeBuilder<UIManager>& t) {
       .Field("levelBarFill", &UIManager::levelBarFill)
       .Field("levelOn", &UIManager::levelOn)
       .Field("sprintBoosterBtn", &UIManager::sprintBoosterBtn)
+      .Field("toastPanel", &UIManager::toastPanel)
+      .Field("toastText", &UIManager::toastText)
+      .Field("toastSeconds", &UIManager::toastSeconds, fw::AtLeast(0.0f))
       .Method("SprintBooster", &UIManager::SprintBooster)
       .Method("CloseShop", &UIManager::CloseShop)
       .Method("Menu", &UIManager::Menu)
@@ -73,6 +76,7 @@ void UIManager::Describe(fw::TypeBuilder<UIManager>& t) {
       .Method("Home", &UIManager::Home)
       .Method("WinNoThanks", &UIManager::WinNoThanks)
       .Method("Settings", &UIManager::Settings)
+      .Method("PrivacyOptions", &UIManager::PrivacyOptions)
       .Method("Shop", &UIManager::Shop)
       .Method("ShopBack", &UIManager::ShopBack)
       .Method("SelectionScreen", &UIManager::SelectionScreen)
@@ -99,6 +103,7 @@ const SceneCalls::Method HomeInterstitial{"GenericInterstitial", "Home_Interstit
 const SceneCalls::Method LevelWinInterstitial{"GenericInterstitial", "LevelWin_Interstitial"};
 const SceneCalls::Method SettingInterstitial{"GenericInterstitial", "Setting_Interstitial"};
 const SceneCalls::Method ShopBackInterstitial{"GenericInterstitial", "ShopBack_Interstitial"};
+const SceneCalls::Method ChangeConsent{"AdMobInitialization", "ChangeConsent"};
 }  // namespace Calls
 
 void SetActive(const fw::Ref<fw::GameObject>& ref, bool active) {
@@ -158,6 +163,10 @@ bool UIManager::RaceRunning() const {
 }
 
 void UIManager::Update() {
+  if (m_toastUntil >= 0 && engine().time().unscaledTime >= m_toastUntil) {
+    m_toastUntil = -1;
+    SetActive(toastPanel, false);
+  }
   fw::Input* input = engine().GetSystem<fw::Input>();
   if (!input) return;
   HandleKeysAndPads(*input);
@@ -331,6 +340,13 @@ void UIManager::Settings() {
   RestartTweens("settings");
 }
 
+void UIManager::PrivacyOptions() {
+  Click();
+  // The consent lives with the ad services, kept from the boot scene; without them there is
+  // no choice to change.
+  if (!SceneCalls::Call(Calls::ChangeConsent)) fw::Log::Warning("privacy options: no ad services to ask");
+}
+
 void UIManager::Shop() {
   Click();
   // The race waits while the player shops, as on the pause panel.
@@ -420,12 +436,25 @@ void UIManager::SpeedoMeterNeedUI(float angle) {
 
 void UIManager::OpenURL(const std::string& Url) { fw::OpenUrl(Url); }
 
+std::string UIManager::ShownToast() const {
+  fw::ui::Text* text = toastText.Get();
+  return IsActive(toastPanel) && text ? text->text : std::string();
+}
+
 void UIManager::ShowToastWithIcon(const std::string& message) {
   fw::AndroidBridge* bridge = fw::AndroidBridge::Current();
-  if (!bridge || !bridge->available()) {
+  if (!bridge || !bridge->available() || !ShowAndroidToast(message)) {
     fw::Log::Debug("toast: {}", message);
-    return;
+    UIManager* ui = instance.Get();
+    if (!ui || !ui->toastPanel) return;
+    if (fw::ui::Text* text = ui->toastText.Get()) text->SetText(message);
+    SetActive(ui->toastPanel, true);
+    // Real time: a toast over the pause panel must still go away.
+    ui->m_toastUntil = ui->engine().time().unscaledTime + ui->toastSeconds;
   }
+}
+
+bool UIManager::ShowAndroidToast(const std::string& message) {
   try {
     fw::JavaClass player(fw::AndroidBridge::kPlayerClass);
     fw::JavaObject activity = player.GetStatic<fw::JavaObject>("currentActivity");
@@ -469,6 +498,9 @@ void UIManager::ShowToastWithIcon(const std::string& message) {
       t.Call<void>("show");
     }});
   } catch (const fw::JavaException& e) {
+    // The player is still told: the scene's own toast panel stands in.
     fw::Log::Warning("toast: {}", e.what());
+    return false;
   }
+  return true;
 }

@@ -49,6 +49,11 @@ class UIManager : public fw::Component {
   /// The sprint booster button of this gameplay screen. The game scene's own fallback screen
   /// has one too; this one is shown, so the booster is told to hide this one when granted.
   fw::Ref<fw::GameObject> sprintBoosterBtn;
+  /// Where a toast shows without Android: a panel with the icon and a text, shown for
+  /// toastSeconds of real time.
+  fw::Ref<fw::GameObject> toastPanel;
+  fw::Ref<fw::ui::Text> toastText;
+  float toastSeconds = 2.5f;
 
   static void Describe(fw::TypeBuilder<UIManager>& t);
   void Awake() override;
@@ -67,6 +72,8 @@ class UIManager : public fw::Component {
   void Home();
   void WinNoThanks();
   void Settings();
+  /// The settings' privacy button: the consent form again, to change the choice made at start-up.
+  void PrivacyOptions();
   void Shop();
   void ShopBack();
   void SelectionScreen();
@@ -86,8 +93,11 @@ class UIManager : public fw::Component {
   void SprintBooster();
   /// Leaves the selection screen for the race if one runs, else for the menu.
   void CloseShop();
-  /// A native toast with the application's icon (Android); logged on the desktop.
+  /// A native toast with the application's icon (Android); on the desktop the scene's toast
+  /// panel shows it (and it is logged).
   static void ShowToastWithIcon(const std::string& message);
+  /// The toast shown on the desktop now, or empty.
+  std::string ShownToast() const;
 
   /// A race is under way and not paused (the back key and focus loss pause it).
   bool RaceRunning() const;
@@ -103,7 +113,10 @@ class UIManager : public fw::Component {
   void Gate(const SceneCalls::Method& method);
   int Level() const;
   void FillLevelBar();
+  /// The native toast; false when the Java side failed before it could be shown.
+  static bool ShowAndroidToast(const std::string& message);
   bool m_paused = false;
   // The in-race shop stopped the race; closing the shop starts it again.
   bool m_shopPausedRace = false;
+  double m_toastUntil = -1;
 };

@@ -74,18 +74,24 @@ void WinItemReward::OnEnable() {
   const bool offer = complete && somethingToWin;
   if (fw::GameObject* go = lockedObjects.Get()) go->SetActive(!offer);
   if (fw::GameObject* go = unLockedObjects.Get()) go->SetActive(offer);
-  for (fw::ui::Image* img : {itemProgressFill.Get(), itemFill.Get()}) {
+  fw::ui::Image* bar = itemProgressFill.Get();
+  fw::Ref<fw::ui::Text> label = progressText;
+  // The percent reads what the bar shows, from its first frame to its last: a label that
+  // jumped to the end while the bar still fills would tell the player two things at once.
+  if (fw::ui::Text* text = label.Get()) text->SetText(ProgressLabel(bar ? bar->fillAmount : itemProgress));
+  for (fw::ui::Image* img : {bar, itemFill.Get()}) {
     if (!img) continue;
     fw::Ref<fw::ui::Image> ref(img);
+    const bool isBar = img == bar;
     fw::Tweens::To<float>(
         fw::Ref<fw::Object>(img), [ref] { return ref.Get() ? ref.Get()->fillAmount : 0.0f; },
-        [ref](float v) {
+        [ref, label, isBar](float v) {
           if (fw::ui::Image* i = ref.Get()) i->SetFillAmount(v);
+          if (fw::ui::Text* text = label.Get(); text && isBar) text->SetText(ProgressLabel(v));
         },
         itemProgress, 2.0f)
         .SetDelay(1.0f);
   }
-  if (fw::ui::Text* text = progressText.Get()) text->SetText(ProgressLabel(itemProgress));
 }
 
 void WinItemReward::GetReward() {

@@ -1,5 +1,7 @@
 #include "game/opponents/ai_brain.h"
 
+#include <cmath>
+
 #include <fmt/format.h>
 
 #include "engine/core/engine.h"
@@ -115,6 +117,12 @@ void AiBrain::AiRandomXOffset() {
   }
 }
 
+namespace {
+// The player's bicycle, seen from the start line: its length ahead and its width to the side.
+constexpr float kStartClearLength = 3.0f;
+constexpr float kStartSideGap = 1.6f;
+}  // namespace
+
 void AiBrain::AiRandomZOffset() {
   fw::SplineComputer* main = splineComputer.Get();
   if (!main) return;
@@ -125,7 +133,12 @@ void AiBrain::AiRandomZOffset() {
   zDifference = n > 0 ? static_cast<float>(length * 0.5 / static_cast<double>(n)) : 0.0f;
   for (size_t i = 0; i < n; ++i) {
     float d = engine().random().Range(-0.3f, 0.3f) + zDifference * static_cast<float>(i);
-    if (fw::SplineFollower* follower = splineFollowers[i].Get()) follower->SetDistance(d);
+    if (fw::SplineFollower* follower = splineFollowers[i].Get()) {
+      // A rider placed by the start line in the player's lane would stand inside the player's
+      // bicycle: it starts a bicycle's length and a bit ahead instead.
+      if (d < kStartClearLength && std::abs(follower->motionOffset.x) < kStartSideGap) d = kStartClearLength;
+      follower->SetDistance(d);
+    }
     fw::Log::Debug("splineFollowers {}set at distance{}", i, d);
   }
   m_placed = true;

@@ -4,7 +4,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
-#include "game/ads/ads_manager.h"
+#include "game/frontend/rewarded_ads.h"
 #include "game/race/game_manager.h"
 #include "game/race/scene_calls.h"
 #include "game/telemetry/firebase_manager.h"
@@ -51,15 +51,14 @@ void BoostersManager::SprintBooster() {
   GameManager* gm = GameManager::instance.Get();
   int level = gm ? gm->Level() : 0;
   LogEvent(fmt::format("level_{}_boost_rvd_click", level));
-  // The facade lives from the boot scene on; a game scene started on its own has none, and
-  // then nothing is shown and nothing is granted.
-  AdsManager* ads = AdsManager::Instance.Get();
-  if (!ads) {
-    fw::Log::Debug("sprint booster: no ads facade, no rewarded ad requested");
-    return;
-  }
+  // Through the front end's facade, as every ad button: without an ad the player is told so,
+  // and without a facade (a game scene started on its own) nothing is shown or granted.
   RewardedCallbacks cb = MakeCallbacks(level);
-  ads->ShowRewarded(-1, true, cb.onViewSuccess, {}, cb.onViewFail, cb.onRewardGranted);
+  RewardedAdCallbacks request;
+  request.onViewSuccess = cb.onViewSuccess;
+  request.onViewFail = cb.onViewFail;
+  request.onRewardGranted = cb.onRewardGranted;
+  RewardedAds::Show(-1, true, std::move(request));
 }
 
 void BoostersManager::GrantBooster() {

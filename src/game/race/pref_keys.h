@@ -42,5 +42,7 @@ inline std::string ItemKey(std::string_view prefix, int index) { return std::str
 /// How many rewarded ads were watched towards an item ("Skin3_ads"): a key of its own so that
 /// the unlock key keeps its meaning.
 inline std::string ItemAdsKey(std::string_view prefix, int index) { return ItemKey(prefix, index) + "_ads"; }
+/// A level's best finish time in whole milliseconds ("BestTimeMs3"); absent until it is first won.
+inline std::string BestTimeKey(int level) { return "BestTimeMs" + std::to_string(level); }
 
 }  // namespace PrefKeys

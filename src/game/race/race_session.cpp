@@ -1,5 +1,7 @@
 #include "game/race/race_session.h"
 
+#include <cmath>
+
 #include <fmt/format.h>
 
 #include "engine/core/engine.h"
@@ -73,10 +75,31 @@ void RaceSession::Begin(int level) {
 
 void RaceSession::MarkStart(double gameTime) { State().startTime = gameTime; }
 
+double RaceSession::BestTime(const fw::PreferenceStore& prefs, int level) {
+  int ms = prefs.GetInt(PrefKeys::BestTimeKey(level), 0);
+  return ms > 0 ? ms / 1000.0 : -1.0;
+}
+
+double RaceSession::RecordBestTime(fw::PreferenceStore& prefs, int level, double seconds, bool& newBest) {
+  double before = BestTime(prefs, level);
+  newBest = false;
+  if (!(seconds > 0) || level <= 0) return before;
+  // Whole milliseconds, so that what is shown and what is compared are the same number.
+  double ms = std::round(seconds * 1000.0);
+  if (ms > 2e9) return before;
+  if (before < 0 || ms < before * 1000.0 - 0.5) {
+    (void)prefs.SetInt(PrefKeys::BestTimeKey(level), static_cast<int>(ms));
+    newBest = before >= 0;
+  }
+  return before;
+}
+
 void RaceSession::ReportFinish(double gameTime, int rank) {
   SessionState& s = State();
   s.current.finishTime = s.startTime >= 0 ? gameTime - s.startTime : 0;
   s.current.rank = rank;
+  if (fw::Engine* e = fw::Engine::Current())
+    s.current.previousBest = RecordBestTime(e->prefs(), s.current.level, s.current.finishTime, s.current.newBest);
   if (s.listener) s.listener(s.current);
 }
 

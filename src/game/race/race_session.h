@@ -4,7 +4,8 @@
 
 namespace fw {
 class Engine;
-}
+class PreferenceStore;
+}  // namespace fw
 
 /// Who rides an autoplay race: the bot, or a finger that rides as a person does
 /// (HumanLikeRider); that finger may swerve away from the finish object after the line, and
@@ -35,6 +36,10 @@ struct RaceResult {
   double finishTime = 0;    ///< seconds of game time from the tap-to-start to the finish
   int rank = 1;             ///< the player's place at the finish
   int hits = 0;             ///< opponents the player ran into
+  /// The level's best finish time before this race, seconds; < 0 when it had none.
+  double previousBest = -1;
+  /// This race beat the level's earlier best (it is the best now).
+  bool newBest = false;
 
   /// "race result: level 1 | finish 63.48 s | rank 1 | hits 0"
   std::string ToLine() const;
@@ -52,7 +57,14 @@ class RaceSession {
   static void Begin(int level);
   static void MarkStart(double gameTime);
   static void CountHit() { ++Current().hits; }
+  /// Also keeps the level's best finish time in the preference store of the current engine.
   static void ReportFinish(double gameTime, int rank);
+  /// Saves `seconds` as the level's best time if it beats the saved one (or there is none) and
+  /// tells what the best was before: < 0 for none. Times of 0 or less are not race times and
+  /// are not saved.
+  static double RecordBestTime(fw::PreferenceStore& prefs, int level, double seconds, bool& newBest);
+  /// The level's saved best finish time, seconds, or < 0.
+  static double BestTime(const fw::PreferenceStore& prefs, int level);
 
   static RaceResult& Current();
   static double startTime();

@@ -120,6 +120,18 @@ float ForwardCharacterMover::FitDistance(float span, float verticalFovDegrees, f
   return (span * 0.5f) / (aspect * t);
 }
 
+float ForwardCharacterMover::FitFieldOfView(float span, float verticalFovDegrees, float aspect) {
+  // The hands and the handlebar are placed for a landscape phone. On a tall screen a plain
+  // back-off puts the camera far behind the rider: a small handlebar at the top and the frame
+  // running down the screen. Opening the view instead keeps the camera over the bicycle.
+  constexpr float kRigAspect = 16.0f / 9.0f;
+  constexpr float kWidestFov = 90.0f;
+  if (aspect <= 0 || span <= 0 || aspect >= kRigAspect || verticalFovDegrees >= kWidestFov) return verticalFovDegrees;
+  float rigDistance = FitDistance(span, verticalFovDegrees, kRigAspect);
+  float wanted = glm::degrees(2.0f * std::atan((span * 0.5f) / (aspect * rigDistance)));
+  return std::clamp(wanted, verticalFovDegrees, kWidestFov);
+}
+
 void ForwardCharacterMover::Step(float dt, const FingerSample& touch) {
   const float width = static_cast<float>(std::max(1, engine().screen().width));
 
@@ -334,6 +346,7 @@ void ForwardCharacterMover::FitCameraZBetweenLeftRight() {
   glm::vec3 l = left->transform().localPosition(), r = right->transform().localPosition();
   float w = std::abs(r.x - l.x);
   float zc = (l.z + r.z) * 0.5f;
+  cam->fieldOfView = FitFieldOfView(w, cam->fieldOfView, cam->ActualAspect());
   float d = FitDistance(w, cam->fieldOfView, cam->ActualAspect());
   glm::vec3 cp = cam->transform().localPosition();
   fw::Tweens::LocalMove(fw::Ref<fw::GameObject>(cam->gameObject()), glm::vec3(cp.x, cp.y, zc - d), 0.5f)

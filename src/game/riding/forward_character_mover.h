@@ -75,12 +75,16 @@ class ForwardCharacterMover : public fw::Component {
   void Update() override;
   void FixedUpdate() override;
 
-  /// Moves the main camera back along its depth until the span between the left and right
-  /// markers fills its horizontal view.
+  /// Opens the main camera's view for the screen's shape, then moves the camera back along its
+  /// depth until the span between the left and right markers fills its horizontal view.
   void FitCameraZBetweenLeftRight();
   /// The camera depth the fit aims at for a marker span, field of view (vertical, degrees)
   /// and aspect ratio.
   static float FitDistance(float span, float verticalFovDegrees, float aspect);
+  /// The vertical field of view for an aspect ratio: the rig's own on screens as wide as the
+  /// rig was made for (16:9) or wider; on narrower ones, wider, up to 90 degrees, so the
+  /// markers fill the view from nearer the rig's own distance.
+  static float FitFieldOfView(float span, float verticalFovDegrees, float aspect);
   /// The speedometer needle for a speed: +40 degrees at rest to -95 at top speed.
   static float NeedleAngle(float speed, float maxSpeed);
 

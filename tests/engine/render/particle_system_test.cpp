@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <glm/gtc/constants.hpp>
+
 #include "engine/core/random.h"
 #include "engine/render/null_renderer.h"
 #include "engine/render/particle_system.h"
@@ -212,3 +214,72 @@ TEST(ParticleSystem, SceneFieldsTakeRangesAndBursts) {
 }
 
 }  // namespace
+
+namespace {
+bool SameColour(const glm::vec4& a, const glm::vec4& b) { return glm::all(glm::lessThan(glm::abs(a - b), glm::vec4(1e-6f))); }
+}  // namespace
+
+// Confetti: each piece is one colour of the palette and one of the pieces, keeps spinning and
+// tumbling at its own rate, and floats down at the speed that drag and gravity balance at.
+TEST(ParticleSystem, ConfettiPiecesTakeThePaletteSpinTumbleAndFloatDown) {
+  fw::testing::TestContext ctx;
+  ParticleSystem* p = Make(ctx);
+  p->simulationSpace = fw::SimulationSpace::World;
+  p->rateOverTime = 0;
+  p->startSpeed = 0;
+  p->colorPalette = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+  p->pieces = {fw::ParticlePiece::Rectangle, fw::ParticlePiece::Triangle};
+  p->startRotation = {0, 360};
+  p->rotationSpeed = {-200, 200};
+  p->flipSpeed = {1, 2};
+  p->aspect = {1, 3};
+  p->gravityModifier = 0.4f;
+  p->drag = 2.0f;
+  p->Emit(300);
+  int colours[3] = {}, pieces[4] = {};
+  for (const fw::Particle& q : p->particles()) {
+    for (int c = 0; c < 3; ++c) colours[c] += SameColour(q.startColor, p->colorPalette[c]);
+    pieces[static_cast<int>(q.piece)]++;
+    EXPECT_GE(q.aspect, 1.0f);
+    EXPECT_LE(q.aspect, 3.0f);
+  }
+  for (int c : colours) EXPECT_GT(c, 50) << "each colour of the palette is used";
+  EXPECT_EQ(colours[0] + colours[1] + colours[2], 300) << "and only those";
+  EXPECT_EQ(pieces[0] + pieces[2], 0);
+  EXPECT_GT(pieces[1], 100);
+  EXPECT_GT(pieces[3], 100);
+
+  std::vector<fw::Particle> start = p->particles();
+  for (int i = 0; i < 180; ++i) p->Simulate(1.0f / 60.0f);
+  const float terminal = 9.81f * 0.4f / 2.0f;
+  for (size_t i = 0; i < start.size(); ++i) {
+    const fw::Particle &a = start[i], &b = p->particles()[i];
+    EXPECT_NEAR(b.rotation - a.rotation, a.angularVelocity * 3.0f, 1e-3f);
+    EXPECT_NEAR(b.flipPhase - a.flipPhase, a.flipSpeed * 3.0f, 1e-3f);
+    EXPECT_NEAR(b.velocity.y, -terminal, 0.04f * terminal) << "falls at the speed drag allows, not faster";
+  }
+
+  // Drawn for a camera looking down -z: the quad narrows as the piece turns edge-on and darkens
+  // with it, never to nothing; its height is the size times its aspect; the spin turns both.
+  fw::Particle q = start[0];
+  q.rotation = 0;
+  q.aspect = 2;
+  q.flipSpeed = 1;
+  const glm::vec3 right(1, 0, 0), up(0, 1, 0);
+  struct Turn {
+    float phase, width, shade;
+  } turns[] = {{0, 1, 1}, {glm::pi<float>() / 3, 0.5f, 0.775f}, {glm::half_pi<float>(), 0.12f, 0.55f}};
+  for (const Turn& t : turns) {
+    q.flipPhase = t.phase;
+    fw::ParticleQuad quad = p->QuadOf(q, right, up);
+    float half = p->SizeOf(q) * 0.5f;
+    EXPECT_NEAR(glm::length(quad.ax), half * t.width, 1e-4f) << t.phase;
+    EXPECT_NEAR(glm::length(quad.ay), half * 2, 1e-4f);
+    EXPECT_NEAR(quad.shade, t.shade, 1e-4f);
+  }
+  q.flipPhase = 0;
+  q.rotation = glm::half_pi<float>();
+  fw::ParticleQuad turned = p->QuadOf(q, right, up);
+  EXPECT_NEAR(turned.ax.y, p->SizeOf(q) * 0.5f, 1e-4f);
+  EXPECT_NEAR(turned.ay.x, -p->SizeOf(q), 1e-4f);
+}

@@ -26,6 +26,10 @@ class ScriptedRewardedAds : public RewardedAds {
   void ShowRewarded(int adIndex, bool reload, RewardedAdCallbacks callbacks) override {
     requests.push_back({adIndex, reload, std::move(callbacks)});
   }
+  bool CanShowRewarded() const override { return available; }
+  /// Whether an ad is loaded: without one a request is still taken and never answered, as a
+  /// network with nothing to show does.
+  bool available = true;
   /// The ad was shown and its reward granted.
   void Grant(size_t i = 0) {
     auto& c = requests.at(i).callbacks;
@@ -50,7 +54,7 @@ class InstantRewardedAds : public ScriptedRewardedAds {
  public:
   void ShowRewarded(int adIndex, bool reload, RewardedAdCallbacks callbacks) override {
     ScriptedRewardedAds::ShowRewarded(adIndex, reload, std::move(callbacks));
-    Grant(requests.size() - 1);
+    if (available) Grant(requests.size() - 1);
   }
 };
 

@@ -231,6 +231,32 @@ TEST(WinItemReward, TheBarFillsInThirdsAndCompletesEveryThirdLevel) {
   EXPECT_EQ(WinItemReward::ProgressLabel(1.0f), "100%");
 }
 
+// The percent is read off the bar as it fills: 00% through the delay, the bar's own share while
+// it moves, and the won third only once the bar stands there.
+TEST(WinItemReward, ThePercentFollowsTheBarAsItFills) {
+  FrontendRun run({{"Level", 3}});
+  json doc = SelectionScene();
+  doc["objects"].push_back(TextObj("percent"));
+  doc["objects"].push_back({{"id", "bar"}, {"name", "bar"}, {"components", {{{"type", "Image"}, {"fillAmount", 0}}}}});
+  doc["objects"].push_back({{"name", "Reward"},
+                            {"active", false},
+                            {"components", {{{"type", "WinItemReward"}, {"progressText", "percent"}, {"itemProgressFill", "bar"}}}}});
+  run.Load(doc);
+  run.ctx().Frame();
+  auto* bar = run.Get<fw::ui::Image>("bar");
+  run.Obj("Reward")->SetActive(true);
+  EXPECT_EQ(TextOf(run, "percent"), "00%");
+  bool sawBetween = false;
+  for (int frame = 0; frame < 4 * 60; ++frame) {
+    run.ctx().Frame();
+    ASSERT_EQ(TextOf(run, "percent"), WinItemReward::ProgressLabel(bar->fillAmount)) << "frame " << frame;
+    sawBetween = sawBetween || (bar->fillAmount > 0.1f && bar->fillAmount < 0.55f);
+  }
+  EXPECT_TRUE(sawBetween);
+  EXPECT_FLOAT_EQ(bar->fillAmount, 2 / 3.0f);
+  EXPECT_EQ(TextOf(run, "percent"), "67%");
+}
+
 TEST(WinItemReward, TheCompletedItemIsGrantedOnceAndTheNextOneDrawn) {
   FrontendRun run({{"Level", 4}});
   json doc = SelectionScene();

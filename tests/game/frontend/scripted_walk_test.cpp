@@ -88,12 +88,14 @@ TEST(ScriptedWalk, MenuShopRaceWinDoubleCoinsAndTheNextLevel) {
   EXPECT_EQ(TextOf(run, "Percent"), "33%");
   ASSERT_TRUE(run.Tap("Continue"));
   ASSERT_TRUE(run.Shown("Win"));
-  EXPECT_EQ(TextOf(run, "Win Coins"), "50");
+  EXPECT_EQ(TextOf(run, "Win Coins"), "+50");  // what the race earned
 
+  // The bot may have asked for the sprint booster's ad on the way: count from here.
+  size_t asked = run.ads().requests.size();
   ASSERT_TRUE(run.Tap("Double Coins"));
-  EXPECT_EQ(run.ads().requests.size(), 1u);
+  EXPECT_EQ(run.ads().requests.size(), asked + 1);
   EXPECT_EQ(run.Pref("Cash"), 100);  // in the store before the next frame
-  EXPECT_EQ(TextOf(run, "Win Coins"), "100");
+  EXPECT_EQ(TextOf(run, "Win Coins"), "+100");
 
   ASSERT_TRUE(run.Tap("Continue"));
   run.Frames(3);  // the game scene is loaded again
@@ -247,7 +249,10 @@ TEST(ScriptedWalk, ScreenshotsOfEveryScreen) {
     run.Frames(45);  // the panel tweens run on real time, so also on the pause panel
     run.Screenshot(std::string(dir) + "/" + tag + "_" + name + ".png");
   };
-  WalkRun run({.width = w, .height = h, .window = true, .prefs = kEarned});
+  // A best time of ten minutes for level 1: the race of the walk beats it.
+  auto prefs = kEarned;
+  prefs.emplace_back("BestTimeMs1", 600000);
+  WalkRun run({.width = w, .height = h, .window = true, .prefs = prefs});
   shot(run, "01_menu");
   run.Tap("Shop Button");
   shot(run, "02_shop_bicycles");
@@ -276,11 +281,17 @@ TEST(ScriptedWalk, ScreenshotsOfEveryScreen) {
   // headless walk rides it).
   GameManager::instance->FinishLine();
   GameManager::instance->Finish();
+  run.Frames(20);
+  run.Screenshot(std::string(dir) + "/" + tag + "_09a_confetti.png");
+  run.Frames(40);
+  run.Screenshot(std::string(dir) + "/" + tag + "_09b_confetti_falling.png");
   UIManager::instance->SkinUnlock();
   run.Frames(200);
   shot(run, "09_skin_unlock");
   run.Tap("Continue");
   shot(run, "10_win");
+  run.Tap("Double Coins");
+  shot(run, "10b_win_double_coins");
   UIManager* ui = UIManager::instance.Get();
   ui->LoseScreen();
   shot(run, "11_lose");

@@ -65,6 +65,27 @@ TEST(AiBrainPlacement, AnEmptyEntryKeepsItsSlotInTheSpacing) {
   EXPECT_TRUE(ctx.log().Contains("splineFollowers 1set at distance"));
 }
 
+TEST(AiBrainPlacement, ARiderAtTheStartLineInThePlayersLaneStartsClearAhead) {
+  fw::testing::TestContext ctx;
+  auto* main = Straight(ctx, "main", glm::vec3(0), glm::vec3(0, 0, 1), 11, 100.0f);
+  auto* brain = ctx.SpawnWith<AiBrain>("brain");
+  brain->splineComputer = main;
+  const float offsets[] = {0.2f, -0.1f, 0.3f};
+  for (float x : offsets) {
+    brain->splineFollowers.push_back(Follower(ctx, nullptr));
+    brain->splineFollowers.back()->SetSpline(main);
+    brain->splineFollowers.back()->SetMotionOffset(glm::vec2(x, 0));
+  }
+  brain->AiRandomZOffset();
+  // The first stands by the start line (within the jitter) in the player's lane, so it starts
+  // clear ahead of the player's bicycle, in its lane.
+  EXPECT_GE(main->DistanceAtPercent(brain->splineFollowers[0]->GetPercent()), 2.5);
+  EXPECT_FLOAT_EQ(brain->splineFollowers[0]->motionOffset.x, 0.2f);
+  // The others are far ahead: where they were put across the track stays.
+  EXPECT_FLOAT_EQ(brain->splineFollowers[1]->motionOffset.x, -0.1f);
+  EXPECT_FLOAT_EQ(brain->splineFollowers[2]->motionOffset.x, 0.3f);
+}
+
 struct RankCase {
   const char* name;
   std::vector<std::optional<double>> riders;  // percents; nullopt: an empty entry

@@ -332,6 +332,36 @@ TEST_F(MoverTest, TheCameraBacksOffUntilTheMarkersSpanItsView) {
   EXPECT_NEAR(after.y, before.y, 1e-4f) << before.y;
 }
 
+TEST(MoverCameraFit, ATallScreenOpensTheViewInsteadOfBackingFarAway) {
+  const float span = 1.24f;
+  const float rigDistance = ForwardCharacterMover::FitDistance(span, 60.0f, 16.0f / 9.0f);
+  struct Case {
+    float aspect, fov;
+  };
+  // Landscape and wider keep the rig's view; a 3:2 screen opens it part way; phones held
+  // upright reach the widest view.
+  const Case cases[] = {{16.0f / 9.0f, 60.0f}, {21.0f / 9.0f, 60.0f}, {1.5f, -1}, {1080.0f / 2400.0f, 90.0f}, {720.0f / 1520.0f, 90.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.aspect);
+    float fov = ForwardCharacterMover::FitFieldOfView(span, 60.0f, c.aspect);
+    if (c.fov > 0) {
+      EXPECT_NEAR(fov, c.fov, 1e-3f);
+    } else {
+      EXPECT_TRUE(fov > 60.0f && fov < 90.0f) << fov;
+    }
+    float d = ForwardCharacterMover::FitDistance(span, fov, c.aspect);
+    // A narrower screen never brings the camera nearer than the rig's own distance; upright, it
+    // stays well under the 4x of a plain back-off.
+    if (c.aspect < 16.0f / 9.0f) {
+      EXPECT_GE(d, rigDistance - 1e-4f);
+    }
+    if (c.aspect < 0.5f) {
+      EXPECT_LT(d, 2.5f * rigDistance);
+    }
+  }
+  EXPECT_FLOAT_EQ(ForwardCharacterMover::FitFieldOfView(span, 60.0f, 0.0f), 60.0f);
+}
+
 TEST(MoverFrameRate, TheDistanceRiddenDoesNotDependOnTheFrameRate) {
   TempAssets assets;
   assets.Level(1);
