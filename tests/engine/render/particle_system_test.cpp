@@ -222,7 +222,7 @@ bool SameColour(const glm::vec4& a, const glm::vec4& b) { return glm::all(glm::l
 // Confetti: each piece is one colour of the palette and one of the pieces, keeps spinning and
 // tumbling at its own rate, and floats down at the speed that drag and gravity balance at.
 TEST(ParticleSystem, ConfettiPiecesTakeThePaletteSpinTumbleAndFloatDown) {
-  fw::testing::TestContext ctx;
+  Watched ctx;
   ParticleSystem* p = Make(ctx);
   p->simulationSpace = fw::SimulationSpace::World;
   p->rateOverTime = 0;
