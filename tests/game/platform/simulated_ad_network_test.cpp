@@ -309,6 +309,8 @@ TEST(SimulatedAdNetworkTest, AnsweringInTheTickGivesTheSameFramesForTheSameSeedO
         });
       sdk->Tick(frame / 60.0);
     }
+    // As the game does at quit: answers still due hold the SDK, which holds the network.
+    sdk->network()->Shutdown();
     EXPECT_FALSE(offThread);
     return trace;
   };
