@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,19 @@ namespace race_test {
 // it pointing nowhere from where the tests run.
 fs::path FixtureDir() { return fs::path(FW_TEST_SOURCE_DIR) / "game" / "race" / "fixtures"; }
 fs::path AssetsDir() { return fs::path(FW_ASSETS_DIR); }
+
+std::vector<int> AuthoredLevels() {
+  std::vector<int> levels;
+  std::regex name(R"(lvl(\d+)\.json)");
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(AssetsDir() / "Levels", ec)) {
+    std::smatch m;
+    std::string file = entry.path().filename().string();
+    if (std::regex_match(file, m, name)) levels.push_back(std::stoi(m[1]));
+  }
+  std::sort(levels.begin(), levels.end());
+  return levels;
+}
 
 TempAssets::TempAssets() {
   static int counter = 0;

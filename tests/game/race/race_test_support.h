@@ -24,6 +24,8 @@ namespace fs = std::filesystem;
 fs::path FixtureDir();
 /// The game's assets folder.
 fs::path AssetsDir();
+/// The numbers of the levels shipped in the assets folder (Levels/lvlN.json), ascending.
+std::vector<int> AuthoredLevels();
 
 /// A temporary assets folder: the real scenes, materials and UI linked in, levels and bicycles
 /// copied from fixtures as asked. Removed at destruction.

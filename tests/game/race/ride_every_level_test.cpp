@@ -17,18 +17,7 @@ using race_test::TempAssets;
 
 namespace {
 
-std::vector<int> AuthoredLevels() {
-  std::vector<int> levels;
-  std::regex name(R"(lvl(\d+)\.json)");
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(race_test::AssetsDir() / "Levels", ec)) {
-    std::smatch m;
-    std::string file = entry.path().filename().string();
-    if (std::regex_match(file, m, name)) levels.push_back(std::stoi(m[1]));
-  }
-  std::sort(levels.begin(), levels.end());
-  return levels;
-}
+using race_test::AuthoredLevels;
 
 // One case per level, so the levels ride in parallel and a failure names its level.
 class RideEveryLevelTest : public ::testing::TestWithParam<int> {};
