@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the computer riders under assets/Opponents/: one rider prefab per bicycle (the
 bicycle body of Cycles/Bmx<k> with a rider skin of another colour), one rag-doll prefab per
-rider colour, and Field.json, the field of riders with its AiBrain.
+rider colour, and Field.json, the field of riders with its AiBrain; and the ghost of the
+player's best run (assets/Ghost/Rider.json with Materials/Ghost.json), the same body drawn
+see-through in one tint, with nothing that collides or counts in the race.
 
 Run from the repository root: python3 tools/opponents_gen.py
 """
@@ -145,7 +147,44 @@ def field():
     }
 
 
+GHOST_LAYER = 10  # a layer of its own: 8 is knocked riders, 9 ramps
+# A cold pale cyan no rider skin wears, half see-through: it reads as a ghost, not an opponent.
+GHOST_MATERIAL = {"shader": "SimpleLit", "color": [0.55, 0.92, 1.0, 0.5], "transparent": True}
+
+
+def looks_only(node):
+    """A copy of a prefab node with its mesh renderers alone, in the ghost's material."""
+    out = {"name": node["name"], "layer": GHOST_LAYER}
+    for key in ("position", "rotation", "scale"):
+        if key in node:
+            out[key] = node[key]
+    comps = [{"type": "MeshRenderer", "mesh": c["mesh"], "material": "Materials/Ghost",
+              "castShadows": False, "receiveShadows": False}
+             for c in node.get("components", []) if c["type"] == "MeshRenderer"]
+    if comps:
+        out["components"] = comps
+    children = [looks_only(c) for c in node.get("children", [])]
+    if children:
+        out["children"] = children
+    return out
+
+
+def ghost():
+    # The root takes the recorded pose; its first child leans into the turns.
+    body = looks_only(bicycle_body(1))
+    figure = looks_only(rider_figure(1))
+    return {"name": "Ghost Rider", "layer": GHOST_LAYER,
+            "children": [{"name": "Lean", "layer": GHOST_LAYER, "children": [body, figure]}]}
+
+
 def main():
+    os.makedirs(os.path.join(ASSETS, "Ghost"), exist_ok=True)
+    with open(os.path.join(ASSETS, "Ghost", "Rider.json"), "w") as f:
+        json.dump(ghost(), f, indent=1)
+        f.write("\n")
+    with open(os.path.join(ASSETS, "Materials", "Ghost.json"), "w") as f:
+        json.dump(GHOST_MATERIAL, f, indent=1)
+        f.write("\n")
     os.makedirs(OUT, exist_ok=True)
     for k in range(1, RIDERS + 1):
         write(f"Rider{k}.json", rider(k))

@@ -23,6 +23,7 @@
 #include "game/frontend/shop_manager.h"
 #include "game/opponents/ai_brain.h"
 #include "game/race/boosters_manager.h"
+#include "game/race/ghost_race.h"
 #include "game/race/item_tag.h"
 #include "game/race/level_data.h"
 #include "game/race/player_data.h"
@@ -432,6 +433,7 @@ void GameManager::Finish() {
   AllowPlayerControll = false;
   gameStart = false;
   RaceSession::ReportFinish(time().time, PlayerRank());
+  if (GhostRace* ghost = GhostRace::instance.Get()) ghost->RaceFinished(RaceSession::Current().finishTime);
 }
 
 int GameManager::PlayerRank() const {

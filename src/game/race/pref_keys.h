@@ -32,6 +32,7 @@ inline constexpr int WinItemIndexDefault = 0;
 inline constexpr std::string_view Music = "Music";                  // switches default 1 (on)
 inline constexpr std::string_view Sfx = "Sfx";
 inline constexpr std::string_view Haptic = "Haptic";
+inline constexpr std::string_view Ghost = "Ghost";                  // the ghost of the best run
 inline constexpr int SwitchDefault = 1;
 inline constexpr std::string_view Stars = "stars";                  // rate-us stars, default 0
 inline constexpr int StarsDefault = 0;
