@@ -18,6 +18,7 @@
 #include "game/race/game_manager.h"
 #include "game/race/ghost_race.h"
 #include "game/race/ghost_run.h"
+#include "game/race/item_tag.h"
 #include "game/race/level_data.h"
 #include "game/race/pref_keys.h"
 #include "game/race/race_session.h"
@@ -118,8 +119,10 @@ TEST_F(GhostRaceTest, TheRecordedRaceIsKeptAndRidesAgainOnItsClock) {
   ASSERT_TRUE(ghost && ghost->riding());
   fw::GameObject* rider = ghost->ghostObject();
   ASSERT_NE(rider, nullptr);
-  // Looks only: nothing of it collides, and it is on its own layer.
+  // Looks only: nothing of it collides or carries a tag the field and the rank count, and it
+  // is on its own layer.
   EXPECT_TRUE(rider->GetComponentsInChildren<fw::Collider>(true).empty());
+  EXPECT_TRUE(rider->GetComponentsInChildren<ItemTag>(true).empty());
   EXPECT_EQ(rider->layer(), GhostRace::kGhostLayer);
 
   // The player stands at the start; the ghost rides the recorded race to the finish.
