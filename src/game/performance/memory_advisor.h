@@ -40,7 +40,7 @@ class MemoryAdvisor : public fw::Component {
     Token m_next = 1;
   };
 
-  static inline MemoryStateChangedEvent onMemoryStateChanged;
+  static MemoryStateChangedEvent onMemoryStateChanged;
   static constexpr double CRITICAL_HEAP = 0.2;
   static constexpr int64_t CRITICAL_RAM_MB = 400;
   static constexpr double NEAR_CRITICAL_HEAP = 0.3;
