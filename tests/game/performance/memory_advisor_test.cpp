@@ -94,6 +94,8 @@ TEST(MemoryAdvisor, OneEventPerChangeOverAScriptedRun) {
   phone["script"] = json::array({{{"at", 2.5}, {"availMemMB", 450}},
                                  {{"at", 7.5}, {"availMemMB", 300}},
                                  {{"at", 12.5}, {"availMemMB", 350}},
+                                 {{"at", 15.5}, {"availMemMB", 1500}},  // between two checks: never seen
+                                 {{"at", 16.5}, {"availMemMB", 350}},
                                  {{"at", 17.5}, {"availMemMB", 1000}},
                                  {{"at", 22.5}, {"availMemMB", 1100}},
                                  {{"at", 27.5}, {"availMemMB", 320}}});
