@@ -38,6 +38,7 @@ fw::Routine FPSDropHandler::Watch() {
   while (true) {
     int fps = SampleFPS();
     if (fps <= dropThreshold && !objectsDisabled) {
+      fw::Log::Debug("[FPSDropHandler] {} fps: {} objects off, far clip {}", fps, targetObject.size(), kDropFarClip);
       SetTargetsActive(false);
       SetFarClip(kDropFarClip);
       consecutiveGoodFPS = 0;
@@ -55,6 +56,7 @@ fw::Routine FPSDropHandler::RecoveryWatch() {
     if (fps >= improvementThreshold) {
       ++consecutiveGoodFPS;
       if (consecutiveGoodFPS >= requiredGoodFPS) {
+        fw::Log::Debug("[FPSDropHandler] {} good samples: objects back on, far clip {}", consecutiveGoodFPS, kRecoveredFarClip);
         SetTargetsActive(true);
         SetFarClip(kRecoveredFarClip);
         consecutiveGoodFPS = 0;
