@@ -46,6 +46,19 @@ def v3(p, f=r2):
     return [f(p[0]), f(p[1]), f(p[2])]
 
 
+# What the low-memory density rules thin (by prefab name): trees and bushes, and the smaller
+# props. Houses, towers, patches and the horizon are left to other rules.
+TREE_PREFIXES = ("Tree", "Pine", "Bush", "Cactus", "DeadTree")
+PROP_PREFIXES = ("Rock", "Flowers", "Snowman", "Fence", "Hill")
+
+
+def spread(items):
+    """Orders a list so that every leading part of it is spread over the whole: the density
+    rules show the first entries of a list, and those must not all stand by the start."""
+    golden = 0.6180339887498949
+    return [items[i] for i in sorted(range(len(items)), key=lambda i: ((i * golden) % 1.0, i))]
+
+
 class Options:
     """Switches for engine features the content leans on."""
     static_key = "isStatic"  # MeshRenderer field that hands scenery that never moves to the static batcher
@@ -187,6 +200,10 @@ class Builder:
         self.theme = recipe["theme"]
         self.rng = Rng(recipe["seed"])
         self.obstacle_points = []  # (x, z, radius) kept clear of scenery
+        self.fans = []        # ids of the spectators, the level's companions
+        self.trees = []       # ids of the trees the density rules thin, spread order
+        self.small_props = []  # the same for the smaller props
+        self.far_props = []   # horizon shapes without colliders, switched off when frames drop
 
     def prop(self, name, pos, yaw=0.0, scale=1.0, static=True):
         o = {"prefab": f"Props/{self.theme}/{name}", "position": v3(pos, r1)}
@@ -267,7 +284,7 @@ class Builder:
                  "FinishLine": "finishLine"}
         if rec.get("weather"):
             level["weatherPartcles"] = f"Weather/{rec['weather']}"
-        return {"name": f"Level {self.n}", "components": [level, self.pace()], "children": children}, {
+        return {"name": f"Level {self.n}", "components": [level, self.pace()] + self.density(), "children": children}, {
             "length": round(L), "forks": len(forks), "branches": len(parts)}
 
     def pace(self):
@@ -276,6 +293,22 @@ class Builder:
         pace = {key: r1(PACE_EASY[key] + (PACE_HARD[key] - PACE_EASY[key]) * k) for key in PACE_EASY}
         pace.update(self.recipe.get("pace", {}))
         return {"type": "OpponentPace", **pace}
+
+    def density(self):
+        """The low-spec rules: thinning by device memory, and what a frame-rate drop switches off
+        (crowds, confetti, the horizon; none of them has a collider, so riding never changes)."""
+        crowds = [f"crowd{k + 1}" for k in range(2)] + ["crowdFinish"]
+        start_fans = [f for f in self.fans if f.startswith("fanStart")]
+        return [
+            {"type": "LowSpecEnvironmentManager", "Trees": self.trees, "Props": self.small_props},
+            {"type": "LowSpecCompanionManager", "companions": self.fans},
+            {"type": "FPSDropHandler", "targetObject": crowds + start_fans + ["confetti1", "confetti2"] + self.far_props},
+        ]
+
+    def fan(self, o, where):
+        fid = f"fan{where}{sum(1 for f in self.fans if f.startswith('fan' + where)) + 1}"
+        self.fans.append(fid)
+        return {"id": fid, **o}
 
     # --- pieces ----------------------------------------------------------------------------
     def road(self, name, oid, pts3, width, material):
@@ -346,7 +379,7 @@ class Builder:
             self.mesh("ArchStart")]})
         for s in (-1, 1):
             p, y = self.on_main(31, s * 9.5)
-            kids.append(self.prop("Crowd", p, y - 90, static=False))
+            kids.append(self.fan(self.prop("Crowd", p, y - 90, static=False), "Start"))
             self.obstacle_points.append((p[0], p[2], 4))
         return {"name": "Start", "children": kids}
 
@@ -450,7 +483,7 @@ class Builder:
                 for row in range(2):
                     p, y = self.on_main(d + row * 5 - 2.5, s * (9.5 + row * 1.4))
                     self.obstacle_points.append((p[0], p[2], 4))
-                    crowd.append(self.prop("Crowd", p, y - 90, static=False))
+                    crowd.append(self.fan(self.prop("Crowd", p, y - 90, static=False), f"Cp{k + 1}_"))
             cheer = {"type": "TweenAnimation", "tweenId": "Cheer", "kind": "localMove", "relative": True,
                      "endValue": [0, 0.22, 0], "duration": 0.32, "loops": -1, "loopType": 1, "ease": "InOutSine",
                      "autoPlay": False}
@@ -485,7 +518,7 @@ class Builder:
             for row in range(3):
                 p, y = self.on_main(L - 76 + row * 6, s * (9.5 + (row % 2) * 1.2))
                 self.obstacle_points.append((p[0], p[2], 4))
-                crowd.append(self.prop("Crowd", p, y - 90, static=False))
+                crowd.append(self.fan(self.prop("Crowd", p, y - 90, static=False), "Finish"))
         cheer = {"type": "TweenAnimation", "tweenId": "Cheer", "kind": "localMove", "relative": True,
                  "endValue": [0, 0.22, 0], "duration": 0.3, "loops": -1, "loopType": 1, "ease": "InOutSine"}
         gpos, gyaw = self.on_main(L - 40, 0, 1.0)
@@ -494,7 +527,7 @@ class Builder:
             {"type": "BoxCollider", "size": [2, 2, 2]},
             {"type": "Rigidbody", "mass": 40, "useGravity": False, "constraints": 126},
             {"type": "ItemTag", "itemType": FINISH}]}
-        return {"name": "Finish Area", "children": [line, finish, {"name": "Finish Crowd", "components": [cheer],
+        return {"name": "Finish Area", "children": [line, finish, {"id": "crowdFinish", "name": "Finish Crowd", "components": [cheer],
                                                                    "children": crowd}]}
 
     def ground(self):
@@ -581,6 +614,7 @@ class Builder:
                                           (sc, 1, sc * rng.uniform(0.5, 1.0))))
             d += rng.uniform(45, 80)
         # Houses facing the main road
+        houses = 0
         d = 150.0
         while d < L - 100:
             if rng.chance(0.55):
@@ -589,7 +623,11 @@ class Builder:
                 name = rng.choice(flora["houses"])
                 off = ROAD_WIDTH / 2 + rng.uniform(13, 22)
                 pos = (p[0] + r[0] * s * off, 0, p[2] + r[1] * s * off)
-                put(name, pos, yaw_of(t) + (90 if s > 0 else -90), 1.0, big.get(name, 5), 4)
+                if put(name, pos, yaw_of(t) + (90 if s > 0 else -90), 1.0, big.get(name, 5), 4):
+                    houses += 1
+                    if houses % 2 == 0:
+                        # The heaviest props; a low-memory phone is better off without half of them.
+                        kids[-1]["components"] = [{"type": "Optimizer"}]
             d += rng.uniform(110, 220)
         # Fence runs
         if flora["fence"] > 0:
@@ -610,6 +648,7 @@ class Builder:
                     d += run * 12.3
                 d += rng.uniform(60, 160)
         # The horizon: mountains or skylines well past the riding area
+        horizon_from = len(kids)
         horizon = flora["horizon"]
         d = 0.0
         while d < self.main.length:
@@ -632,7 +671,25 @@ class Builder:
                         placed.append((pos[0], pos[2], 30))
                         kids.append(self.prop(name, pos, rng.uniform(0, 360), sc))
             d += rng.uniform(70, 110)
+        self.density_lists(kids, horizon_from)
         return {"name": "Scenery", "children": kids}
+
+    def density_lists(self, kids, horizon_from):
+        trees, small, far = [], [], []
+        for i, o in enumerate(kids):
+            name = o["prefab"].rsplit("/", 1)[1]
+            if i >= horizon_from:
+                if not name.startswith("Tower"):
+                    far.append(i)
+            elif "components" not in o and name.startswith(TREE_PREFIXES):
+                trees.append(i)
+            elif "components" not in o and name.startswith(PROP_PREFIXES):
+                small.append(i)
+        for prefix, indices, out in (("tree", trees, self.trees), ("prop", small, self.small_props),
+                                     ("far", far, self.far_props)):
+            for k, i in enumerate(indices):
+                kids[i] = {"id": f"{prefix}{k + 1}", **kids[i]}
+            out.extend(spread([kids[i]["id"] for i in indices]))
 
     def lamps(self, L):
         kids = []

@@ -66,7 +66,7 @@ void CameraBrain::Apply(const CameraState& s) {
   if (Camera* cam = GetComponent<Camera>()) {
     cam->fieldOfView = s.fieldOfView;
     cam->nearClipPlane = s.nearClipPlane;
-    cam->farClipPlane = s.farClipPlane;
+    cam->farClipPlane = farClipPlaneOverride.value_or(s.farClipPlane);
   }
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <optional>
+
 #include "engine/camera/camera_state.h"
 #include "engine/camera/virtual_camera.h"
 #include "engine/core/component.h"
@@ -21,6 +23,9 @@ class CameraBrain : public Component {
   float blendTime = 2;
   /// Blends use unscaled time, so a paused game still finishes its camera cuts.
   bool ignoreTimeScale = false;
+  /// Set: the far clip plane handed to the camera, whatever the live lens says (a watchdog that
+  /// shortens the view on a struggling device). Unset: the lens's own.
+  std::optional<float> farClipPlaneOverride;
 
   void LateUpdate() override;
 

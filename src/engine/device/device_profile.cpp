@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "engine/assets/asset_store.h"
+#include "engine/core/log.h"
 
 namespace fw {
 namespace {
@@ -235,14 +236,22 @@ DeviceProfile Read(const json& doc, const std::string& file) {
   CheckState(p.initial, ap);
 
   if (auto it = doc.find("script"); it != doc.end()) {
-    if (!it->is_array()) Fail("script", fmt::format("expected an array, got {}", it->type_name()));
-    for (size_t i = 0; i < it->size(); ++i) p.script.push_back(ReadChange((*it)[i], fmt::format("script[{}]", i)));
-    std::stable_sort(p.script.begin(), p.script.end(), [](auto& x, auto& y) { return x.at < y.at; });
-    // Every state the run will pass through must be one a phone could report.
-    DeviceState s = p.initial;
-    for (const DeviceChange& c : p.script) {
-      c.ApplyTo(s);
-      CheckState(s, fmt::format("script (at {} s): ", c.at));
+    // The phone itself is sound; a script that cannot be played leaves it at its static figures
+    // for the whole run rather than losing the phone.
+    try {
+      if (!it->is_array()) Fail("script", fmt::format("expected an array, got {}", it->type_name()));
+      for (size_t i = 0; i < it->size(); ++i) p.script.push_back(ReadChange((*it)[i], fmt::format("script[{}]", i)));
+      std::stable_sort(p.script.begin(), p.script.end(), [](auto& x, auto& y) { return x.at < y.at; });
+      // Every state the run will pass through must be one a phone could report.
+      DeviceState s = p.initial;
+      for (const DeviceChange& c : p.script) {
+        c.ApplyTo(s);
+        CheckState(s, fmt::format("script (at {} s): ", c.at));
+      }
+    } catch (const ProfileError& e) {
+      Log::Warning("device profile {}: key '{}': {}; the script is ignored and the figures stay as the profile states them",
+                   file, e.key, e.what);
+      p.script.clear();
     }
   }
   return p;

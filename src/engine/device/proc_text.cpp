@@ -96,6 +96,23 @@ NetworkReachability ParseRouteTable(std::string_view text) {
   return best;
 }
 
+std::optional<int64_t> ParseStatmResidentPages(std::string_view text) {
+  int64_t figures[2] = {0, 0};
+  size_t pos = 0;
+  for (int64_t& figure : figures) {
+    while (pos < text.size() && text[pos] == ' ') ++pos;
+    size_t start = pos;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+      if (pos - start > 15) return std::nullopt;
+      figure = figure * 10 + (text[pos] - '0');
+      ++pos;
+    }
+    if (pos == start) return std::nullopt;
+    if (pos < text.size() && text[pos] != ' ' && text[pos] != '\n') return std::nullopt;
+  }
+  return figures[1];
+}
+
 std::optional<std::string> ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;

@@ -26,6 +26,10 @@ struct Cpuinfo {
 
 Cpuinfo ParseCpuinfo(std::string_view text);
 
+/// The resident set size in pages: the second figure of /proc/self/statm. Empty when the text
+/// does not start with two whole numbers.
+std::optional<int64_t> ParseStatmResidentPages(std::string_view text);
+
 /// Reachability from /proc/net/route: a default route that is up means a network; one through a
 /// cellular modem interface (wwan*, rmnet*, ccmni*) counts as carrier data.
 NetworkReachability ParseRouteTable(std::string_view text);

@@ -1,5 +1,6 @@
 #include "engine/device/system_info.h"
 
+#include <algorithm>
 #include <thread>
 
 #include <fmt/format.h>
@@ -123,6 +124,29 @@ Result<std::string> SystemInfo::ReadSystemFile(const std::string& path) const {
   auto text = proc::ReadWholeFile(path);
   if (!text) return MakeError(fmt::format("{}: cannot be read", path));
   return *text;
+}
+
+int64_t SystemInfo::DesktopHeapBudget(int64_t totalRamBytes) {
+  // A desktop process has no fixed heap limit; a quarter of the RAM is what one game may fairly
+  // hold before the machine starts to page, within bounds that keep tiny and huge machines sane.
+  return std::clamp<int64_t>(totalRamBytes / 4, 1024 * kBytesPerMB, 4096 * kBytesPerMB);
+}
+
+std::optional<DeviceState> SystemInfo::ProbeMachineMemory() {
+  auto meminfoText = proc::ReadWholeFile("/proc/meminfo");
+  auto statmText = proc::ReadWholeFile("/proc/self/statm");
+  if (!meminfoText || !statmText) return std::nullopt;
+  auto meminfo = proc::ParseMeminfo(*meminfoText);
+  auto residentPages = proc::ParseStatmResidentPages(*statmText);
+  long pageSize = sysconf(_SC_PAGE_SIZE);
+  if (!meminfo || !residentPages || pageSize <= 0) return std::nullopt;
+  DeviceState s;
+  s.totalMem = meminfo->totalKB * 1024;
+  s.availMem = meminfo->availableKB * 1024;
+  s.heap.maxBytes = DesktopHeapBudget(s.totalMem);
+  s.heap.totalBytes = *residentPages * pageSize;
+  s.heap.freeBytes = 0;
+  return s;
 }
 
 DeviceValues SystemInfo::ProbeMachine() {

@@ -103,6 +103,14 @@ class SystemInfo final : public EngineSystem {
   /// This machine's figures from /proc (and /sys for the top processor frequency).
   static DeviceValues ProbeMachine();
 
+  /// This machine's memory now, in the shape a phone reports it: totalMem / availMem from
+  /// /proc/meminfo (MemTotal, MemAvailable); the "heap" is the process: maxBytes a budget of a
+  /// quarter of the machine's RAM, clamped to 1..4 GB, totalBytes the resident size from
+  /// /proc/self/statm, freeBytes 0 (so used = resident). Empty when /proc cannot be read.
+  static std::optional<DeviceState> ProbeMachineMemory();
+  /// The budget ProbeMachineMemory reports as the heap maximum for a machine of totalRamBytes.
+  static int64_t DesktopHeapBudget(int64_t totalRamBytes);
+
  private:
   void ApplyDueChanges() const;
   void RefreshRoute() const;

@@ -144,10 +144,6 @@ TEST(DeviceProfiles, MalformedProfilesNameTheKey) {
       {"misspelt key", [](json& j) { j["android"]["memoryInfo"]["availMemMb"] = 300; }, "'android.memoryInfo.availMemMb': unknown key"},
       {"heap does not add up", [](json& j) { j["android"]["heap"]["freeMB"] = 100; }, "'android.heap': freeMB must not exceed totalMB"},
       {"unknown reachability", [](json& j) { j["reachability"] = "Wifi"; }, "'reachability': 'Wifi' is none of"},
-      {"script step without change", [](json& j) { j["script"] = json::array({{{"at", 5}}}); }, "'script[0]': changes nothing"},
-      {"script step misspelt", [](json& j) { j["script"] = json::array({{{"at", 5}, {"availMB", 300}}}); }, "'script[0].availMB': unknown key"},
-      {"script reaches an impossible state", [](json& j) { j["script"] = json::array({{{"at", 5}, {"availMemMB", 4096}}}); },
-       "'script (at 5 s): memoryInfo': availMemMB must not exceed totalMemMB"},
       {"failure not a name", [](json& j) { j["android"]["fail"] = {{"android.os.Build.BOARD", 3}}; },
        "'android.fail.android.os.Build.BOARD': expected an exception class name"},
       {"cpuinfo line not text", [](json& j) { j["android"]["cpuinfo"] = json::array({"processor\t: 0", 7}); }, "'android.cpuinfo[1]'"},
@@ -163,6 +159,34 @@ TEST(DeviceProfiles, MalformedProfilesNameTheKey) {
     EXPECT_NE(p.error().find(c.key), std::string::npos) << p.error();
   }
   EXPECT_TRUE(fw::DeviceProfile::FromJson(fw::testing::FixturePhone(), "fixture.json"));
+}
+
+// A sound phone with a script that cannot be played keeps the phone at its static figures.
+TEST(DeviceProfiles, AGarbledScriptIsDroppedWithALogLine) {
+  struct Case {
+    const char* what;
+    json script;
+    const char* key;
+  } cases[] = {
+      {"script not a list", json{{"at", 5}}, "'script': expected an array, got object"},
+      {"step without change", json::array({{{"at", 5}}}), "'script[0]': changes nothing"},
+      {"step misspelt", json::array({{{"at", 5}, {"availMemMB", 300}}, {{"at", 9}, {"availMB", 300}}}),
+       "'script[1].availMB': unknown key"},
+      {"negative memory", json::array({{{"at", 5}, {"availMemMB", -20}}}), "'script[0].availMemMB': must be a number of at least 0"},
+      {"impossible state", json::array({{{"at", 5}, {"availMemMB", 4096}}}),
+       "'script (at 5 s): memoryInfo': availMemMB must not exceed totalMemMB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fw::testing::TestContext ctx;
+    json doc = fw::testing::FixturePhone();
+    doc["script"] = c.script;
+    auto p = fw::DeviceProfile::FromJson(doc, "scripted.json");
+    ASSERT_TRUE(p) << p.error();
+    EXPECT_TRUE(p.value().script.empty());
+    EXPECT_EQ(p.value().initial.availMem, 900 * fw::kBytesPerMB);
+    EXPECT_TRUE(ctx.log().Contains(std::string("device profile scripted.json: key ") + c.key));
+  }
 }
 
 TEST(DeviceProfiles, MalformedFileFallsBackToThisMachineWithALogLine) {

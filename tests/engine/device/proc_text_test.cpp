@@ -84,6 +84,21 @@ TEST(ProcText, RouteTableDefaultRoute) {
   EXPECT_EQ(fw::proc::ParseRouteTable(""), NetworkReachability::NotReachable);
 }
 
+// The desktop's "heap used" is the resident size: statm's second figure, in pages.
+TEST(ProcText, StatmResidentPages) {
+  struct Case {
+    const char* text;
+    std::optional<int64_t> pages;
+  } cases[] = {
+      {"1234 567 89 1 0 300 0\n", 567}, {"10 20", 20}, {"10\n", std::nullopt}, {"10 x20 3", std::nullopt},
+      {"", std::nullopt}, {"-5 20 1", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fw::proc::ParseStatmResidentPages(c.text), c.pages) << c.text;
+  auto self = fw::proc::ReadWholeFile("/proc/self/statm");
+  ASSERT_TRUE(self);
+  EXPECT_GT(fw::proc::ParseStatmResidentPages(*self).value_or(0), 0);
+}
+
 TEST(ProcText, ThisMachineParses) {
   auto meminfo = fw::proc::ReadWholeFile("/proc/meminfo");
   ASSERT_TRUE(meminfo) << "/proc/meminfo";

@@ -33,12 +33,16 @@ MemorySample Sample() {
 TEST(SystemInfo, ScriptedMemoryDropHappensAtItsTime) {
   fw::testing::TestContext ctx;
   fw::DeviceOptions options;
-  options.profile = "phone_3gb";  // {"at": 60, "availMemMB": 380}
+  options.profile = "phone_3gb";  // {"at": 20, "availMemMB": 470}, {"at": 60, "availMemMB": 380}
   auto device = fw::AddDeviceSystems(ctx.engine(), options);
   ASSERT_TRUE(device.info->isAndroid());
   EXPECT_EQ(Sample().availMB, 1104);
-  ctx.Seconds(59.5);
+  ctx.Seconds(19.5);
   EXPECT_EQ(Sample().availMB, 1104);
+  ctx.Seconds(1.0);
+  EXPECT_EQ(Sample().availMB, 470);
+  ctx.Seconds(39.0);
+  EXPECT_EQ(Sample().availMB, 470);
   EXPECT_FALSE(ctx.log().Contains("availMem 380 MB"));
   ctx.Seconds(1.0);
   EXPECT_EQ(Sample().availMB, 380);

@@ -27,7 +27,11 @@
 #include "engine/spline/spline_computer.h"
 #include "engine/spline/spline_node.h"
 #include "engine/tween/tween_animation.h"
+#include "engine/physics/collider.h"
 #include "game/opponents/opponent_pace.h"
+#include "game/performance/fps_drop_handler.h"
+#include "game/performance/low_spec_companion_manager.h"
+#include "game/performance/low_spec_environment_manager.h"
 #include "game/race/item_tag.h"
 #include "game/race/level_data.h"
 #include "game/race/player_data.h"
@@ -214,6 +218,23 @@ TEST(GeneratedContent, EveryLevelLoadsWithItsTrackObjects) {
     const std::array<float, 3> speeds = {pace->slowSpeed, pace->normalSpeed, pace->highSpeed};
     for (size_t k = 0; k < speeds.size() && !paces.empty(); ++k) EXPECT_GE(speeds[k], paces.back()[k]) << k;
     paces.push_back(speeds);
+
+    // The density rules list real objects; what a frame-rate drop switches off has no collider,
+    // so a slow frame can never change the ride.
+    auto* environment = root->GetComponent<LowSpecEnvironmentManager>();
+    auto* companions = root->GetComponent<LowSpecCompanionManager>();
+    auto* drop = root->GetComponent<FPSDropHandler>();
+    ASSERT_TRUE(environment && companions && drop);
+    EXPECT_GE(environment->Trees.size(), 50u);
+    EXPECT_GE(companions->companions.size(), 10u);
+    for (const auto& list : {environment->Trees, environment->Props, companions->companions, drop->targetObject})
+      for (const auto& entry : list) EXPECT_TRUE(entry.IsValid());
+    for (const auto& target : drop->targetObject) {
+      if (!target.IsValid()) continue;
+      Walk(target->transform(), [&](fw::GameObject& go) {
+        EXPECT_EQ(go.GetComponent<fw::Collider>(), nullptr) << "a frame-drop target with a collider: " << go.name;
+      });
+    }
 
     Census c = Count(*root, jumpLayers);
     EXPECT_EQ(c.tags[ItemType::FinishLine], 1);
