@@ -79,6 +79,9 @@ Result<std::shared_ptr<const nlohmann::json>> AssetStore::LoadJson(std::string_v
   if (!parsed) return MakeError(parsed.error());
   auto shared = std::make_shared<const nlohmann::json>(std::move(parsed).value());
   m_jsonCache.emplace(std::string(assetPath), shared);
+  std::error_code ec;
+  auto size = std::filesystem::file_size(file.value(), ec);
+  if (!ec) m_jsonBytes += static_cast<int64_t>(size);
   return shared;
 }
 

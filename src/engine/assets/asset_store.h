@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,7 +25,12 @@ class AssetStore {
   /// Parsed JSON, cached by path. Errors name the file and the parse position.
   Result<std::shared_ptr<const nlohmann::json>> LoadJson(std::string_view assetPath);
   Result<std::string> ReadBytes(std::string_view assetPath, std::string_view defaultExtension = "") const;
-  void ClearCache() { m_jsonCache.clear(); }
+  void ClearCache() {
+    m_jsonCache.clear();
+    m_jsonBytes = 0;
+  }
+  /// The byte size of the files behind the cached documents (their parsed form is larger).
+  int64_t cachedJsonBytes() const { return m_jsonBytes; }
 
   /// Reads and parses a JSON file outside any store (settings, profiles, tools).
   static Result<nlohmann::json> ReadJsonFile(const std::string& path);
@@ -38,6 +44,7 @@ class AssetStore {
  private:
   std::string m_root;
   std::map<std::string, std::shared_ptr<const nlohmann::json>, std::less<>> m_jsonCache;
+  int64_t m_jsonBytes = 0;
 };
 
 }  // namespace fw

@@ -67,4 +67,32 @@ std::shared_ptr<const AudioClip> AudioClipCache::Load(AssetStore& assets, std::s
   return clip;
 }
 
+int64_t AudioClipCache::bytes() const {
+  int64_t total = 0;
+  for (auto& [path, clip] : m_clips) total += static_cast<int64_t>(clip->samples().size() * sizeof(int16_t));
+  return total;
+}
+
+int64_t AudioClipCache::ReleaseUnused() {
+  int64_t freed = 0;
+  std::lock_guard lock(g_decodedMutex);
+  // A clip held only here and by the process-wide store plays nowhere.
+  std::erase_if(m_clips, [&](const auto& entry) {
+    const auto& clip = entry.second;
+    bool shared = false;
+    for (auto& [key, decoded] : g_decoded)
+      if (decoded.clip == clip) shared = true;
+    long holders = clip.use_count();
+    if (holders > (shared ? 2 : 1)) return false;
+    if (!shared) freed += static_cast<int64_t>(clip->samples().size() * sizeof(int16_t));
+    return true;
+  });
+  std::erase_if(g_decoded, [&](const auto& entry) {
+    if (entry.second.clip.use_count() > 1) return false;
+    freed += static_cast<int64_t>(entry.second.clip->samples().size() * sizeof(int16_t) + entry.second.bytes.size());
+    return true;
+  });
+  return freed;
+}
+
 }  // namespace fw

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +20,11 @@ class AudioClipCache {
   /// and gives a silent clip (cached too, so the error is not repeated every play).
   std::shared_ptr<const AudioClip> Load(AssetStore& assets, std::string_view assetPath);
   void Clear() { m_clips.clear(); }
+  /// Main-memory bytes of the clips this cache holds (their samples).
+  int64_t bytes() const;
+  /// Drops the clips nothing else holds, here and in the process-wide store of decoded files;
+  /// returns the bytes of samples and file copies freed. A later Load decodes them again.
+  int64_t ReleaseUnused();
   size_t size() const { return m_clips.size(); }
 
  private:

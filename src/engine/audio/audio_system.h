@@ -54,6 +54,8 @@ class AudioSystem final : public EngineSystem {
 
   /// A clip by asset path, cached; never null (a bad file gives a silent clip and one error).
   std::shared_ptr<const AudioClip> LoadClip(std::string_view assetPath);
+  /// The clips this engine has loaded (for memory figures and freeing unused ones).
+  AudioClipCache& clips() { return m_clips; }
   /// A mixer asset ("Sounds/GameMixer"), cached, its "output" resolved; never null (a bad file
   /// gives AudioMixer::Default and one error). Its transitions advance every frame.
   std::shared_ptr<AudioMixer> LoadMixer(std::string_view assetPath);

@@ -82,15 +82,23 @@ void BridgeCore::Release(uint64_t handle) {
 }
 
 const DeviceProfile& BridgeCore::profile() const {
-  CheckAvailable();
+  if (!android()) ThrowNoAndroid();
   return *info->profile();
 }
 
-void BridgeCore::CheckAvailable() const {
-  if (!info || !info->isAndroid()) ThrowNoAndroid();
+bool BridgeCore::android() const { return info && info->isAndroid(); }
+
+int BridgeCore::sdk() const { return android() ? profile().android.sdkInt : AndroidBridge::kDesktopSdkLevel; }
+
+void BridgeCore::CheckAvailable(std::string_view cls) const {
+  if (android()) return;
+  if (info)
+    if (auto it = classes.find(cls); it != classes.end() && it->second.desktop) return;
+  ThrowNoAndroid();
 }
 
 void BridgeCore::CheckFailure(std::string_view cls, std::string_view member) const {
+  if (!android()) return;
   const auto& failures = info->profile()->android.failures;
   if (failures.empty()) return;
   auto raise = [&](const std::string& key) {
@@ -105,7 +113,7 @@ void BridgeCore::CheckFailure(std::string_view cls, std::string_view member) con
 }
 
 const ClassDef& BridgeCore::FindClass(std::string_view cls) {
-  CheckAvailable();
+  CheckAvailable(cls);
   auto it = classes.find(cls);
   if (it == classes.end() || sdk() < it->second.minSdk)
     throw JavaException("java.lang.ClassNotFoundException", std::string(cls));
@@ -142,7 +150,7 @@ std::shared_ptr<JavaInstance> BridgeCore::New(std::string_view cls, JavaArgs arg
 }
 
 JavaValue BridgeCore::CallStatic(std::string_view cls, std::string_view method, JavaArgs args, JavaType returns) {
-  CheckAvailable();
+  CheckAvailable(cls);
   const ClassDef& def = classes.at(std::string(cls));
   CheckFailure(cls, method);
   const MethodDef& m = FindMethod(def.staticMethods, cls, method, args, returns, sdk());
@@ -150,7 +158,7 @@ JavaValue BridgeCore::CallStatic(std::string_view cls, std::string_view method, 
 }
 
 JavaValue BridgeCore::GetStatic(std::string_view cls, std::string_view field, JavaType type) {
-  CheckAvailable();
+  CheckAvailable(cls);
   const ClassDef& def = classes.at(std::string(cls));
   CheckFailure(cls, field);
   auto it = def.staticFields.find(field);
@@ -164,7 +172,7 @@ JavaValue BridgeCore::GetStatic(std::string_view cls, std::string_view field, Ja
 }
 
 JavaValue BridgeCore::Call(JavaInstance& self, std::string_view method, JavaArgs args, JavaType returns) {
-  CheckAvailable();
+  CheckAvailable(self.className);
   const ClassDef& def = classes.at(self.className);
   CheckFailure(self.className, method);
   auto [begin, end] = def.methods.equal_range(method);
@@ -177,7 +185,7 @@ JavaValue BridgeCore::Call(JavaInstance& self, std::string_view method, JavaArgs
 }
 
 JavaValue BridgeCore::Get(JavaInstance& self, std::string_view field, JavaType type) {
-  CheckAvailable();
+  CheckAvailable(self.className);
   CheckFailure(self.className, field);
   auto it = self.fields.find(field);
   if (it == self.fields.end())
@@ -190,7 +198,7 @@ JavaValue BridgeCore::Get(JavaInstance& self, std::string_view field, JavaType t
 }
 
 void BridgeCore::Set(JavaInstance& self, std::string_view field, JavaValue value) {
-  CheckAvailable();
+  CheckAvailable(self.className);
   CheckFailure(self.className, field);
   auto it = self.fields.find(field);
   if (it == self.fields.end() || JavaTypeOfValue(it->second) != JavaTypeOfValue(value))

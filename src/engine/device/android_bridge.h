@@ -39,10 +39,14 @@ struct VibrationRecord {
 /// on the phone's SDK level throw as on the phone (ClassNotFoundException, NoSuchMethodError), and
 /// the profile's "fail" table makes any member throw on purpose.
 ///
-/// On the plain desktop there is no Android: finding any class throws a JavaException of class
-/// "java.lang.UnsupportedOperationException". Game code branches on available() (or
-/// SystemInfo::isAndroid()) where a desktop path exists, and otherwise takes the same fallback as
-/// for a failed call on a phone.
+/// On the plain desktop there is no Android: finding a class throws a JavaException of class
+/// "java.lang.UnsupportedOperationException", except for the few whose answer the desktop has
+/// too: android.os.Build (HARDWARE is the machine's architecture, BOARD its mainboard from DMI,
+/// else "desktop"), Build$VERSION (SDK_INT kDesktopSdkLevel) and GLES20.glGetString (the GL
+/// renderer's strings; null before a GL renderer has reported, and always headless). There is
+/// no activity, so anything reached through currentActivity throws. Game code branches on
+/// available() (or SystemInfo::isAndroid()) where a desktop path exists, and otherwise takes
+/// the same fallback as for a failed call on a phone.
 ///
 /// Calls without a desktop meaning (toasts, settings screens, vibration, sustained performance
 /// mode) are logged and recorded here for tests and debug UI. Handles are counted: every live
@@ -51,6 +55,9 @@ class AndroidBridge final : public EngineSystem {
  public:
   /// The engine's Android player class; its static field "currentActivity" is the activity.
   static constexpr const char* kPlayerClass = "org.freewheel.engine.FreewheelPlayer";
+  /// The Android level the desktop answers: a current one, so that no test of an old system
+  /// takes a desktop for an old phone.
+  static constexpr int kDesktopSdkLevel = 34;
 
   explicit AndroidBridge(SystemInfo& info);
   ~AndroidBridge() override;

@@ -1,10 +1,13 @@
 // The Android classes the game calls, as the desktop stand-in answers them from the device
 // profile. Signatures follow Android's; members added in later SDK levels carry their level.
+#include <sys/utsname.h>
+
 #include <fmt/format.h>
 
 #include "engine/core/log.h"
 #include "engine/device/bridge_core.h"
 #include "engine/device/java_exception.h"
+#include "engine/device/proc_text.h"
 #include "engine/device/system_info.h"
 
 namespace fw::detail {
@@ -91,16 +94,38 @@ void CollectTexts(const JavaInstance& view, std::string& out) {
 
 const AndroidDeviceProfile& Phone(BridgeCore& core) { return core.profile().android; }
 
+// What a desktop answers where a phone would name its board: the machine's architecture and
+// its mainboard (DMI), so that a chipset test reads real text and matches nothing.
+std::string DesktopHardware() {
+  struct utsname u {};
+  if (uname(&u) == 0 && u.machine[0]) return u.machine;
+  return "desktop";
+}
+
+std::string DesktopBoard() {
+  if (auto text = proc::ReadWholeFile("/sys/devices/virtual/dmi/id/board_name")) {
+    std::string board = *text;
+    while (!board.empty() && (board.back() == '\n' || board.back() == ' ')) board.pop_back();
+    if (!board.empty()) return board;
+  }
+  return "desktop";
+}
+
 void AddBuild(BridgeCore& core) {
   ClassDef& version = core.classes["android.os.Build$VERSION"];
-  Field(version, "SDK_INT", T::Int, [](BridgeCore& c) { return JavaValue(int32_t{Phone(c).sdkInt}); });
-  Field(version, "RELEASE", T::String, [](BridgeCore& c) { return JavaValue(Phone(c).release); });
+  version.desktop = true;
+  Field(version, "SDK_INT", T::Int, [](BridgeCore& c) { return JavaValue(int32_t{c.sdk()}); });
+  Field(version, "RELEASE", T::String,
+        [](BridgeCore& c) { return c.android() ? JavaValue(Phone(c).release) : JavaValue(std::string("desktop")); });
 
   ClassDef& build = core.classes["android.os.Build"];
-  Field(build, "HARDWARE", T::String, [](BridgeCore& c) { return JavaValue(Phone(c).hardware); });
-  Field(build, "BOARD", T::String, [](BridgeCore& c) { return JavaValue(Phone(c).board); });
-  Field(build, "MODEL", T::String, [](BridgeCore& c) { return JavaValue(Phone(c).model); });
-  Field(build, "MANUFACTURER", T::String, [](BridgeCore& c) { return JavaValue(Phone(c).manufacturer); });
+  build.desktop = true;
+  Field(build, "HARDWARE", T::String,
+        [](BridgeCore& c) { return JavaValue(c.android() ? Phone(c).hardware : DesktopHardware()); });
+  Field(build, "BOARD", T::String, [](BridgeCore& c) { return JavaValue(c.android() ? Phone(c).board : DesktopBoard()); });
+  Field(build, "MODEL", T::String, [](BridgeCore& c) { return JavaValue(c.android() ? Phone(c).model : std::string("desktop")); });
+  Field(build, "MANUFACTURER", T::String,
+        [](BridgeCore& c) { return JavaValue(c.android() ? Phone(c).manufacturer : std::string("desktop")); });
 }
 
 void AddRuntime(BridgeCore& core) {
@@ -198,13 +223,23 @@ void AddMemory(BridgeCore& core) {
 
 void AddGles(BridgeCore& core) {
   ClassDef& gles = core.classes["android.opengl.GLES20"];
+  gles.desktop = true;
   Constant(gles, "GL_VENDOR", int32_t{kGlVendor});
   Constant(gles, "GL_RENDERER", int32_t{kGlRenderer});
   Constant(gles, "GL_VERSION", int32_t{kGlVersion});
-  // A profile's null renderer is a phone asked from a thread without a GL context.
+  // A profile's null renderer is a phone asked from a thread without a GL context; so is a
+  // desktop whose renderer has not reported a GL device (headless: no context at all).
   Static(gles, "glGetString", {T::Int}, T::String, [](BridgeCore& c, JavaInstance*, JavaArgs& a) {
+    int name = IntArg(a, 0);
+    if (!c.android()) {
+      const auto& gl = c.info->reportedGraphicsDevice();
+      if (!gl || gl->name.empty() || gl->name == "null") return JavaValue();
+      if (name == kGlRenderer) return JavaValue(gl->name);
+      if (name == kGlVendor) return JavaValue(c.info->graphicsDeviceVendor());
+      return JavaValue();
+    }
     const AndroidDeviceProfile& phone = Phone(c);
-    switch (IntArg(a, 0)) {
+    switch (name) {
       case kGlRenderer: return phone.glRenderer ? JavaValue(*phone.glRenderer) : JavaValue();
       case kGlVendor: return JavaValue(c.info->graphicsDeviceVendor());
       case kGlVersion: return phone.glVersion ? JavaValue(*phone.glVersion) : JavaValue();

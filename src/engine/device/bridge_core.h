@@ -53,6 +53,8 @@ struct ClassDef {
   std::map<std::string, JavaValue, std::less<>> fieldDefaults;
   /// Views and drawables: any void set*(...) is accepted and its arguments remembered.
   bool recordsSetters = false;
+  /// Answers on the plain desktop too, with this machine's values (Build, GLES20).
+  bool desktop = false;
 };
 
 class BridgeCore {
@@ -84,10 +86,13 @@ class BridgeCore {
   void Set(JavaInstance& self, std::string_view field, JavaValue value);
 
   const DeviceProfile& profile() const;
-  int sdk() const { return profile().android.sdkInt; }
+  /// The phone's level, or AndroidBridge::kDesktopSdkLevel on the desktop.
+  int sdk() const;
+  bool android() const;
 
  private:
-  void CheckAvailable() const;
+  /// Throws as a desktop without Android does, unless the class answers there.
+  void CheckAvailable(std::string_view cls) const;
   void CheckFailure(std::string_view cls, std::string_view member) const;
   std::shared_ptr<JavaInstance> Instantiate(std::string_view cls, const ClassDef& def);
   uint64_t m_nextHandle = 1;

@@ -60,10 +60,19 @@ std::string DescribeDevice(const SystemInfo& info, AndroidBridge& bridge) {
 
   if (!bridge.available()) {
     try {
-      JavaClass probe(bridge, "android.os.Build$VERSION");
+      JavaClass probe(bridge, AndroidBridge::kPlayerClass);
     } catch (const JavaException& e) {
       Line(out, "android", fmt::format("not available ({}: {})", e.javaClass(), e.message()));
     }
+    // The few classes the desktop answers itself.
+    Ask(out, "android.os.Build$VERSION.SDK_INT",
+        [&] { return std::to_string(JavaClass(bridge, "android.os.Build$VERSION").GetStatic<int>("SDK_INT")); });
+    Ask(out, "android.os.Build.HARDWARE", [&] { return JavaClass(bridge, "android.os.Build").GetStatic<std::string>("HARDWARE"); });
+    Ask(out, "android.os.Build.BOARD", [&] { return JavaClass(bridge, "android.os.Build").GetStatic<std::string>("BOARD"); });
+    Ask(out, "android.opengl.GLES20.glGetString(GL_RENDERER)", [&] {
+      std::string r = JavaClass(bridge, "android.opengl.GLES20").CallStatic<std::string>("glGetString", 0x1F01);
+      return r.empty() ? std::string("null") : r;
+    });
     auto cpuinfo = info.ReadSystemFile("/proc/cpuinfo");
     Line(out, "/proc/cpuinfo", cpuinfo ? fmt::format("{} bytes from this machine", cpuinfo.value().size()) : cpuinfo.error());
     return out;

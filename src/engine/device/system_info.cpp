@@ -93,16 +93,6 @@ void SystemInfo::SetGraphicsDevice(const GraphicsDeviceInfo& info) {
   m_values.graphicsDeviceVendor = info.vendor.empty() ? "unknown" : info.vendor;
   m_values.graphicsApi = info.apiName.empty() ? "Null" : info.apiName;
   m_values.graphicsMemoryMB = info.memoryMB;
-  if (softwareGraphics())
-    Log::Debug("device: {} is a software rasteriser; it counts as the weakest graphics device", m_values.graphicsDeviceName);
-}
-
-bool SystemInfo::IsSoftwareRasteriser(std::string_view rendererName) {
-  std::string lower(rendererName);
-  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  for (const char* name : {"llvmpipe", "softpipe", "swiftshader", "swrast", "software rasterizer"})
-    if (lower.find(name) != std::string::npos) return true;
-  return false;
 }
 
 const DeviceState& SystemInfo::deviceState() const {

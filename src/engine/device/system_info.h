@@ -81,12 +81,8 @@ class SystemInfo final : public EngineSystem {
   /// Called by the renderer once its context exists. Under a profile the phone's figures stay
   /// (the desktop GPU is not the phone's); the call is only remembered.
   void SetGraphicsDevice(const GraphicsDeviceInfo& info);
-  /// True when the graphics device is a software rasteriser (the CPU draws: Mesa's llvmpipe or
-  /// softpipe, SwiftShader, ...). Such a device counts as the weakest there is, whatever the
-  /// machine's memory says.
-  bool softwareGraphics() const { return IsSoftwareRasteriser(m_values.graphicsDeviceName); }
-  /// Whether a renderer string names a software rasteriser (any case).
-  static bool IsSoftwareRasteriser(std::string_view rendererName);
+  /// What the renderer reported with SetGraphicsDevice, under a profile too; nullopt before.
+  const std::optional<GraphicsDeviceInfo>& reportedGraphicsDevice() const { return m_reportedGraphics; }
   /// See SystemInfoSettings::requestedQualityLevel.
   int requestedQualityLevel() const { return m_settings.requestedQualityLevel; }
 

@@ -71,6 +71,19 @@ Result<MeshPtr> Mesh::Primitive(std::string_view name) {
   return mesh;
 }
 
+int64_t Mesh::LoadedBytes() {
+  int64_t bytes = 0;
+  std::erase_if(Cache(), [&](const auto& entry) {
+    MeshPtr m = entry.second.lock();
+    if (!m) return true;
+    const MeshData& d = m->data();
+    bytes += static_cast<int64_t>(d.positions.size() * sizeof(glm::vec3) + d.normals.size() * sizeof(glm::vec3) +
+                                  d.uvs.size() * sizeof(glm::vec2) + d.indices.size() * sizeof(uint32_t));
+    return false;
+  });
+  return bytes;
+}
+
 Result<MeshPtr> Mesh::Load(AssetStore& assets, std::string_view assetPath) {
   auto file = assets.Resolve(assetPath, ".gltf");
   if (!file) return MakeError(file.error());

@@ -34,6 +34,8 @@ class Mesh {
   /// A glTF file (.gltf or .glb) under the assets folder, every primitive of every mesh of its
   /// default scene merged into one mesh in the file's node space. Cached while in use.
   static Result<std::shared_ptr<Mesh>> Load(AssetStore& assets, std::string_view assetPath);
+  /// Main-memory bytes of the loaded glTF meshes still in use; forgets the ones no longer used.
+  static int64_t LoadedBytes();
   /// Resolves a renderer's mesh reference: a primitive name, or an asset path with an extension.
   static Result<std::shared_ptr<Mesh>> FromReference(AssetStore& assets, std::string_view reference);
 

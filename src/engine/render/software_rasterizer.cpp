@@ -7,11 +7,17 @@
 
 namespace fw {
 
+std::span<const std::string_view> SoftwareRasterizerNames() {
+  static constexpr std::array<std::string_view, 5> kNames = {"llvmpipe", "softpipe", "swiftshader", "swrast",
+                                                             "software rasterizer"};
+  return kNames;
+}
+
 bool NamesSoftwareRasterizer(std::string_view glRenderer) {
   std::string lower(glRenderer);
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  static constexpr std::array<std::string_view, 4> kNames = {"llvmpipe", "softpipe", "swiftshader", "swrast"};
-  return std::any_of(kNames.begin(), kNames.end(), [&](std::string_view n) { return lower.find(n) != std::string::npos; });
+  auto names = SoftwareRasterizerNames();
+  return std::any_of(names.begin(), names.end(), [&](std::string_view n) { return lower.find(n) != std::string::npos; });
 }
 
 }  // namespace fw

@@ -6,8 +6,26 @@
 
 namespace fw {
 
-Result<TexturePtr> Texture::Load(AssetStore& assets, std::string_view assetPath) {
+namespace {
+std::map<std::string, std::weak_ptr<Texture>, std::less<>>& Cache() {
   static std::map<std::string, std::weak_ptr<Texture>, std::less<>> cache;
+  return cache;
+}
+}  // namespace
+
+int64_t Texture::LoadedBytes() {
+  int64_t bytes = 0;
+  std::erase_if(Cache(), [&](const auto& entry) {
+    TexturePtr t = entry.second.lock();
+    if (!t) return true;
+    bytes += static_cast<int64_t>(t->image()->rgba.size());
+    return false;
+  });
+  return bytes;
+}
+
+Result<TexturePtr> Texture::Load(AssetStore& assets, std::string_view assetPath) {
+  auto& cache = Cache();
   auto file = assets.Resolve(assetPath, ".png");
   if (!file) return MakeError(file.error());
   if (auto it = cache.find(file.value()); it != cache.end())

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,6 +32,9 @@ class Texture {
 
   /// A PNG (or other stb_image format) under the assets folder; cached while in use.
   static Result<std::shared_ptr<Texture>> Load(AssetStore& assets, std::string_view assetPath);
+  /// Main-memory bytes of the loaded textures still in use (their decoded images); forgets the
+  /// ones no longer used.
+  static int64_t LoadedBytes();
   /// A solid colour image, for tests and fallbacks.
   static std::shared_ptr<Texture> Solid(int width, int height, uint32_t rgba, std::string name = "solid");
 
