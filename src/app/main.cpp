@@ -46,6 +46,7 @@
 #include "game/ads/ad_session_script.h"
 #include "game/platform/ad_services_setup.h"
 #include "game/opponents/race_simulator.h"
+#include "game/performance/quality_killer.h"
 #include "game/performance/start_quality.h"
 #include "game/platform/game_services_setup.h"
 #include "game/race/race_session.h"
@@ -426,12 +427,27 @@ fw::EngineSettings EngineSettingsOf(const CommandLine& cl) {
   return settings;
 }
 
+// The device classifier's verdict and the reduction it would run, from the boot scene's own
+// classifier, without a frame: nothing of the game starts.
+std::string DescribeClassification(fw::Engine& engine) {
+  auto spawned = engine.scenes().loader().InstantiatePrefab(kDeviceClassifierPrefab);
+  if (!spawned) return fmt::format("classification: {}\n", spawned.error());
+  QualityKiller* killer = spawned.value()->GetComponent<QualityKiller>();
+  if (!killer) return fmt::format("classification: {} has no QualityKiller\n", kDeviceClassifierPrefab);
+  killer->Classify();
+  std::string out = fmt::format("classification: {}\nverdict: {}\n", killer->ClassificationLine(),
+                                killer->IsWeak() ? "weak device" : "capable device");
+  for (const std::string& step : killer->PlannedChain()) out += "chain: " + step + "\n";
+  return out;
+}
+
 int PrintDevice(const CommandLine& cl) {
   fw::Engine engine(EngineSettingsOf(cl));
   fw::DeviceOptions options = cl.deviceOptions;
   options.info.requestedQualityLevel = cl.present.qualityLevel;
   auto systems = fw::EngineBuilder().Device(options).Build(engine);
   fmt::print("{}", fw::DescribeDevice(*systems.value().device.info, *systems.value().device.bridge));
+  fmt::print("{}", DescribeClassification(engine));
   fw::Log::Flush();
   return 0;
 }
@@ -496,9 +512,12 @@ std::optional<int> BuildGame(CommandLine& cl, GameRun& run) {
   SetUpAdServices(engine, cl.adOptions);
 
   int startIndex = engine.scenes().BuildIndexOf(cl.startScene);
-  // The boot scene's splash chooses the quality as it starts; any other first scene gets the
-  // same choice here, before its first frame.
-  if (startIndex != 0) ChooseStartQuality();
+  // The boot scene carries the device classifier and its splash applies the player's level;
+  // any other first scene gets both here, before its first frame.
+  if (startIndex != 0) {
+    ChooseStartQuality();
+    StartDeviceClassifier(engine);
+  }
   if (startIndex < 0) {  // a scene outside the build list (tools, experiments)
     auto scenes = engine.scenes().buildScenes();
     scenes.push_back(cl.startScene);

@@ -86,7 +86,7 @@ fw::Routine LoadingSplash::Load() {
   fw::Log::Debug("splash: loading {} in the background, activation in {} s of game time ({} MB of graphics memory)",
                  ClassicMode, wait, graphicsMemory);
   co_await fw::WaitForSeconds(wait);
-  if (QualityKiller* killer = QualityKiller::instance.Get(); killer && killer->IsTargetDevice) {
+  if (QualityKiller* killer = QualityKiller::instance.Get(); killer && killer->IsTargetDevice()) {
     fw::Log::Debug("splash: weak device, 5 s more");
     co_await fw::WaitForSecondsRealtime(5.0f);
   }
