@@ -109,14 +109,14 @@ TEST(CommandLine, AReleaseRunIsSilentFromTheFirstLineAndADevelopmentRunIsNot) {
 }
 
 // The quality a run starts with does not depend on the scene it starts in: the boot scene's
-// splash and a start straight into the game or the demo make the same choice from the device
-// (or take the player's). The choice is a debug line, which reaches the log file.
+// classifier and the one a start straight into the game or the demo gets make the same choice
+// from the device (or take the player's). The choice is a debug line, which reaches the log file.
 TEST(CommandLine, EveryStartSceneChoosesTheQualityFromTheDevice) {
   struct Case {
     std::string args;
     int level;
-  } cases[] = {{"--device-profile phone_3gb", 0}, {"--device-profile phone_6gb", 1}, {"--device-profile phone_12gb", 2},
-               {"--device-profile phone_12gb --quality 0", 0}};
+  } cases[] = {{"--device-profile phone_3gb", 0}, {"--device-profile phone_6gb", 1}, {"--device-profile phone_12gb", 1},
+               {"--device-profile phone_12gb --quality 0", 0}, {"--device-profile phone_3gb --quality 2", 2}};
   for (const char* scene : {"", "--scene Game", "--scene Demo"})
     for (const Case& c : cases) {
       std::string dir = ScratchFolder();
@@ -203,11 +203,13 @@ bool HaveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0
 const std::string kXvfb = fw::testing::XvfbRunPrefix();
 
 // A window runs on the real clock, so its frames differ from run to run; replays in a window
-// and headless must still reach the state the recorded window run ended in.
+// and headless must still reach the state the recorded window run ended in. The quality is the
+// player's: the classifier's verdict sets the physics step, and this machine's window (a
+// software rasteriser under Xvfb) and its headless runs (no GPU) classify differently.
 TEST(CommandLine, WindowRecordingReplaysToTheSameStateInAWindowAndHeadless) {
   if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
   std::string dir = ScratchFolder();
-  std::string common = "--seconds 1.5 --scene Demo --log-level error --no-sound";
+  std::string common = "--seconds 1.5 --scene Demo --log-level error --no-sound --quality 1";
   AppRun recorded = RunApp(common + " --record-input run.jsonl", dir, kXvfb, 120);
   ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
   AppRun inWindow = RunApp(common + " --replay-input run.jsonl", dir, kXvfb, 120);

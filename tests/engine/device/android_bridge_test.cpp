@@ -45,7 +45,14 @@ TEST(AndroidBridge, OnTheDesktopThereIsNoAndroid) {
   fw::testing::TestContext ctx;
   auto device = fw::AddDeviceSystems(ctx.engine(), std::nullopt);
   EXPECT_FALSE(device.bridge->available());
-  EXPECT_EQ(ThrownClass([] { JavaClass("android.os.Build$VERSION"); }), "java.lang.UnsupportedOperationException");
+  EXPECT_EQ(ThrownClass([] { JavaClass(fw::AndroidBridge::kPlayerClass); }), "java.lang.UnsupportedOperationException");
+  EXPECT_EQ(ThrownClass([] { JavaClass("java.lang.Runtime"); }), "java.lang.UnsupportedOperationException");
+  // What a desktop has answers for.
+  EXPECT_EQ(JavaClass("android.os.Build$VERSION").GetStatic<int>("SDK_INT"), fw::AndroidBridge::kDesktopSdkLevel);
+  EXPECT_FALSE(JavaClass("android.os.Build").GetStatic<std::string>("HARDWARE").empty());
+  EXPECT_EQ(JavaClass("android.opengl.GLES20").CallStatic<std::string>("glGetString", 0x1F01), "");
+  device.info->SetGraphicsDevice({"Mesa Intel(R) UHD Graphics 620", "Intel", "OpenGLCore", 0});
+  EXPECT_EQ(JavaClass("android.opengl.GLES20").CallStatic<std::string>("glGetString", 0x1F01), "Mesa Intel(R) UHD Graphics 620");
   EXPECT_EQ(ThrownClass([] { JavaObject("android.content.Intent", "android.settings.WIFI_SETTINGS"); }),
             "java.lang.UnsupportedOperationException");
   EXPECT_EQ(device.bridge->liveHandles(), 0u);

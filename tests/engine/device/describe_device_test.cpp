@@ -44,6 +44,10 @@ TEST(DescribeDevice, DesktopSaysThereIsNoAndroid) {
   EXPECT_NE(text.find("platform: desktop\n"), std::string::npos) << text;
   EXPECT_NE(text.find("android: not available (java.lang.UnsupportedOperationException"), std::string::npos) << text;
   EXPECT_NE(text.find("graphicsApi: Null\n"), std::string::npos) << text;
+  // What the desktop answers itself: a current level, and no GL renderer without one.
+  EXPECT_NE(text.find("android.os.Build$VERSION.SDK_INT: 34\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("android.opengl.GLES20.glGetString(GL_RENDERER): null\n"), std::string::npos) << text;
+  EXPECT_EQ(device.bridge->liveHandles(), 0u);
 }
 
 TEST(DescribeDevice, AppPrintsTheProfiledPhoneAndExits) {
@@ -59,6 +63,13 @@ TEST(DescribeDevice, AppPrintsTheProfiledPhoneAndExits) {
   EXPECT_EQ(status, 0);
   EXPECT_NE(out.find("android.os.Build$VERSION.SDK_INT: 28\n"), std::string::npos) << out;
   EXPECT_NE(out.find("android.os.Build.BOARD: Qualcomm SDM439\n"), std::string::npos) << out;
+  // The classifier's verdict and the chain it would run, from the boot scene's classifier.
+  EXPECT_NE(out.find("[QUALITY KILLER] IsLowRam True | IsBlackList True | IsLowMemory False | IsLowSDK True || "
+                     "IsLowProcessorCount False\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("chain:  4 runs: solver iterations 2\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("chain: 11 runs: 30 fps\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("frames "), std::string::npos) << "the game ran instead of exiting";
 }
 

@@ -151,51 +151,25 @@ TEST_F(SplashTest, AWinStillOwedIsPaidAtLaunch) {
   }
 }
 
-TEST_F(SplashTest, WaitAndQualityFollowTheDevicesMemory) {
+TEST_F(SplashTest, WaitFollowsTheGraphicsMemory) {
   struct Wait {
     int graphicsMB;
     float seconds;
   } waits[] = {{512, 20}, {1024, 20}, {1025, 15}, {3100, 15}, {3101, 10}};
   for (auto& w : waits) EXPECT_EQ(LoadingSplash::ActivationWaitSeconds(w.graphicsMB), w.seconds) << w.graphicsMB;
-
-  struct Quality {
-    int systemMB;
-    int level;
-    int frameRate;
-  } levels[] = {{3499, 0, -1}, {3500, 1, -1}, {6399, 1, -1}, {6400, 2, 60}};
-  for (auto& q : levels) {
-    fw::QualitySettings::SetTargetFrameRate(-1);
-    auto ctx = Launch(2048, q.systemMB);
-    ctx->Frame();
-    EXPECT_EQ(fw::QualitySettings::GetQualityLevel(), q.level) << q.systemMB;
-    EXPECT_EQ(fw::QualitySettings::targetFrameRate(), q.frameRate) << q.systemMB;
-  }
 }
 
-// A software rasteriser draws the demo at a third of the frame rate of level 0 on any amount of
-// memory: it starts at level 0. A level the player asked for wins over both.
-TEST_F(SplashTest, SoftwareRasteriserStartsAtTheLowestQualityUnlessThePlayerChose) {
+// The splash applies only a level the player asked for; the device classifier chooses otherwise.
+TEST_F(SplashTest, SplashAppliesOnlyThePlayersLevel) {
   struct Case {
-    const char* gpu;
-    int systemMB;
     int requested;
     int level;
-  } cases[] = {
-      {"llvmpipe (LLVM 15.0.6, 256 bits)", 16000, -1, 0},
-      {"softpipe", 16000, -1, 0},
-      {"Google SwiftShader", 16000, -1, 0},
-      {"Adreno (TM) 640", 16000, -1, 2},
-      {"llvmpipe (LLVM 15.0.6, 256 bits)", 16000, 2, 2},
-      {"Adreno (TM) 640", 2000, 1, 1},
-  };
+  } cases[] = {{-1, 1}, {2, 2}, {0, 0}};
   for (const Case& c : cases) {
     fw::QualitySettings::SetQualityLevel(1);
-    auto ctx = Launch(2048, c.systemMB, c.gpu, c.requested);
+    auto ctx = Launch(2048, 16000, "llvmpipe (LLVM 15.0.6, 256 bits)", c.requested);
     ctx->Frame();
-    EXPECT_EQ(fw::QualitySettings::GetQualityLevel(), c.level) << c.gpu << " asked " << c.requested;
-    if (c.requested < 0 && c.level == 0) {
-      EXPECT_TRUE(ctx->log().Contains("is a software rasteriser")) << c.gpu;
-    }
+    EXPECT_EQ(fw::QualitySettings::GetQualityLevel(), c.level) << c.requested;
   }
 }
 
@@ -219,11 +193,21 @@ TEST_F(SplashTest, GameSceneActivatesAfterTheWaitAndThePrivacyPanelHoldsIt) {
   EXPECT_NEAR(ctx->time().unscaledTime, 40.0, 0.1);
 }
 
+// The wait reads the classifier's own verdict: a listed GPU makes it longer, another does not.
 TEST_F(SplashTest, BlacklistedDeviceWaitsFiveSecondsOfRealTimeMore) {
-  auto ctx = Launch(4096);
-  ctx->world().CreateObject("Quality")->AddComponent<QualityKiller>()->IsTargetDevice = true;
-  double at = RunUntilActivated(*ctx);
-  EXPECT_NEAR(at, 15.0, 0.05);
+  struct Case {
+    const char* gpu;
+    double at;
+  } cases[] = {{"Mali-G52 MC2", 15.0}, {"Adreno (TM) 740", 10.0}};
+  for (const Case& c : cases) {
+    auto ctx = Launch(4096, 8000, c.gpu);
+    fw::GameObject* go = ctx->world().CreateObject("Quality");
+    go->AddComponent<BlacklistDeviceChecker>();
+    go->AddComponent<QualityKiller>();
+    double at = RunUntilActivated(*ctx);
+    EXPECT_NEAR(at, c.at, 0.05) << c.gpu;
+    QualityKiller::instance.Reset();
+  }
 }
 
 TEST_F(SplashTest, SessionEventNamesTheConnectivityAtLaunch) {
