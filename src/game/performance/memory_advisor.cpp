@@ -79,6 +79,15 @@ void MemoryAdvisor::Awake() {
     // The desktop has no Java runtime to ask: this machine and process stand in for it.
     m_desktop = true;
     isAwakeDone = true;
+    // The desktop's bridge answers the level itself (a current one), so an old-OS test does not
+    // take a desktop for an old phone.
+    if (bridge) {
+      try {
+        _sdkVer = fw::JavaClass(*bridge, "android.os.Build$VERSION").GetStatic<int>("SDK_INT");
+      } catch (const fw::JavaException& e) {
+        fw::Log::Debug("[MemoryAdvisor] SDK level: {}", e.what());
+      }
+    }
     fw::Log::Debug("[MemoryAdvisor] No Android here: heap and RAM figures come from this process and machine.");
     return;
   }
