@@ -38,6 +38,7 @@
 #include "engine/render/presentation.h"
 #include "engine/render/quality_settings.h"
 #include "engine/render/renderer.h"
+#include "engine/scene/scene_loader.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/setup/engine_builder.h"
 #include "engine/tween/tween_manager.h"
@@ -46,6 +47,7 @@
 #include "game/ads/ad_session_script.h"
 #include "game/platform/ad_services_setup.h"
 #include "game/opponents/race_simulator.h"
+#include "game/performance/check_memory_state.h"
 #include "game/performance/quality_killer.h"
 #include "game/performance/start_quality.h"
 #include "game/platform/game_services_setup.h"
@@ -430,6 +432,13 @@ fw::EngineSettings EngineSettingsOf(const CommandLine& cl) {
 // The device classifier's verdict and the reduction it would run, from the boot scene's own
 // classifier, without a frame: nothing of the game starts.
 std::string DescribeClassification(fw::Engine& engine) {
+  // The memory watchdog as the boot scene has it, asked once, so the verdict sees the memory now.
+  auto watchdog = engine.scenes().loader().Instantiate(
+      nlohmann::json::parse(R"({"id": "memoryWatchdog", "name": "Memory Watchdog", "components": [
+          {"type": "MemoryAdvisor"}, {"type": "CheckMemoryState", "memoryAdvisor": "memoryWatchdog"}]})"),
+      "print-device");
+  if (!watchdog) return fmt::format("classification: {}\n", watchdog.error());
+  if (auto* check = watchdog.value()->GetComponent<CheckMemoryState>()) check->CheckMemory();
   auto spawned = engine.scenes().loader().InstantiatePrefab(kDeviceClassifierPrefab);
   if (!spawned) return fmt::format("classification: {}\n", spawned.error());
   QualityKiller* killer = spawned.value()->GetComponent<QualityKiller>();

@@ -144,6 +144,24 @@ TEST(CommandLine, TheHumanLikeFingerWinsARaceFromTheCommandLine) {
   EXPECT_NE(log.find("human-like finger: back on the road"), std::string::npos);
 }
 
+// Every shipped phone plays a race to its end through the boot scene: classification, the
+// reduction chain of a weak phone and any memory script on the way.
+TEST(CommandLine, AHeadlessRaceFinishesOnEveryShippedPhone) {
+  std::vector<std::string> phones;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(FW_ASSETS_DIR) + "/devices"))
+    if (entry.path().extension() == ".json") phones.push_back(entry.path().stem().string());
+  std::sort(phones.begin(), phones.end());
+  ASSERT_FALSE(phones.empty());
+  for (const std::string& phone : phones) {
+    std::string dir = ScratchFolder();
+    AppRun run = RunApp("--headless --autoplay --level 1 --exit-after-race --seconds 400 --seed 1 --log-level error "
+                        "--device-profile " + phone,
+                        dir, "", 120);
+    EXPECT_EQ(run.exitCode, 0) << phone << "\n" << run.err;
+    EXPECT_NE(run.out.find("race result: level 1 |"), std::string::npos) << phone << "\n" << run.out;
+  }
+}
+
 // A headless run without --seconds runs until it is told to stop; Ctrl-C (and a polite kill)
 // end it as closing a window does: the summary line, exit 0.
 TEST(CommandLine, InterruptEndsAHeadlessRunCleanly) {

@@ -300,6 +300,19 @@ TEST_F(QualityKillerTest, RegainedFocusFreesMemoryOnlyOnSmallDevices) {
   }
 }
 
+// The desktop is no old phone: the memory watchdog reads a current Android level from the
+// desktop's bridge, and the classifier takes the level from it.
+TEST_F(QualityKillerTest, DesktopCountsAsACurrentAndroidLevel) {
+  fw::testing::TestContext ctx;
+  fw::AddDeviceSystems(ctx.engine(), std::nullopt);
+  ASSERT_TRUE(ctx.Load(json::parse(R"({"objects": [{"id": "w", "name": "Memory Watchdog", "components": [
+      {"type": "MemoryAdvisor"}, {"type": "CheckMemoryState", "memoryAdvisor": "w"}]}]})")));
+  auto* killer = ctx.SpawnWith<QualityKiller>("Quality Killer");
+  ctx.Frame();
+  EXPECT_FALSE(killer->IsLowSDK());
+  EXPECT_TRUE(ctx.log().Contains("[MemoryAdvisor] Android SDK Version: 34"));
+}
+
 // The player's own level wins over the start-up choice; memory pressure still lowers it.
 TEST_F(QualityKillerTest, ThePlayersLevelWinsOverTheStartUpChoice) {
   Reset();
