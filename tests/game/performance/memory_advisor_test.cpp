@@ -141,7 +141,7 @@ TEST(MemoryAdvisor, OnTheDesktopTheFiguresAreThisMachines) {
   Watchdog wd = SpawnWatchdog(ctx);
   ctx.Frame();
   ASSERT_TRUE(wd.advisor->isAwakeDone);
-  EXPECT_EQ(wd.advisor->_sdkVer, 0);
+  EXPECT_EQ(wd.advisor->_sdkVer, fw::AndroidBridge::kDesktopSdkLevel);  // the desktop answers a current level
   EXPECT_GT(wd.advisor->_maxRam, 0);
   EXPECT_GT(wd.advisor->_avlRam, 0);
   EXPECT_LE(wd.advisor->_avlRam, wd.advisor->_maxRam);
