@@ -13,6 +13,7 @@
 #include "engine/physics/character_controller.h"
 #include "engine/physics/controller_collider_hit.h"
 #include "engine/physics/physics.h"
+#include "engine/prefs/preference_store.h"
 #include "engine/render/camera.h"
 #include "engine/tween/tweens.h"
 #include "engine/tween/tween_animation.h"
@@ -20,6 +21,7 @@
 #include "game/race/item_tag.h"
 #include "game/race/player_other_data.h"
 #include "game/riding/player_config.h"
+#include "game/riding/steering_sensitivity.h"
 
 namespace Dunmere {
 
@@ -105,7 +107,16 @@ void ForwardCharacterMover::FixedUpdate() {
   FingerSample touch = m_finger.SampleStep(engine());
   GameManager* gm = GameManager::instance.Get();
   if (!gm || !gm->AllowPlayerControll) return;
+  ReadSensitivity();
   Step(time().deltaTime, touch);
+}
+
+void ForwardCharacterMover::ReadSensitivity() {
+  // Read every step: the settings card may change it while a race is paused.
+  int stored = engine().prefs().GetInt(SteeringSensitivity::Key, SteeringSensitivity::DefaultPercent);
+  if (stored == m_sensitivityStored) return;
+  m_sensitivityStored = stored;
+  m_sensitivity = SteeringSensitivity::FromPercent(stored);
 }
 
 float ForwardCharacterMover::NeedleAngle(float speed, float top) {
@@ -151,9 +162,11 @@ void ForwardCharacterMover::Step(float dt, const FingerSample& touch) {
   }
   if (touch.released) isDragging = false;
 
-  // Steering: measured from where the finger landed, so a finger held aside keeps turning.
+  // Steering: measured from where the finger landed, so a finger held aside keeps turning. The
+  // sensitivity scales the reach, not the turn rate: the bicycle's sharpest turn stays its own.
+  const float reach = (touch.position.x - dragStartPos.x) / width * 2.0f * m_sensitivity;
   if (touch.held && isDragging) {
-    rotationInput = std::clamp((touch.position.x - dragStartPos.x) / width * 2.0f, -1.0f, 1.0f);
+    rotationInput = std::clamp(reach, -1.0f, 1.0f);
     transform().Rotate(glm::vec3(0, 1, 0), maxRotationSpeed * rotationInput * dt, fw::Space::World);
   } else {
     rotationInput = 0;
@@ -219,7 +232,7 @@ void ForwardCharacterMover::Step(float dt, const FingerSample& touch) {
   // Lean, blended from whatever the tilt left.
   if (allowLeanMovement) {
     if (isDragging) {
-      float c = std::clamp((touch.position.x - dragStartPos.x) / (width * 0.5f), -1.0f, 1.0f);
+      float c = std::clamp(reach, -1.0f, 1.0f);
       targetLeanPos = glm::vec3(-0.5f * c, 0, rt.localPosition().z);
       targetLeanRot = fw::Transform::EulerToQuat(glm::vec3(0, 11 * c, -9.32f * c));
     } else {

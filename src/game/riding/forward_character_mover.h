@@ -94,6 +94,9 @@ class ForwardCharacterMover : public fw::Component {
   bool fingerHeld() const { return m_fingerHeld; }
   /// The wall the last step ran into, if any: how head-on (0 none .. 1 straight on).
   float wallFacing() const { return m_wallFacing; }
+  /// The player's steering sensitivity in use: the finger's sideways reach is multiplied by it
+  /// before the turn is read from it (the most the bicycle turns stays `maxRotationSpeed`).
+  float steeringSensitivity() const { return m_sensitivity; }
   /// Bumps since the scene loaded.
   int bumps() const { return m_bumps; }
   /// Times PlaceAt put the bicycle somewhere: what watches its way along the road starts afresh.
@@ -112,6 +115,8 @@ class ForwardCharacterMover : public fw::Component {
   /// Speed lost against a wall, and the bump that goes with a hard hit.
   void MeetWall();
   void ShakeCamera();
+  /// Follows the saved sensitivity; a damaged value is logged once per change, not per step.
+  void ReadSensitivity();
 
   VirtualFinger m_finger;
   bool m_fingerHeld = false;
@@ -120,6 +125,8 @@ class ForwardCharacterMover : public fw::Component {
   bool m_wasAgainstWall = false;
   int m_bumps = 0;
   int m_placements = 0;
+  int m_sensitivityStored = -1;
+  float m_sensitivity = 1.0f;
   fw::Ref<fw::Object> m_shakeOwner;
   SceneCalls::Target m_screenFlow{"UIManager"};
   SceneCalls::Target m_audio{"AudioManager"};

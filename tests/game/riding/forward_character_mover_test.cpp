@@ -5,7 +5,9 @@
 #include "engine/camera/virtual_camera.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/prefs/preference_store.h"
 #include "engine/physics/box_collider.h"
 #include "engine/render/camera.h"
 #include "engine/tween/tweens.h"
@@ -15,6 +17,7 @@
 #include "game/riding/autoplay_rider.h"
 #include "game/riding/forward_character_mover.h"
 #include "game/riding/road_keeper.h"
+#include "game/riding/steering_sensitivity.h"
 #include "game/riding/virtual_finger.h"
 #include "../race/race_test_support.h"
 
@@ -88,6 +91,35 @@ TEST_F(MoverTest, TheFingerAsideFromWhereItLandedSetsTheTurnRate) {
     Steps(2);
     EXPECT_FALSE(m->isDragging);
     EXPECT_EQ(m->rotationInput, 0.0f);
+  }
+}
+
+// The saved steering sensitivity scales the finger's reach; the sharpest turn stays the
+// bicycle's own. A damaged value steers as 1.0 and is logged once, not every step.
+TEST_F(MoverTest, TheSavedSteeringSensitivityScalesTheTurn) {
+  struct Case {
+    int stored;
+    float fraction, input;
+    bool damaged;
+  };
+  const Case cases[] = {{100, 0.1f, 0.2f, false}, {50, 0.1f, 0.1f, false},   {200, 0.1f, 0.4f, false},
+                        {200, 0.4f, 1.0f, false}, {0, 0.1f, 0.2f, true},     {5000, 0.1f, 0.2f, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    fw::LogCapture logs;
+    ASSERT_TRUE(run->engine().prefs().SetInt(SteeringSensitivity::Key, c.stored).ok());
+    Place(glm::vec3(-40, 0.06f, -40));
+    Down({640, 200});
+    Steps(2);
+    Move({640 + c.fraction * 1280, 200});
+    Steps(2);
+    EXPECT_NEAR(m->rotationInput, c.input, 1e-4f);
+    float before = Yaw();
+    Steps(50);
+    EXPECT_NEAR(YawDelta(before, Yaw()), 90.0f * c.input, 0.05f);
+    Up();
+    Steps(2);
+    EXPECT_EQ(logs.Count(SteeringSensitivity::Key), c.damaged ? 1u : 0u);
   }
 }
 
