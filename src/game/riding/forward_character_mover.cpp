@@ -66,6 +66,8 @@ void ForwardCharacterMover::Describe(fw::TypeBuilder<ForwardCharacterMover>& t) 
       .Field("spinAnim", &M::spinAnim)
       .Field("bumpLoss", &M::bumpLoss, fw::AtLeast(0))
       .Field("bumpShake", &M::bumpShake, fw::AtLeast(0))
+      .Field("tallSpanShare", &M::tallSpanShare, fw::Between(0.2, 1.0))
+      .Field("tallEyeRise", &M::tallEyeRise, fw::Between(0.0, 2.0))
       .Method("FitCameraZBetweenLeftRight", &M::FitCameraZBetweenLeftRight);
 }
 FW_REGISTER_COMPONENT(ForwardCharacterMover)
@@ -141,6 +143,12 @@ float ForwardCharacterMover::FitFieldOfView(float span, float verticalFovDegrees
   float rigDistance = FitDistance(span, verticalFovDegrees, kRigAspect);
   float wanted = glm::degrees(2.0f * std::atan((span * 0.5f) / (aspect * rigDistance)));
   return std::clamp(wanted, verticalFovDegrees, kWidestFov);
+}
+
+float ForwardCharacterMover::Tallness(float aspect) {
+  constexpr float kRigAspect = 16.0f / 9.0f, kTallAspect = 9.0f / 20.0f;
+  if (!(aspect > 0)) return 0;
+  return std::clamp((kRigAspect - aspect) / (kRigAspect - kTallAspect), 0.0f, 1.0f);
 }
 
 void ForwardCharacterMover::Step(float dt, const FingerSample& touch) {
@@ -357,12 +365,20 @@ void ForwardCharacterMover::FitCameraZBetweenLeftRight() {
   fw::GameObject* right = rightObject.Get();
   if (!cam || !left || !right) return;
   glm::vec3 l = left->transform().localPosition(), r = right->transform().localPosition();
-  float w = std::abs(r.x - l.x);
+  const float aspect = cam->ActualAspect();
+  const float tall = Tallness(aspect);
+  // Upright, fitting the whole span would need the camera far behind the bars (the frame
+  // runs down the screen, the forearms become sticks): the view holds the inner part of the
+  // span instead, and the eye rises so that the bars sit low, under a road that still reaches
+  // to the upper third.
+  float w = std::abs(r.x - l.x) * (1.0f + (tallSpanShare - 1.0f) * tall);
   float zc = (l.z + r.z) * 0.5f;
-  cam->fieldOfView = FitFieldOfView(w, cam->fieldOfView, cam->ActualAspect());
-  float d = FitDistance(w, cam->fieldOfView, cam->ActualAspect());
+  cam->fieldOfView = FitFieldOfView(w, cam->fieldOfView, aspect);
+  float d = FitDistance(w, cam->fieldOfView, aspect);
   glm::vec3 cp = cam->transform().localPosition();
-  fw::Tweens::LocalMove(fw::Ref<fw::GameObject>(cam->gameObject()), glm::vec3(cp.x, cp.y, zc - d), 0.5f)
+  if (!m_eyeRestKnown) m_eyeRestY = cp.y, m_eyeRestKnown = true;
+  fw::Tweens::LocalMove(fw::Ref<fw::GameObject>(cam->gameObject()), glm::vec3(cp.x, m_eyeRestY + tallEyeRise * tall, zc - d),
+                        0.5f)
       .SetEase(fw::Ease::OutQuad);
 }
 
