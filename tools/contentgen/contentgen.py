@@ -104,10 +104,10 @@ def write_props(w):
                     doc["children"][0]["components"][0][levels.Options.static_key] = True
             if name == "StreetLamp" and levels.Options.lamp_lights:
                 # From the head, down and 25 degrees further out along the arm: the pool lies on the
-                # road rather than on its edge.
+                # road rather than on its edge, and reaches along it to meet the next lamp's.
                 doc.setdefault("children", []).append({"name": "Lamp Light", "position": [1.2, 5.2, 0], "rotation": [65, 90, 0],
                                     "components": [{"type": "Light", "lightType": 2, "color": [1, 0.85, 0.6, 1],
-                                                    "intensity": 2.2, "range": 22, "spotAngle": 110,
+                                                    "intensity": 4.0, "range": 28, "spotAngle": 130,
                                                     "shadows": 0}]})
             w.json(f"Props/{theme}/{name}.json", doc)
 

@@ -32,6 +32,26 @@ ROAD_STYLE = {
 DEFAULT, SPLIT_NODE, MERGE_NODE, PLAYER, AI, JUMP, OBSTACLE, BOOSTER, FINISH, FINISH_LINE = range(10)
 
 
+# Night roads' edge lines: width, and how far inside the road edge their middle runs.
+EDGE_LINE_WIDTH = 0.3
+EDGE_INSET = 0.45
+LAMP_SPACING = 24.0
+
+
+def offset_points(pts3, offset):
+    """Control points moved sideways (to the rider's right for offset > 0), a little above the
+    road, for markings that follow an edge."""
+    out = []
+    for i, p in enumerate(pts3):
+        a, b = pts3[max(i - 1, 0)], pts3[min(i + 1, len(pts3) - 1)]
+        tx, tz = b[0] - a[0], b[2] - a[2]
+        ln = math.hypot(tx, tz) or 1.0
+        # Left-handed, y up: the right of a rider heading (tx, tz) is (tz, -tx).
+        rx, rz = tz / ln, -tx / ln
+        out.append((p[0] + rx * offset, p[1] + 0.025, p[2] + rz * offset))
+    return out
+
+
 def r1(x):
     v = round(x, 1)
     return int(v) if v == int(v) else v
@@ -327,6 +347,14 @@ class Builder:
                 {"type": "SplineComputer", "points": [v3((p[0], p[1] + 0.025, p[2])) for p in pts3]},
                 {"type": "MeshRenderer", "material": style["line"], "castShadows": False},
                 {"type": "SplineRoad", "width": 0.22, "segments": segs * 2, "thickness": 0}]})
+        if not props.THEMES[self.theme]["sun"]:
+            # At night the lamps light pools and the headlamp a few metres: unlit edge lines
+            # show where the road runs between them and round the next bend.
+            for side, label in ((-1, "Left"), (1, "Right")):
+                kids.append({"name": f"Edge Line {label}", "components": [
+                    {"type": "SplineComputer", "points": [v3(p) for p in offset_points(pts3, side * (width / 2 - EDGE_INSET))]},
+                    {"type": "MeshRenderer", "material": "Materials/Line_Edge", "castShadows": False},
+                    {"type": "SplineRoad", "width": EDGE_LINE_WIDTH, "segments": segs * 2, "thickness": 0}]})
         return {"id": oid, "name": name, "components": [
             {"type": "SplineComputer", "points": points},
             {"type": "MeshRenderer", "material": material, "castShadows": False},
@@ -703,5 +731,6 @@ class Builder:
             yaw = yaw_of(t) + (0 if side < 0 else 180)
             kids.append(self.prop("StreetLamp", pos, yaw))
             side = -side
-            d += 28.0
+            # Close enough that the pools of the lamps on the two sides overlap along the road.
+            d += LAMP_SPACING
         return {"name": "Street Lamps", "children": kids}

@@ -10,6 +10,7 @@ ROADS = {
     "Snow": ("9aabbd", "6f8397", None, 8),
     "Asphalt": ("3a3d45", "d8dade", "d9a62a", 10),
 }
+EDGE_LINE = "c9ced8"
 
 
 def clamp(v):
@@ -103,6 +104,8 @@ def write(w):
         w.json(f"Materials/Verge_{kind}.json", {"shader": "SimpleLit", "color": colour(edge)}, compact=False)
         if centre:
             w.json(f"Materials/Line_{kind}.json", {"shader": "Unlit", "color": colour(centre)}, compact=False)
+    # The night roads' edge lines: unlit, a pale grey that reads as paint caught by a light.
+    w.json("Materials/Line_Edge.json", {"shader": "Unlit", "color": colour(EDGE_LINE)}, compact=False)
     # Weather: a box of particles above and ahead of the camera, in world space so it streaks.
     w.json("Weather/Rain.json", {"name": "Rain", "position": [0, 9, 8], "rotation": [90, 0, 0], "components": [{
         "type": "ParticleSystem", "looping": True, "duration": 1, "startLifetime": 0.8, "startSpeed": [22, 28],

@@ -27,6 +27,10 @@ struct Screen {
   int height = 720;
   float dpi = 96.0f;
   bool fullScreen = false;
+  /// Pixels along the bottom edge that the game covers with something drawn over the scene (a
+  /// banner): cameras draw their views in the part above, so nothing of the 3D view is lost
+  /// under it. Set by the game, main thread; 0 uses the whole screen.
+  int coveredBottom = 0;
 };
 
 struct EngineSettings {

@@ -1,5 +1,7 @@
 #include "engine/render/camera.h"
 
+#include <algorithm>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/engine.h"
@@ -26,10 +28,18 @@ Camera::~Camera() { RenderRegistry<Camera>::Remove(this); }
 void Camera::OnEnable() { RenderRegistry<Camera>::Add(this); }
 void Camera::OnDisable() { RenderRegistry<Camera>::Remove(this); }
 
+glm::vec4 Camera::ViewRect() const {
+  const Screen& s = engine().screen();
+  // At least one row stays: a strip reported taller than the screen must not leave a view of
+  // no height (an aspect of infinity).
+  int covered = std::clamp(s.coveredBottom, 0, std::max(0, s.height - 1));
+  return {0.0f, static_cast<float>(covered), static_cast<float>(s.width), static_cast<float>(s.height - covered)};
+}
+
 float Camera::ActualAspect() const {
   if (aspect > 0) return aspect;
-  const Screen& s = engine().screen();
-  return s.height > 0 ? static_cast<float>(s.width) / static_cast<float>(s.height) : 16.0f / 9.0f;
+  glm::vec4 r = ViewRect();
+  return r.w > 0 && r.z > 0 ? r.z / r.w : 16.0f / 9.0f;
 }
 
 glm::mat4 Camera::ViewMatrix() const {
@@ -48,10 +58,10 @@ glm::mat4 Camera::ProjectionMatrix() const {
 glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world) const {
   glm::vec4 eye = ViewMatrix() * glm::vec4(world, 1);
   glm::vec4 clip = ProjectionMatrix() * eye;
-  const Screen& s = engine().screen();
+  const glm::vec4 r = ViewRect();
   float w = std::abs(clip.w) > 1e-6f ? clip.w : 1e-6f;
   glm::vec2 ndc = glm::vec2(clip) / w;
-  return {(ndc.x * 0.5f + 0.5f) * static_cast<float>(s.width), (ndc.y * 0.5f + 0.5f) * static_cast<float>(s.height), -eye.z};
+  return {r.x + (ndc.x * 0.5f + 0.5f) * r.z, r.y + (ndc.y * 0.5f + 0.5f) * r.w, -eye.z};
 }
 
 Camera* Camera::main() {

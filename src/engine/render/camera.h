@@ -31,8 +31,11 @@ class Camera : public Component {
   void OnEnable() override;
   void OnDisable() override;
 
-  /// The aspect used for drawing (screen aspect when aspect <= 0).
+  /// The aspect used for drawing (that of the view's part of the screen when aspect <= 0).
   float ActualAspect() const;
+  /// The part of the screen the view is drawn into, pixels: x, y from the bottom, width,
+  /// height. The whole screen but for the covered strip along its bottom (Screen::coveredBottom).
+  glm::vec4 ViewRect() const;
   /// World to view, in GL's eye convention (looking down -Z).
   glm::mat4 ViewMatrix() const;
   glm::mat4 ProjectionMatrix() const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <unordered_map>
@@ -1005,7 +1006,6 @@ void GlRenderer::DrawFrame(const FrameData& frame) {
     if (v.shadows && g.shadowFbo && frame.sun) g.ShadowPass(v);
     FramePhase::Set("render: scene");
     glBindFramebuffer(GL_FRAMEBUFFER, g.sceneFbo);  // 0 (the window) when drawing direct
-    glViewport(0, 0, size.x, size.y);
     glDepthMask(GL_TRUE);
     const Camera& cam = *v.camera;
     bool skybox = cam.clearFlags == CameraClearFlags::Skybox && rs.skybox;
@@ -1018,8 +1018,17 @@ void GlRenderer::DrawFrame(const FrameData& frame) {
     // Depth and stencil together: clearing depth alone makes drivers keep the stencil bits
     // with a read-modify-write of the whole buffer.
     if (cam.clearFlags != CameraClearFlags::Nothing || first) clear |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    // The clear takes the whole target (a covered strip gets the background, not last frame);
+    // the view draws into its own part of it, scaled to the scene's resolution.
+    glViewport(0, 0, size.x, size.y);
     glClear(clear);
     first = false;
+    {
+      const glm::vec4 r = cam.ViewRect();
+      const float sy = static_cast<float>(size.y) / std::max(1.0f, r.y + r.w);
+      const int y0 = std::clamp(static_cast<int>(std::lround(r.y * sy)), 0, std::max(0, size.y - 1));
+      glViewport(0, y0, size.x, size.y - y0);
+    }
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glEnable(GL_CULL_FACE);

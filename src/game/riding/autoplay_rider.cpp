@@ -334,7 +334,9 @@ void AutoplayRider::Drive() {
   // The finger stays where it landed until a physics step has seen it land: moved before
   // that, the mover would take the moved point as the landing and the drag would start there.
   if (t.fixedStepCount == m_pressedAtStep) return;
-  float x = m_landing.x + deflection * width * 0.5f;
+  // The reach the wanted turn needs at the saved steering sensitivity: the autopilot rides the
+  // same whatever the player chose.
+  float x = m_landing.x + deflection * width * 0.5f / mover->steeringSensitivity();
   if (!m_dragStarted) {
     // A drag counts once the finger has travelled past the threshold from where it landed.
     if (mover->isDragging) m_dragStarted = true;

@@ -13,6 +13,7 @@
 #include "engine/physics/character_controller.h"
 #include "engine/physics/controller_collider_hit.h"
 #include "engine/physics/physics.h"
+#include "engine/prefs/preference_store.h"
 #include "engine/render/camera.h"
 #include "engine/tween/tweens.h"
 #include "engine/tween/tween_animation.h"
@@ -20,6 +21,7 @@
 #include "game/race/item_tag.h"
 #include "game/race/player_other_data.h"
 #include "game/riding/player_config.h"
+#include "game/riding/steering_sensitivity.h"
 
 namespace Dunmere {
 
@@ -64,6 +66,8 @@ void ForwardCharacterMover::Describe(fw::TypeBuilder<ForwardCharacterMover>& t) 
       .Field("spinAnim", &M::spinAnim)
       .Field("bumpLoss", &M::bumpLoss, fw::AtLeast(0))
       .Field("bumpShake", &M::bumpShake, fw::AtLeast(0))
+      .Field("tallSpanShare", &M::tallSpanShare, fw::Between(0.2, 1.0))
+      .Field("tallEyeRise", &M::tallEyeRise, fw::Between(0.0, 2.0))
       .Method("FitCameraZBetweenLeftRight", &M::FitCameraZBetweenLeftRight);
 }
 FW_REGISTER_COMPONENT(ForwardCharacterMover)
@@ -105,7 +109,16 @@ void ForwardCharacterMover::FixedUpdate() {
   FingerSample touch = m_finger.SampleStep(engine());
   GameManager* gm = GameManager::instance.Get();
   if (!gm || !gm->AllowPlayerControll) return;
+  ReadSensitivity();
   Step(time().deltaTime, touch);
+}
+
+void ForwardCharacterMover::ReadSensitivity() {
+  // Read every step: the settings card may change it while a race is paused.
+  int stored = engine().prefs().GetInt(SteeringSensitivity::Key, SteeringSensitivity::DefaultPercent);
+  if (stored == m_sensitivityStored) return;
+  m_sensitivityStored = stored;
+  m_sensitivity = SteeringSensitivity::FromPercent(stored);
 }
 
 float ForwardCharacterMover::NeedleAngle(float speed, float top) {
@@ -132,6 +145,12 @@ float ForwardCharacterMover::FitFieldOfView(float span, float verticalFovDegrees
   return std::clamp(wanted, verticalFovDegrees, kWidestFov);
 }
 
+float ForwardCharacterMover::Tallness(float aspect) {
+  constexpr float kRigAspect = 16.0f / 9.0f, kTallAspect = 9.0f / 20.0f;
+  if (!(aspect > 0)) return 0;
+  return std::clamp((kRigAspect - aspect) / (kRigAspect - kTallAspect), 0.0f, 1.0f);
+}
+
 void ForwardCharacterMover::Step(float dt, const FingerSample& touch) {
   const float width = static_cast<float>(std::max(1, engine().screen().width));
 
@@ -151,9 +170,11 @@ void ForwardCharacterMover::Step(float dt, const FingerSample& touch) {
   }
   if (touch.released) isDragging = false;
 
-  // Steering: measured from where the finger landed, so a finger held aside keeps turning.
+  // Steering: measured from where the finger landed, so a finger held aside keeps turning. The
+  // sensitivity scales the reach, not the turn rate: the bicycle's sharpest turn stays its own.
+  const float reach = (touch.position.x - dragStartPos.x) / width * 2.0f * m_sensitivity;
   if (touch.held && isDragging) {
-    rotationInput = std::clamp((touch.position.x - dragStartPos.x) / width * 2.0f, -1.0f, 1.0f);
+    rotationInput = std::clamp(reach, -1.0f, 1.0f);
     transform().Rotate(glm::vec3(0, 1, 0), maxRotationSpeed * rotationInput * dt, fw::Space::World);
   } else {
     rotationInput = 0;
@@ -219,7 +240,7 @@ void ForwardCharacterMover::Step(float dt, const FingerSample& touch) {
   // Lean, blended from whatever the tilt left.
   if (allowLeanMovement) {
     if (isDragging) {
-      float c = std::clamp((touch.position.x - dragStartPos.x) / (width * 0.5f), -1.0f, 1.0f);
+      float c = std::clamp(reach, -1.0f, 1.0f);
       targetLeanPos = glm::vec3(-0.5f * c, 0, rt.localPosition().z);
       targetLeanRot = fw::Transform::EulerToQuat(glm::vec3(0, 11 * c, -9.32f * c));
     } else {
@@ -344,12 +365,20 @@ void ForwardCharacterMover::FitCameraZBetweenLeftRight() {
   fw::GameObject* right = rightObject.Get();
   if (!cam || !left || !right) return;
   glm::vec3 l = left->transform().localPosition(), r = right->transform().localPosition();
-  float w = std::abs(r.x - l.x);
+  const float aspect = cam->ActualAspect();
+  const float tall = Tallness(aspect);
+  // Upright, fitting the whole span would need the camera far behind the bars (the frame
+  // runs down the screen, the forearms become sticks): the view holds the inner part of the
+  // span instead, and the eye rises so that the bars sit low, under a road that still reaches
+  // to the upper third.
+  float w = std::abs(r.x - l.x) * (1.0f + (tallSpanShare - 1.0f) * tall);
   float zc = (l.z + r.z) * 0.5f;
-  cam->fieldOfView = FitFieldOfView(w, cam->fieldOfView, cam->ActualAspect());
-  float d = FitDistance(w, cam->fieldOfView, cam->ActualAspect());
+  cam->fieldOfView = FitFieldOfView(w, cam->fieldOfView, aspect);
+  float d = FitDistance(w, cam->fieldOfView, aspect);
   glm::vec3 cp = cam->transform().localPosition();
-  fw::Tweens::LocalMove(fw::Ref<fw::GameObject>(cam->gameObject()), glm::vec3(cp.x, cp.y, zc - d), 0.5f)
+  if (!m_eyeRestKnown) m_eyeRestY = cp.y, m_eyeRestKnown = true;
+  fw::Tweens::LocalMove(fw::Ref<fw::GameObject>(cam->gameObject()), glm::vec3(cp.x, m_eyeRestY + tallEyeRise * tall, zc - d),
+                        0.5f)
       .SetEase(fw::Ease::OutQuad);
 }
 

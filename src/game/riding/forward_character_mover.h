@@ -66,6 +66,12 @@ class ForwardCharacterMover : public fw::Component {
   /// shake of `bumpShake` units.
   float bumpLoss = 8.0f;
   float bumpShake = 0.08f;
+  /// Framing on phones held upright (9:20 and taller; screens between that and 16:9 get a
+  /// share): the part of the marker span that fills the view's width, and how much higher the
+  /// eye sits. Together they put the bars and hands low on the screen at about the size they
+  /// have in landscape, with the elbows outside the view and little of the frame under them.
+  float tallSpanShare = 0.6f;
+  float tallEyeRise = 0.35f;
 
   static void Describe(fw::TypeBuilder<ForwardCharacterMover>& t);
 
@@ -85,6 +91,9 @@ class ForwardCharacterMover : public fw::Component {
   /// rig was made for (16:9) or wider; on narrower ones, wider, up to 90 degrees, so the
   /// markers fill the view from nearer the rig's own distance.
   static float FitFieldOfView(float span, float verticalFovDegrees, float aspect);
+  /// How far a screen is from the landscape shape the rig was made for: 0 at 16:9 and wider,
+  /// 1 at 9:20 and taller, in between by aspect.
+  static float Tallness(float aspect);
   /// The speedometer needle for a speed: +40 degrees at rest to -95 at top speed.
   static float NeedleAngle(float speed, float maxSpeed);
 
@@ -94,6 +103,9 @@ class ForwardCharacterMover : public fw::Component {
   bool fingerHeld() const { return m_fingerHeld; }
   /// The wall the last step ran into, if any: how head-on (0 none .. 1 straight on).
   float wallFacing() const { return m_wallFacing; }
+  /// The player's steering sensitivity in use: the finger's sideways reach is multiplied by it
+  /// before the turn is read from it (the most the bicycle turns stays `maxRotationSpeed`).
+  float steeringSensitivity() const { return m_sensitivity; }
   /// Bumps since the scene loaded.
   int bumps() const { return m_bumps; }
   /// Times PlaceAt put the bicycle somewhere: what watches its way along the road starts afresh.
@@ -112,6 +124,8 @@ class ForwardCharacterMover : public fw::Component {
   /// Speed lost against a wall, and the bump that goes with a hard hit.
   void MeetWall();
   void ShakeCamera();
+  /// Follows the saved sensitivity; a damaged value is logged once per change, not per step.
+  void ReadSensitivity();
 
   VirtualFinger m_finger;
   bool m_fingerHeld = false;
@@ -120,6 +134,10 @@ class ForwardCharacterMover : public fw::Component {
   bool m_wasAgainstWall = false;
   int m_bumps = 0;
   int m_placements = 0;
+  float m_eyeRestY = 0;  // the camera's own height in the rig, before any fit raised it
+  bool m_eyeRestKnown = false;
+  int m_sensitivityStored = -1;
+  float m_sensitivity = 1.0f;
   fw::Ref<fw::Object> m_shakeOwner;
   SceneCalls::Target m_screenFlow{"UIManager"};
   SceneCalls::Target m_audio{"AudioManager"};

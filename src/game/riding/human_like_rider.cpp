@@ -192,7 +192,8 @@ void HumanLikeRider::Drive() {
     m_fingerDown = true;
     return;
   }
-  float goal = m_landing.x + std::clamp(deflection + m_drift, -1.0f, 1.0f) * width * 0.5f;
+  // A person gets used to the steering sensitivity: the reach is what the wanted turn needs.
+  float goal = m_landing.x + std::clamp(deflection + m_drift, -1.0f, 1.0f) * width * 0.5f / mover->steeringSensitivity();
   float step = fingerSpeed * width * dt;
   m_fingerX += std::clamp(goal - m_fingerX, -step, step);
   float shaken = m_fingerX + tremor * gauss(m_rng);

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/physics/mesh_collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
@@ -169,6 +171,30 @@ bool NoErrors(const fw::LogCapture& log, std::string* first) {
 
 // Every level spawns without a logged error, carries the pieces the race reads, forks from level
 // 3 on at least every other level, and is long enough, but not too long, for a good ride.
+// At night the road must never go black: every road carries unlit lines along both edges, and
+// the lamps' pools (a little over 10 units each way along the road) meet.
+static void ExpectANightRoadToRead(fw::GameObject& root, fw::SplineComputer& main) {
+  Walk(root.transform(), [&](fw::GameObject& go) {
+    if (!go.GetComponent<fw::SplineComputer>() || !go.GetComponent<fw::MeshCollider>()) return;
+    int edges = 0;
+    for (size_t i = 0; i < go.transform().childCount(); ++i) {
+      fw::GameObject* child = go.transform().GetChild(i)->gameObject();
+      auto* mr = child->GetComponent<fw::MeshRenderer>();
+      if (child->name.rfind("Edge Line", 0) == 0 && mr && mr->material && mr->material->shader().name() == "Unlit") ++edges;
+    }
+    EXPECT_EQ(edges, 2) << go.name << ": unlit edge lines";
+  });
+  std::vector<double> along;
+  Walk(root.transform(), [&](fw::GameObject& go) {
+    if (auto* l = go.GetComponent<fw::Light>(); l && l->type == fw::LightType::Spot)
+      along.push_back(main.CalculateLength(0.0, main.Project(go.transform().position()).percent));
+  });
+  std::sort(along.begin(), along.end());
+  double widest = 0;
+  for (size_t i = 1; i < along.size(); ++i) widest = std::max(widest, along[i] - along[i - 1]);
+  EXPECT_LE(widest, 26.0) << "the longest stretch of road between two lamps";
+}
+
 TEST(GeneratedContent, EveryLevelLoadsWithItsTrackObjects) {
   int forking = 0;
   std::vector<std::array<float, 3>> paces;  // slow, normal, high
@@ -246,6 +272,7 @@ TEST(GeneratedContent, EveryLevelLoadsWithItsTrackObjects) {
     EXPECT_TRUE(c.staticThatMoves.empty()) << "batched but moving: " << c.staticThatMoves.front();
     if (!level->directionalLight) {
       EXPECT_GE(c.spotLights, 20) << "a night level has its street lamps lit";
+      ExpectANightRoadToRead(*root, *main);
     }
     EXPECT_GE(c.tags[ItemType::Obstacle], 3);
     Walk(root->transform(), [&](fw::GameObject& go) {

@@ -9,6 +9,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
+#include "engine/render/camera.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_scaler.h"
@@ -97,6 +98,32 @@ TEST_P(BannerLayout, NoButtonOfAnyScreenLiesUnderTheBanner) {
                                        << banner.min.y << ".." << banner.max.y << " at " << size.x << "x" << size.y;
     }
     EXPECT_GT(seen, 0) << screen.panel << " shows no button";
+  }
+}
+
+// The race's 3D view is drawn in what the banner leaves, so the road ahead, the bars and the
+// hands are never under it, with the view shaped like that area; the race screen's dials too.
+TEST_P(BannerLayout, TheRaceViewAndItsDialsStayAboveTheBanner) {
+  glm::ivec2 size = GetParam();
+  WalkRun run({.width = size.x, .height = size.y, .window = false, .prefs = {}});
+  ScreenRect banner = BannerRect(run);
+  ASSERT_TRUE(run.Tap("Tap To Start"));
+  run.Seconds(3);
+  fw::Camera* cam = fw::Camera::main();
+  ASSERT_NE(cam, nullptr);
+  const glm::vec4 view = cam->ViewRect();
+  EXPECT_GE(view.y + 0.5f, banner.max.y) << "the view's bottom, the banner's top";
+  EXPECT_NEAR(view.y + view.w, static_cast<float>(size.y), 0.5f);
+  EXPECT_NEAR(cam->ActualAspect(), view.z / view.w, 1e-4f);
+  // The middle of the picture is the middle of what is seen.
+  glm::vec3 ahead = cam->WorldToScreenPoint(cam->transform().position() + cam->transform().forward() * 10.0f);
+  EXPECT_NEAR(ahead.y, view.y + view.w * 0.5f, 0.5f);
+  for (const char* name : {"Speedometer", "Rank"}) {
+    fw::GameObject* go = run.Find(name);
+    ASSERT_NE(go, nullptr) << name;
+    EXPECT_TRUE(go->activeInHierarchy()) << name;
+    ScreenRect r = RectOf(*go->GetComponent<fw::ui::RectTransform>());
+    EXPECT_FALSE(r.Overlaps(banner)) << name << " spans y " << r.min.y << ".." << r.max.y;
   }
 }
 

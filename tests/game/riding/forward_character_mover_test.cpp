@@ -5,7 +5,9 @@
 #include "engine/camera/virtual_camera.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/prefs/preference_store.h"
 #include "engine/physics/box_collider.h"
 #include "engine/render/camera.h"
 #include "engine/tween/tweens.h"
@@ -15,6 +17,7 @@
 #include "game/riding/autoplay_rider.h"
 #include "game/riding/forward_character_mover.h"
 #include "game/riding/road_keeper.h"
+#include "game/riding/steering_sensitivity.h"
 #include "game/riding/virtual_finger.h"
 #include "../race/race_test_support.h"
 
@@ -88,6 +91,35 @@ TEST_F(MoverTest, TheFingerAsideFromWhereItLandedSetsTheTurnRate) {
     Steps(2);
     EXPECT_FALSE(m->isDragging);
     EXPECT_EQ(m->rotationInput, 0.0f);
+  }
+}
+
+// The saved steering sensitivity scales the finger's reach; the sharpest turn stays the
+// bicycle's own. A damaged value steers as 1.0 and is logged once, not every step.
+TEST_F(MoverTest, TheSavedSteeringSensitivityScalesTheTurn) {
+  struct Case {
+    int stored;
+    float fraction, input;
+    bool damaged;
+  };
+  const Case cases[] = {{100, 0.1f, 0.2f, false}, {50, 0.1f, 0.1f, false},   {200, 0.1f, 0.4f, false},
+                        {200, 0.4f, 1.0f, false}, {0, 0.1f, 0.2f, true},     {5000, 0.1f, 0.2f, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    fw::LogCapture logs;
+    ASSERT_TRUE(run->engine().prefs().SetInt(SteeringSensitivity::Key, c.stored).ok());
+    Place(glm::vec3(-40, 0.06f, -40));
+    Down({640, 200});
+    Steps(2);
+    Move({640 + c.fraction * 1280, 200});
+    Steps(2);
+    EXPECT_NEAR(m->rotationInput, c.input, 1e-4f);
+    float before = Yaw();
+    Steps(50);
+    EXPECT_NEAR(YawDelta(before, Yaw()), 90.0f * c.input, 0.05f);
+    Up();
+    Steps(2);
+    EXPECT_EQ(logs.Count(SteeringSensitivity::Key), c.damaged ? 1u : 0u);
   }
 }
 
@@ -330,6 +362,51 @@ TEST_F(MoverTest, TheCameraBacksOffUntilTheMarkersSpanItsView) {
   EXPECT_NEAR(after.z, 0.55f - fit, 1e-4f);
   EXPECT_NEAR(after.x, before.x, 1e-4f) << before.x;
   EXPECT_NEAR(after.y, before.y, 1e-4f) << before.y;
+}
+
+// Held upright, the handlebar sits low in the view with the hands inside it, and the camera
+// stays near the rider rather than far behind a bicycle whose frame then fills the screen.
+TEST_F(MoverTest, OnATallScreenTheBarsSitLowWithTheHandsInView) {
+  const glm::ivec2 sizes[] = {{1280, 720}, {1080, 2400}, {720, 1520}};
+  for (glm::ivec2 size : sizes) {
+    SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
+    StartRun();
+    run->engine().screen().width = size.x;
+    run->engine().screen().height = size.y;
+    fw::Camera* cam = fw::Camera::main();
+    ASSERT_NE(cam, nullptr);
+    run->gm()->menuCam->gameObject()->SetActive(false);
+    // As the gameplay camera leaves the real one at the hand-over: at the rider's eye.
+    cam->transform().SetLocalPosition(glm::vec3(0, 1.45f, -0.05f));
+    cam->transform().SetLocalEulerAngles(glm::vec3(15, 0, 0));
+    cam->fieldOfView = 60;
+    run->ctx().Frame();
+    const glm::vec3 rest = cam->transform().localPosition();
+    m->FitCameraZBetweenLeftRight();
+    run->ctx().Seconds(0.6);
+    const glm::vec3 l = m->leftObject->transform().position(), r = m->rightObject->transform().position();
+    const glm::vec4 view = cam->ViewRect();
+    glm::vec3 bars = cam->WorldToScreenPoint((l + r) * 0.5f);
+    float barsHeight = (bars.y - view.y) / view.w;
+    // Where the hands hold the grips: half way out to the markers.
+    glm::vec3 leftHand = cam->WorldToScreenPoint(glm::mix(l, r, 0.25f)), rightHand = cam->WorldToScreenPoint(glm::mix(l, r, 0.75f));
+    EXPECT_GT(leftHand.x, view.x);
+    EXPECT_LT(rightHand.x, view.x + view.z);
+    const float rigDistance = ForwardCharacterMover::FitDistance(glm::distance(l, r), 60.0f, 16.0f / 9.0f);
+    const float behind = 0.55f - cam->transform().localPosition().z;
+    if (ForwardCharacterMover::Tallness(cam->ActualAspect()) > 0) {
+      EXPECT_GT(barsHeight, 0.1f);
+      EXPECT_LT(barsHeight, 0.4f) << "the bars in the lower part of the view";
+      EXPECT_LT(behind, 1.5f * rigDistance) << "the camera near the rider";
+      // The hands at about their landscape size: they span at least half the view.
+      EXPECT_GT(rightHand.x - leftHand.x, 0.5f * view.z);
+    } else {
+      EXPECT_NEAR(cam->transform().localPosition().y, rest.y, 1e-4f) << "landscape keeps the rig's eye";
+      // Wider than the rig's 16:9 (the banner's strip is off the view) brings it a little nearer.
+      EXPECT_LE(behind, rigDistance + 1e-3f);
+      EXPECT_GT(behind, 0.8f * rigDistance);
+    }
+  }
 }
 
 TEST(MoverCameraFit, ATallScreenOpensTheViewInsteadOfBackingFarAway) {
