@@ -1,0 +1,173 @@
+// The shipped rig ridden with the keys a player presses, in a headless world.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/core/world.h"
+#include "rig_test_support.h"
+
+namespace {
+
+using rig_test::Key;
+
+struct Ride {
+  Ride() {
+    rig_test::Ground(ctx);
+    c = rig_test::SpawnRig(ctx);
+    ctx.Frames(2);
+  }
+  glm::vec3 pos() const { return c->transform().position(); }
+  float roll() const { return BicycleController::SignedAngle(c->transform().eulerAngles().z); }
+  float heading() const { return BicycleController::SignedAngle(c->transform().eulerAngles().y); }
+  fw::testing::TestContext ctx{rig_test::Systems()};
+  BicycleController* c = nullptr;
+};
+
+TEST(BicycleRig, StandsStillAtRestAndRidesStraightWhenPushed) {
+  Ride r;
+  ASSERT_NE(r.c, nullptr);
+  ASSERT_TRUE(r.c->usable());
+  const glm::vec3 start = r.pos();
+  r.ctx.Seconds(3);
+  EXPECT_LT(glm::distance(r.pos(), start), 0.02f) << "at rest it neither rolls nor sinks";
+  EXPECT_LT(std::abs(r.roll()), 2.0f) << "and stays upright on its own";
+  Key(r.ctx, SDL_SCANCODE_UP, true);
+  float worstRoll = 0;
+  for (int i = 0; i < 8 * 60; ++i) {
+    r.ctx.Frame();
+    worstRoll = std::max(worstRoll, std::abs(r.roll()));
+  }
+  const glm::vec3 end = r.pos();
+  EXPECT_GT(end.z - start.z, 40.0f) << "it got going";
+  EXPECT_LT(std::abs(end.x - start.x), 1.5f) << "on a straight line";
+  EXPECT_LT(worstRoll, 5.0f);
+  EXPECT_NEAR(r.c->speed(), r.c->topSpeed * r.c->relaxedSpeed, 0.5f) << "held at the relaxed top speed";
+  EXPECT_FALSE(r.c->isAirborne);
+}
+
+TEST(BicycleRig, SteersTheWayTheKeySaysAndLeansIntoTheTurn) {
+  struct Case {
+    SDL_Scancode key;
+    float side;  // +1 right, -1 left
+  };
+  for (const Case& k : {Case{SDL_SCANCODE_RIGHT, 1}, Case{SDL_SCANCODE_LEFT, -1}}) {
+    Ride r;
+    Key(r.ctx, SDL_SCANCODE_UP, true);
+    r.ctx.Seconds(3);
+    Key(r.ctx, k.key, true);
+    float lean = 0;
+    for (int i = 0; i < 60; ++i) {
+      r.ctx.Frame();
+      lean += r.roll();
+    }
+    EXPECT_GT(r.heading() * k.side, 20.0f) << "turned " << r.heading();
+    // A positive roll tips the frame's top to the left: a right turn leans right.
+    EXPECT_LT(lean * k.side, 0.0f);
+    EXPECT_FALSE(r.c->gameObject()->GetComponent<BicycleStatus>()->dislodged);
+  }
+}
+
+TEST(BicycleRig, AHeldWheelieLiftsTheFrontWheelAndHoldsIt) {
+  Ride r;
+  Key(r.ctx, SDL_SCANCODE_UP, true);
+  r.ctx.Seconds(2);
+  Key(r.ctx, SDL_SCANCODE_LCTRL, true);
+  r.ctx.Seconds(1);
+  float lowest = 10;
+  for (int i = 0; i < 60; ++i) {
+    r.ctx.Frame();
+    lowest = std::min(lowest, rig_test::GroundClearance(*r.c->fPhysicsWheel.Get()));
+  }
+  EXPECT_GT(lowest, 0.08f) << "the front wheel stays up while the wheelie is held";
+  EXPECT_LT(rig_test::GroundClearance(*r.c->rPhysicsWheel.Get()), 0.03f) << "on the rear wheel";
+  Key(r.ctx, SDL_SCANCODE_LCTRL, false);
+  r.ctx.Seconds(1.5);
+  EXPECT_LT(rig_test::GroundClearance(*r.c->fPhysicsWheel.Get()), 0.03f) << "and comes down when let go";
+  EXPECT_FALSE(r.c->gameObject()->GetComponent<BicycleStatus>()->dislodged);
+}
+
+TEST(BicycleRig, AHopLiftsBothWheelsAboutHalfAMetre) {
+  Ride r;
+  Key(r.ctx, SDL_SCANCODE_UP, true);
+  r.ctx.Seconds(2);
+  Key(r.ctx, SDL_SCANCODE_SPACE, true);
+  r.ctx.Seconds(0.4);
+  Key(r.ctx, SDL_SCANCODE_SPACE, false);
+  float highest = 0;
+  bool airborne = false;
+  for (int i = 0; i < 90; ++i) {
+    r.ctx.Frame();
+    highest = std::max(highest, std::min(rig_test::GroundClearance(*r.c->fPhysicsWheel.Get()),
+                                         rig_test::GroundClearance(*r.c->rPhysicsWheel.Get())));
+    airborne = airborne || r.c->isAirborne;
+  }
+  EXPECT_TRUE(airborne);
+  EXPECT_GT(highest, 0.35f);
+  EXPECT_LT(highest, 0.7f);
+  EXPECT_FALSE(r.c->isAirborne) << "landed";
+  EXPECT_FALSE(r.c->gameObject()->GetComponent<BicycleStatus>()->dislodged) << "a hop's landing is no crash";
+}
+
+TEST(BicycleRig, RidingIntoAWallThrowsTheRiderOffAndTheBicycleEndsParkedOnItsStand) {
+  Ride r;
+  fw::GameObject* wall = rig_test::Ground(r.ctx, {0, 1, 45}, {10, 2, 1});
+  wall->name = "Wall";
+  Key(r.ctx, SDL_SCANCODE_UP, true);
+  Key(r.ctx, SDL_SCANCODE_LSHIFT, true);
+  auto* status = r.c->gameObject()->GetComponent<BicycleStatus>();
+  for (int i = 0; i < 10 * 60 && !status->dislodged; ++i) r.ctx.Frame();
+  ASSERT_TRUE(status->dislodged) << "speed " << r.c->speed() << " at z " << r.pos().z;
+  r.ctx.Frame();
+  ASSERT_NE(status->instantiatedRagdoll.Get(), nullptr);
+  EXPECT_FALSE(r.c->enabled());
+  r.ctx.Seconds(3);
+  EXPECT_TRUE(status->parked());
+  EXPECT_NEAR(std::abs(r.roll()), 5.0f, 0.01f);
+  const glm::vec3 parkedAt = r.pos();
+  r.ctx.Seconds(1);
+  EXPECT_LT(glm::distance(parkedAt, r.pos()), 1e-4f) << "frozen on its stand";
+}
+
+TEST(BicycleRig, SlowContactsDoNotThrowTheRider) {
+  Ride r;
+  rig_test::Ground(r.ctx, {0, 1, 12}, {10, 2, 1});
+  Key(r.ctx, SDL_SCANCODE_UP, true);
+  r.ctx.Seconds(1.8);
+  Key(r.ctx, SDL_SCANCODE_UP, false);
+  float furthest = 0;
+  for (int i = 0; i < 4 * 60; ++i) {
+    r.ctx.Frame();
+    furthest = std::max(furthest, r.pos().z);
+  }
+  EXPECT_GT(furthest, 10.0f) << "it reached the wall";
+  EXPECT_FALSE(r.c->gameObject()->GetComponent<BicycleStatus>()->dislodged);
+}
+
+TEST(BicycleRig, ARecordedRidePlayedBackEndsWhereItWasRecorded) {
+  WayPointSystem ride;
+  glm::vec3 recordedEnd;
+  {
+    Ride r;
+    r.c->wayPointSystem.recordingState = RecordingState::Record;
+    Key(r.ctx, SDL_SCANCODE_UP, true);
+    r.ctx.Seconds(2);
+    Key(r.ctx, SDL_SCANCODE_RIGHT, true);
+    r.ctx.Seconds(1);
+    Key(r.ctx, SDL_SCANCODE_RIGHT, false);
+    Key(r.ctx, SDL_SCANCODE_SPACE, true);
+    r.ctx.Seconds(0.3);
+    Key(r.ctx, SDL_SCANCODE_SPACE, false);
+    r.ctx.Seconds(2);
+    ride = r.c->wayPointSystem;
+    ASSERT_GT(ride.sampleCount(), 100u);
+    recordedEnd = ride.bicyclePositionTransform.back();
+  }
+  Ride p;
+  p.c->StartPlayback(ride);
+  const uint64_t lastFed = (ride.sampleCount() - 1) * static_cast<uint64_t>(ride.frameIncrement);
+  for (int i = 0; i < 20 * 60 && p.c->inputFrames() < lastFed; ++i) p.ctx.Frame();
+  EXPECT_LT(glm::distance(p.pos(), recordedEnd), 1.5f) << "where the ride's input ends";
+  EXPECT_GT(glm::distance(p.pos(), glm::vec3(0)), 20.0f) << "it did ride";
+}
+
+}  // namespace
