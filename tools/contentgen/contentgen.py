@@ -8,6 +8,7 @@
   Weather/*.json                rain and snow that follow the camera
   Cycles/Bmx<N>.json            the bicycles with their riders and first-person hands
   Effects/*.json                race effect prefabs (speed lines, gun, arrow, smash icon)
+  Scenes/FreeRide.json          the free-ride park, its features in Models/Park_*.glb
 
 Usage: contentgen.py --out <assets folder> [--only levels|cycles|...]
 The output depends on the recipes alone, so a regenerated folder matches the committed one byte
@@ -26,6 +27,7 @@ import props  # noqa: E402
 import textures  # noqa: E402
 import cycles  # noqa: E402
 import effects  # noqa: E402
+import freeride  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -135,6 +137,7 @@ def main():
     summary = write_levels(w)
     cycles.write(w)
     effects.write(w)
+    freeride.write(w)
     if args.list:
         for rel in sorted(w.files):
             print(rel)

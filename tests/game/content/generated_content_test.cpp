@@ -19,6 +19,8 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/raycast_hit.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
@@ -330,3 +332,45 @@ TEST(GeneratedContent, EveryBicycleCarriesItsRidersAndHands) {
 }
 
 }  // namespace
+
+// The free-ride park loads clean, lights and fogs like a level, and its features collide where
+// they are drawn: a ray from above lands on each one at the height the generator shaped.
+TEST(GeneratedContent, TheFreeRideParkCollidesWhereItIsDrawn) {
+  fw::testing::TestContext ctx(fw::testing::TestContextOptions{true});
+  auto doc = nlohmann::json::parse(ReadFile(fs::path(FW_ASSETS_DIR) / "Scenes" / "FreeRide.json"));
+  auto loaded = ctx.Load(doc);
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  ctx.Frames(2);
+  std::string err;
+  EXPECT_TRUE(NoErrors(ctx.log(), &err)) << err;
+  fw::World& w = ctx.world();
+  ASSERT_NE(w.Find("Spawn Point"), nullptr);
+  ASSERT_NE(w.Find("Bicycle"), nullptr) << "the rig's place at the spawn point";
+  EXPECT_EQ(w.Find("Bicycle")->transform().position(), w.Find("Spawn Point")->transform().position());
+  ASSERT_NE(w.Find("Sun"), nullptr);
+  EXPECT_NE(w.Find("Sun")->GetComponent<fw::Light>(), nullptr);
+
+  struct Probe {
+    const char* feature;
+    glm::vec3 from;  // straight above the spot
+    float height;
+  };
+  const Probe probes[] = {
+      {"KickerSmall", {-8, 10, -12 + 1.7f}, 0.40f},       // near the lip of the 0.45 m kicker
+      {"KickerLarge", {8, 10, -12 + 3.5f}, 1.265f},       // near the lip of the 1.35 m kicker
+      {"BoxJump", {0, 10, 8 + 5.7f}, 1.1f},               // the table
+      {"Funbox", {-22, 10, 2 + 4.8f}, 0.9f},              // the deck
+      {"QuarterPipe", {0, 10, 40 + 3.3f}, 2.3f},          // the deck behind the coping
+      {"BankEast", {24 + 4.4f, 10, 6}, 1.5f},             // its deck, east of the slope
+      {"BankWest", {-36 - 3.7f, 10, 6}, 1.0f},            // its deck, west of the slope
+      {"PumpTrack", {-40 + 7, 10, 36 - 12 + 2}, 0.45f},   // the top of a roller
+      {"Ground", {0, 10, -30}, 0.0f},                     // the spawn point
+  };
+  for (const Probe& p : probes) {
+    SCOPED_TRACE(p.feature);
+    fw::RaycastHit hit;
+    ASSERT_TRUE(fw::Physics::Raycast(p.from, {0, -1, 0}, hit, 20.0f));
+    EXPECT_EQ(hit.gameObject()->name, p.feature);
+    EXPECT_NEAR(hit.point.y, p.height, 0.03f);
+  }
+}
