@@ -20,6 +20,7 @@
 #include "engine/physics/sphere_collider.h"
 #include "game/bike_rig/mobile_button_handler.h"
 #include "game/bike_rig/record_fields.h"
+#include "game/bike_rig/rig_controls.h"
 #include "game/bike_rig/touch_input.h"
 
 using rig_records::Field;
@@ -182,6 +183,16 @@ void BicycleController::Start() {
     if (!wheelFrictionSettings.rPhysicMaterial) wheelFrictionSettings.rPhysicMaterial = w->GetComponent<fw::SphereCollider>();
   }
   if (!CheckParts()) return;
+  // A rig placed without its own screen controls takes the scene's (a ghost takes none: it rides
+  // its recording).
+  if (RigControls* screen = RigControls::instance.Get(); screen && wayPointSystem.recordingState != RecordingState::Playback) {
+    if (!mobileControls.forward && !mobileControls.bHop) mobileControls = screen->mobileControls;
+    if (!touchInput) {
+      touchInput = screen->touchInput;
+      isTouchControl = screen->touchSteering;
+    }
+    SetMobileButtons();
+  }
   for (fw::Rigidbody* body : {rb.Get(), fWheelRb.Get(), rWheelRb.Get()}) body->SetMaxAngularVelocity(fw::Rigidbody::kUnlimited);
   currentTopSpeed = topSpeed;
   if (fw::GameObject* h = cycleGeometry.handles.Get()) initialHandlesRotation = h->transform().localRotation();

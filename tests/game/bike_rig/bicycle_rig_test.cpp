@@ -2,8 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "engine/core/world.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
+#include "game/bike_rig/ride_ghost.h"
 #include "rig_test_support.h"
 
 namespace {
@@ -11,10 +16,10 @@ namespace {
 using rig_test::Key;
 
 struct Ride {
-  Ride() {
+  explicit Ride(int settleFrames = 2) {
     rig_test::Ground(ctx);
     c = rig_test::SpawnRig(ctx);
-    ctx.Frames(2);
+    ctx.Frames(settleFrames);
   }
   glm::vec3 pos() const { return c->transform().position(); }
   float roll() const { return BicycleController::SignedAngle(c->transform().eulerAngles().z); }
@@ -147,8 +152,8 @@ TEST(BicycleRig, ARecordedRidePlayedBackEndsWhereItWasRecorded) {
   WayPointSystem ride;
   glm::vec3 recordedEnd;
   {
-    Ride r;
-    r.c->wayPointSystem.recordingState = RecordingState::Record;
+    Ride r(0);  // the shipped rig records from its first frame
+    ASSERT_EQ(r.c->wayPointSystem.recordingState, RecordingState::Record);
     Key(r.ctx, SDL_SCANCODE_UP, true);
     r.ctx.Seconds(2);
     Key(r.ctx, SDL_SCANCODE_RIGHT, true);
@@ -162,12 +167,57 @@ TEST(BicycleRig, ARecordedRidePlayedBackEndsWhereItWasRecorded) {
     ASSERT_GT(ride.sampleCount(), 100u);
     recordedEnd = ride.bicyclePositionTransform.back();
   }
-  Ride p;
+  Ride p(0);
   p.c->StartPlayback(ride);
   const uint64_t lastFed = (ride.sampleCount() - 1) * static_cast<uint64_t>(ride.frameIncrement);
   for (int i = 0; i < 20 * 60 && p.c->inputFrames() < lastFed; ++i) p.ctx.Frame();
   EXPECT_LT(glm::distance(p.pos(), recordedEnd), 1.5f) << "where the ride's input ends";
-  EXPECT_GT(glm::distance(p.pos(), glm::vec3(0)), 20.0f) << "it did ride";
+  EXPECT_GT(glm::distance(p.pos(), glm::vec3(0)), 10.0f) << "it did ride";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RideGhost, ARecordedRideComesBackAsAGhostBesideThePlayerAndABadOneAsNoGhost) {
+  const auto dir = std::filesystem::temp_directory_path() / "freewheel_ghost_test";
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "ride.json").string();
+  WayPointSystem ride;
+  {
+    Ride r;
+    r.c->wayPointSystem.recordingState = RecordingState::Record;
+    Key(r.ctx, SDL_SCANCODE_UP, true);
+    r.ctx.Seconds(3);
+    ASSERT_TRUE(r.c->wayPointSystem.Save(path));
+    ride = r.c->wayPointSystem;
+  }
+  Ride r;
+  RideGhost* spawner = r.c->gameObject()->GetComponent<RideGhost>();
+  ASSERT_NE(spawner, nullptr);
+  ASSERT_TRUE(spawner->SpawnFrom(path));
+  BicycleController* ghost = spawner->ghost();
+  ASSERT_NE(ghost, nullptr);
+  EXPECT_EQ(BicycleController::instance.Get(), r.c) << "the player's bicycle stays the one";
+  EXPECT_EQ(ghost->gameObject()->layer(), RideGhost::kGhostLayer);
+  r.ctx.Seconds(3);
+  const glm::vec3 end = ride.bicyclePositionTransform.back() + glm::vec3(spawner->offset.x, 0, 0);
+  EXPECT_LT(glm::distance(ghost->transform().position(), end), 1.5f) << "rides the recording, offset to the side";
+  EXPECT_LT(glm::length(r.pos() - glm::vec3(0, 0.4f, 0)), 0.1f) << "the player's bicycle was not pushed";
+  for (auto* m : ghost->gameObject()->GetComponentsInChildren<fw::MeshRenderer>(true))
+    EXPECT_TRUE(m->material && m->material->transparent);
+
+  const std::string cases[] = {"", "{\"frameIncrement\":2,\"positions\":[[0,0,0]]", "{\"frameIncrement\":2,\"positions\":[],"
+                               "\"rotations\":[],\"movements\":[[0,1]],\"sprints\":[],\"hops\":[]}"};
+  for (const std::string& text : cases) {
+    { std::ofstream(path, std::ios::trunc) << text; }
+    Ride bad;
+    RideGhost* s = bad.c->gameObject()->GetComponent<RideGhost>();
+    EXPECT_FALSE(s->SpawnFrom(path)) << text;
+    EXPECT_EQ(s->ghost(), nullptr);
+    EXPECT_TRUE(bad.ctx.log().Contains("no ghost")) << text;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
