@@ -3,8 +3,8 @@
 A flat meadow with a pump track, kickers of three sizes, a box jump, a funbox, two banks and a
 quarter pipe, a few things to crash into, trees round the edge, lit and fogged like the meadow
 levels. Every feature is one mesh that is both drawn and collided with, so what the wheels meet
-is what the player sees. The rider starts at the spawn point facing the kickers; the bicycle
-rig's prefab is instanced there (RIG_PREFAB) or, until it exists, an empty place-holder stands in.
+is what the player sees. The rider starts at the spawn point facing the kickers; with RIG_WIRED the
+bicycle rig's prefab is instanced there, else an empty place-holder stands in.
 """
 import math
 
@@ -16,8 +16,13 @@ from rng import Rng
 THEME = "meadow"
 SEED = 4242
 SPAWN = (0.0, 0.0, -30.0)
-# The bicycle rig prefab placed at the spawn point; None leaves an empty "Bicycle" place-holder.
-RIG_PREFAB = None
+# The bicycle rig's pieces: its prefab at the spawn point, its chase camera on the main camera and
+# its on-screen controls. While RIG_WIRED is off an empty "Bicycle" place-holder stands in.
+RIG_WIRED = False
+RIG_PREFAB = "Rig/BicycleRig"
+RIG_CONTROLS = "Rig/RigControls"
+RIG_CAMERA = {"type": "BicycleCamera", "distance": 4.5, "height": 2.0, "minHeight": 1.6, "maxHeight": 3.2,
+              "heightDamping": 3, "lookAtHeight": 1.0, "rotationSnapTime": 0.3, "slopDamp": 0.5}
 
 WOOD, PLANK, CONCRETE, CONCRETE_DARK, DIRT = props.WOOD, props.TRUNK, props.ROCK, props.ROCK_DARK, props.TRUNK
 
@@ -287,7 +292,8 @@ def ui():
     """The park's screen: a pause button over the rig's controls, and the pause panel."""
     riding = {"name": "Riding", "id": "riding", "components": [rect((0, 0), (1, 1))], "children": [
         # The bicycle rig's on-screen controls go here.
-        {"name": "Rig Controls", "id": "rigControls", "components": [rect((0, 0), (1, 1))]},
+        {"name": "Rig Controls", "id": "rigControls", "components": [rect((0, 0), (1, 1))],
+         **({"children": [{"prefab": RIG_CONTROLS}]} if RIG_WIRED else {})},
         {"name": "Pause Button", "id": "freeRidePauseBtn", "components": [
             rect((1, 1), (1, 1), (-24, -20), (84, 84), (1, 1)),
             {"type": "Image", "color": [0.3, 0.55, 0.95, 1], "sprite": "UI/button_round"},
@@ -323,8 +329,11 @@ def scene():
                 "ambientLight": [round(c, 2) for c in theme["ambient"]] + [1]}
     spawn = [r3(c) for c in SPAWN]
     bicycle = {"name": "Bicycle", "id": "bicycle", "position": spawn}
-    if RIG_PREFAB:
+    camera = [{"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.05, "farClipPlane": 400},
+              {"type": "AudioListener"}]
+    if RIG_WIRED:
         bicycle["prefab"] = RIG_PREFAB
+        camera.append(dict(RIG_CAMERA))
     objects = [
         {"name": "Sun", "id": "sun", "rotation": [50, -30, 0],
          "components": [{"type": "Light", "color": [1, 0.95, 0.85, 1], "intensity": 1.05, "shadows": 2}]},
@@ -337,8 +346,7 @@ def scene():
         bicycle,
         {"name": "Main Camera", "id": "mainCamera", "tag": "MainCamera",
          "position": [spawn[0], r3(spawn[1] + 2.2), r3(spawn[2] - 5.5)], "rotation": [10, 0, 0],
-         "components": [{"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.05, "farClipPlane": 400},
-                        {"type": "AudioListener"}]},
+         "components": camera},
         ui(),
     ]
     return {"objects": objects}

@@ -659,8 +659,8 @@ float Input::AxisTarget(const InputAxis& a) const {
 const InputButton* Input::FindButton(std::string_view name) const {
   for (const InputButton& b : m_buttons)
     if (b.name == name) return &b;
-  if (std::find(m_warnedAxes.begin(), m_warnedAxes.end(), name) == m_warnedAxes.end()) {
-    m_warnedAxes.emplace_back(name);
+  if (std::find(m_warnedButtons.begin(), m_warnedButtons.end(), name) == m_warnedButtons.end()) {
+    m_warnedButtons.emplace_back(name);
     Log::Warning("input: no button named \"{}\"", name);
   }
   return nullptr;

@@ -171,6 +171,7 @@ class Input final : public EngineSystem {
   std::vector<InputButton> m_buttons;
   mutable std::map<std::string, int, std::less<>> m_keyNames;
   mutable std::vector<std::string> m_warnedAxes;
+  mutable std::vector<std::string> m_warnedButtons;
 
   std::vector<GameController> m_pads;
   std::map<int64_t, void*> m_padHandles;  // SDL_GameController*, live devices only

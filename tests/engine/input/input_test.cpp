@@ -1,7 +1,7 @@
+#include <functional>
+
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
-
-#include <functional>
 
 #include "engine/input/input.h"
 #include "engine/input/scripted_input.h"

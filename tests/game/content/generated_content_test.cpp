@@ -374,3 +374,44 @@ TEST(GeneratedContent, TheFreeRideParkCollidesWhereItIsDrawn) {
     EXPECT_NEAR(hit.point.y, p.height, 0.03f);
   }
 }
+
+// The rig's riders are the race riders cut into segments: at rest their constraints keep the
+// pose, and moving a target moves the limb, the hips or the head after it.
+TEST(GeneratedContent, TheRigRidersFollowTheirIKTargets) {
+  auto pos = [](fw::GameObject* root, const char* name) {
+    fw::Transform* t = root->transform().Find(name);
+    EXPECT_NE(t, nullptr) << name;
+    return t ? t->position() : glm::vec3(NAN);
+  };
+  for (int k = 1; k <= 6; ++k) {
+    SCOPED_TRACE("Riders/RigSkin" + std::to_string(k));
+    fw::testing::TestContext ctx;
+    auto spawned = ctx.engine().scenes().loader().InstantiatePrefab("Riders/RigSkin" + std::to_string(k));
+    ASSERT_TRUE(spawned.ok()) << spawned.error();
+    fw::GameObject* r = spawned.value();
+    const char* tips[][2] = {{"Hips/Upper Leg L/Lower Leg L/Foot L", "IK Targets/Foot Target L"},
+                             {"Hips/Upper Leg R/Lower Leg R/Foot R", "IK Targets/Foot Target R"},
+                             {"Hips/Spine/Chest/Upper Chest/Upper Arm L/Lower Arm L/Hand L", "IK Targets/Hand Target L"},
+                             {"Hips/Spine/Chest/Upper Chest/Upper Arm R/Lower Arm R/Hand R", "IK Targets/Hand Target R"},
+                             {"Hips/Spine/Chest/Upper Chest", "IK Targets/Chest Target"}};
+    std::vector<glm::vec3> rest;
+    for (auto& tip : tips) rest.push_back(pos(r, tip[0]));
+    ctx.Frames(2);
+    std::string err;
+    EXPECT_TRUE(NoErrors(ctx.log(), &err)) << err;
+    for (size_t i = 0; i < std::size(tips); ++i) {
+      EXPECT_LT(glm::length(pos(r, tips[i][0]) - rest[i]), 1e-4f) << tips[i][0] << " keeps its rest pose";
+      EXPECT_LT(glm::length(pos(r, tips[i][0]) - pos(r, tips[i][1])), 1e-3f) << tips[i][1] << " sits on it";
+    }
+    if (k != 1) continue;
+    r->transform().Find("IK Targets/Foot Target L")->Translate({0, 0.08f, -0.06f});
+    r->transform().Find("IK Targets/Hip Target")->Translate({0, -0.05f, 0});
+    r->transform().Find("IK Targets/Head Target")->SetLocalPosition({1.5f, 1.44f, 0.3f});
+    glm::vec3 hipsBefore = pos(r, "Hips");
+    ctx.Frame();
+    EXPECT_LT(glm::length(pos(r, tips[0][0]) - pos(r, tips[0][1])), 1e-3f) << "the left foot follows";
+    EXPECT_LT(glm::length(pos(r, tips[1][0]) - pos(r, tips[1][1])), 1e-3f) << "the right foot stays put";
+    EXPECT_NEAR(pos(r, "Hips").y, hipsBefore.y - 0.05f, 1e-4f);
+    EXPECT_GT(r->transform().Find("Hips/Spine/Chest/Upper Chest/Head")->forward().x, 0.9f) << "looks to the side";
+  }
+}
