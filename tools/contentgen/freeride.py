@@ -18,7 +18,7 @@ SEED = 4242
 SPAWN = (0.0, 0.0, -30.0)
 # The bicycle rig's pieces: its prefab at the spawn point, its chase camera on the main camera and
 # its on-screen controls. While RIG_WIRED is off an empty "Bicycle" place-holder stands in.
-RIG_WIRED = False
+RIG_WIRED = True
 RIG_PREFAB = "Rig/BicycleRig"
 RIG_CONTROLS = "Rig/RigControls"
 RIG_CAMERA = {"type": "BicycleCamera", "distance": 4.5, "height": 2.0, "minHeight": 1.6, "maxHeight": 3.2,

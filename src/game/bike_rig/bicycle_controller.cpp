@@ -265,33 +265,42 @@ void BicycleController::ReadInput(float dt) {
   bool played = false;
   if (isTouchControl) {
     keyboard();
+    rawCustomAccelerationAxis = kbV;
+    // Screen input that nobody touches leaves the keyboard's say (a desktop has both): an idle
+    // screen would otherwise pull the keyboard's axes back to 0 every frame.
     if (TouchInput* t = touchInput.Get()) {
       const int push = t->forward + t->backward;
-      customAccelerationAxis = SmoothAxis(customAccelerationAxis, 2.0f * push, 1, 1, dt);
-      rawCustomAccelerationAxis = 2.0f * push;
+      if (push != 0) {
+        customAccelerationAxis = SmoothAxis(customAccelerationAxis, 2.0f * push, 1, 1, dt);
+        rawCustomAccelerationAxis = 2.0f * push;
+      }
       const float side = 2.0f * static_cast<float>(t->right + t->left);
-      customSteerAxis = SmoothAxis(customSteerAxis, side, t->steerSensitivity, 5, dt);
-      customLeanAxis = SmoothAxis(customLeanAxis, side, t->leanSensitivity(), 1, dt);
-      sprint = t->sprint == 1;
+      if (side != 0) {
+        customSteerAxis = SmoothAxis(customSteerAxis, side, t->steerSensitivity, 5, dt);
+        customLeanAxis = SmoothAxis(customLeanAxis, side, t->leanSensitivity(), 1, dt);
+      }
+      sprint = t->sprint == 1 || sprintKey;
     }
-    // The keyboard still drives a touch-mode rig on a desktop.
-    if (rawCustomAccelerationAxis == 0) rawCustomAccelerationAxis = kbV;
   } else if (wayPointSystem.recordingState == RecordingState::Playback) {
     PlaybackInput(dt);
     played = true;
   } else {
     keyboard();
     rawCustomAccelerationAxis = kbV;
+    // Buttons that nobody holds leave the keyboard's say, as on the touch surface.
     if (mc.forward && mc.backward) {
       const int push = mc.forward->buttonPressed + mc.backward->buttonPressed;
-      customAccelerationAxis = SmoothAxis(customAccelerationAxis, 2.0f * push, 1, 1, dt);
-      // Buttons that nobody holds leave the keyboard's say on a desktop.
-      if (push != 0) rawCustomAccelerationAxis = 2.0f * push;
+      if (push != 0) {
+        customAccelerationAxis = SmoothAxis(customAccelerationAxis, 2.0f * push, 1, 1, dt);
+        rawCustomAccelerationAxis = 2.0f * push;
+      }
     }
     if (mc.right && mc.left) {
       const float side = 2.0f * static_cast<float>(mc.right->buttonPressed + mc.left->buttonPressed);
-      customSteerAxis = SmoothAxis(customSteerAxis, side, 5, 5, dt);
-      customLeanAxis = SmoothAxis(customLeanAxis, side, 1, 1, dt);
+      if (side != 0) {
+        customSteerAxis = SmoothAxis(customSteerAxis, side, 5, 5, dt);
+        customLeanAxis = SmoothAxis(customLeanAxis, side, 1, 1, dt);
+      }
     }
     sprint = sprintKey || (mc.sprint && mc.sprint->buttonPressed == 1);
   }

@@ -36,8 +36,16 @@ void FreeRideBot::Update() {
   BicycleController* bike = BicycleController::instance.Get();
   if (!bike || route.empty()) return;
   const double now = time().time;
+  if (now >= m_nextReport) {
+    m_nextReport += 10;
+    const glm::vec3 p = bike->transform().position();
+    fw::Log::Debug("free ride bot: at ({:.1f}, {:.1f}, {:.1f}) {:.1f} m/s, {} falls, target {}", p.x, p.y, p.z, bike->speed(),
+                   m_falls, m_next);
+  }
   if (BicycleStatus* status = bike->gameObject()->GetComponent<BicycleStatus>()) {
     if (status->parked() && !status->onBike) status->onBike = true;
+    if (status->dislodged && !m_wasDown) ++m_falls;
+    m_wasDown = status->dislodged;
     if (status->dislodged) {
       if (m_parkedSince < 0) m_parkedSince = now;
       if (now - m_parkedSince > 3) {

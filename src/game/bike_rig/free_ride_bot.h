@@ -32,5 +32,8 @@ class FreeRideBot : public fw::Component {
   size_t m_next = 0;
   double m_nextHop = 4, m_hopUntil = -1, m_wheelieFrom = 10, m_wheelieUntil = 12;
   double m_parkedSince = -1;
+  double m_nextReport = 10;
+  int m_falls = 0;
+  bool m_wasDown = false;
   bool m_keys[512] = {};
 };
