@@ -8,6 +8,7 @@
 #include "engine/core/world.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
+#include "game/bike_rig/procedural_ik_handler.h"
 #include "game/bike_rig/ride_ghost.h"
 #include "rig_test_support.h"
 
@@ -218,6 +219,58 @@ TEST(RideGhost, ARecordedRideComesBackAsAGhostBesideThePlayerAndABadOneAsNoGhost
     EXPECT_TRUE(bad.ctx.log().Contains("no ghost")) << text;
   }
   std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+fw::GameObject* Named(fw::GameObject* root, const std::string& name) {
+  if (root->name == name) return root;
+  for (fw::Transform* child : root->transform().children())
+    if (fw::GameObject* found = Named(child->gameObject(), name)) return found;
+  return nullptr;
+}
+
+TEST(ProceduralIKHandler, EachFootStaysOnItsPedalOverACrankTurn) {
+  Ride r;
+  fw::GameObject* rig = r.c->gameObject();
+  auto* handler = rig->GetComponentsInChildren<ProceduralIKHandler>(true).front();
+  ASSERT_TRUE(handler->enabled()) << "the rider found its bicycle and constraints";
+  struct Foot {
+    const char* bone;
+    fw::GameObject* pedal;
+  };
+  const Foot feet[] = {{"Foot L", r.c->cycleGeometry.lPedal.Get()}, {"Foot R", r.c->cycleGeometry.rPedal.Get()}};
+  Key(r.ctx, SDL_SCANCODE_UP, true);
+  float turned = 0, last = r.c->crankSpeed, worst = 0;
+  for (int i = 0; i < 20 * 60 && turned < 360; ++i) {
+    r.ctx.Frame();
+    turned += std::fmod(r.c->crankSpeed - last + 360.0f, 360.0f);
+    last = r.c->crankSpeed;
+    for (const Foot& f : feet) {
+      fw::GameObject* bone = Named(rig, f.bone);
+      ASSERT_NE(bone, nullptr) << f.bone;
+      worst = std::max(worst, glm::distance(bone->transform().position(), f.pedal->transform().position()));
+    }
+  }
+  EXPECT_GE(turned, 360.0f) << "the crank went round";
+  EXPECT_LT(worst, 0.03f);
+}
+
+TEST(ProceduralIKHandler, AHopReleasedOnTheGroundPullsTheBodyUpThenLetsGo) {
+  Ride r;
+  auto* h = r.c->gameObject()->GetComponentsInChildren<ProceduralIKHandler>(true).front();
+  h->SetEnabled(false);
+  const float dt = 0.02f;
+  h->HopPull(true, dt);
+  EXPECT_FLOAT_EQ(h->bunnyHopCounterWeight, 7 * dt);
+  for (int i = 0; i < 6; ++i) h->HopPull(false, dt);  // the pull goes on while the delay runs out (1 / 7 s)
+  EXPECT_NEAR(h->bunnyHopCounterWeight, 7 * 7 * dt, 1e-4f);
+  h->HopPull(false, dt);
+  EXPECT_FLOAT_EQ(h->bunnyHopCounterWeight, 1.0f) << "held at full pull";
+  for (int i = 0; i < 10; ++i) h->HopPull(false, dt);
+  EXPECT_NEAR(h->bunnyHopCounterWeight, 1 - 10 * 1.2f * dt, 1e-4f) << "then it lets go slowly";
 }
 
 }  // namespace
