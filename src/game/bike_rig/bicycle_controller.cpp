@@ -224,6 +224,7 @@ void BicycleController::StartPlayback(WayPointSystem ride) {
   ride.rideFile.clear();
   wayPointSystem = std::move(ride);
   m_inputFrames = 0;
+  m_rideTime = 0;
 }
 
 void BicycleController::Accelerate() {
@@ -318,10 +319,16 @@ void BicycleController::ReadInput(float dt) {
     bunnyHopInputState = state;
   }
   if (wayPointSystem.recordingState == RecordingState::Record && !isTouchControl) {
-    if (wayPointSystem.frameIncrement > 0 && m_inputFrames % static_cast<uint64_t>(wayPointSystem.frameIncrement) == 0)
+    const uint64_t step = static_cast<uint64_t>(std::max(1, wayPointSystem.frameIncrement));
+    // One sample per slot of the ride clock; a slow frame that spans several fills each.
+    while (m_inputFrames >= m_nextSampleFrame) {
       RecordSample();
+      m_nextSampleFrame += step;
+    }
   }
-  ++m_inputFrames;
+  // Game time: a paused game holds the ride where it is.
+  m_rideTime += time().deltaTime;
+  m_inputFrames = static_cast<uint64_t>(std::floor(m_rideTime * kRideFramesPerSecond + 1e-4));
 }
 
 void BicycleController::RecordSample() {

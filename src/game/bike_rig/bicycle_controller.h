@@ -90,6 +90,9 @@ class BicycleController : public fw::Component {
   static inline fw::Ref<BicycleController> instance;
   /// The layer the rig's own bodies live on: its rays look past it.
   static constexpr int kRigLayer = 9;
+  /// Rides are recorded and played on a clock of this many frames per second of game time, so
+  /// a ride recorded at one frame rate plays back in step at another.
+  static constexpr double kRideFramesPerSecond = 60.0;
 
   fw::Ref<TouchInput> touchInput;
   bool isTouchControl = false;
@@ -170,7 +173,7 @@ class BicycleController : public fw::Component {
 
   /// False once the rig found itself unusable (missing parts, non-finite motion).
   bool usable() const { return m_usable; }
-  /// Frames of input read since the start (recording and playback count in these).
+  /// Frames of the ride clock since the start (recording and playback count in these).
   uint64_t inputFrames() const { return m_inputFrames; }
   /// The frame's speed, |velocity|.
   float speed() const;
@@ -190,6 +193,8 @@ class BicycleController : public fw::Component {
 
   bool m_usable = true;
   uint64_t m_inputFrames = 0;
+  uint64_t m_nextSampleFrame = 0;
+  double m_rideTime = 0;
   bool m_spaceHeld = false;
   glm::vec3 m_appliedCom{std::numeric_limits<float>::quiet_NaN()};
   glm::quat m_initialFWheelSpin{1, 0, 0, 0};

@@ -26,6 +26,7 @@ void BicycleStatus::Describe(fw::TypeBuilder<BicycleStatus>& t) {
       .Field("torquePower", &BicycleStatus::torquePower)
       .Field("ragdollPrefab", &BicycleStatus::ragdollPrefab)
       .Field("inactiveColliders", &BicycleStatus::inactiveColliders)
+      .Field("rider", &BicycleStatus::rider)
       .Field("bicycleController", &BicycleStatus::bicycleController);
 }
 FW_REGISTER_COMPONENT(BicycleStatus)
@@ -91,6 +92,7 @@ void BicycleStatus::ThrowOff() {
     return;
   }
   instantiatedRagdoll = spawned.value();
+  if (fw::GameObject* r = rider.Get()) r->SetActive(false);
   fw::Random& random = engine().random();
   const glm::vec3 forward = transform().forward();
   for (fw::Rigidbody* part : spawned.value()->GetComponentsInChildren<fw::Rigidbody>(true)) {
@@ -111,6 +113,7 @@ void BicycleStatus::Remount() {
   if (fw::Rigidbody* body = rb.Get(); body && c) body->SetCenterOfMass(c->centerOfMassOffset);
   if (fw::GameObject* extra = inactiveColliders.Get()) extra->SetActive(false);
   if (fw::GameObject* doll = instantiatedRagdoll.Get()) engine().world().Destroy(doll);
+  if (fw::GameObject* r = rider.Get()) r->SetActive(true);
   instantiatedRagdoll.Reset();
 }
 

@@ -28,6 +28,8 @@ class BicycleStatus : public fw::Component {
   fw::Ref<fw::GameObject> instantiatedRagdoll;
   bool prevOnBike = false, prevDislodged = false;
   fw::Ref<fw::GameObject> inactiveColliders;
+  /// The rider on the bicycle, hidden while the rag-doll stands in for it.
+  fw::Ref<fw::GameObject> rider;
   fw::Ref<BicycleController> bicycleController;
   fw::Ref<fw::Rigidbody> rb;
 

@@ -109,14 +109,15 @@ TEST(BicycleController, PlaybackStopsFeedingInputOneSampleBeforeTheEnd) {
   std::vector<float> accel;
   std::vector<bool> sprints;
   for (int i = 0; i < 4; ++i) {
-    r.c->ReadInput(0.1f);
+    r.c->ReadInput(1.0f / 60.0f);
     accel.push_back(r.c->customAccelerationAxis);
     sprints.push_back(r.c->sprint);
   }
-  EXPECT_NEAR(accel[0], 0.1f, 1e-6f);
-  EXPECT_NEAR(accel[1], 0.2f, 1e-6f);
-  EXPECT_NEAR(accel[2], 0.2f, 1e-6f) << "the last sample feeds nothing";
-  EXPECT_NEAR(accel[3], 0.2f, 1e-6f);
+  const float step = 1.0f / 60.0f;
+  EXPECT_NEAR(accel[0], step, 1e-6f);
+  EXPECT_NEAR(accel[1], 2 * step, 1e-6f);
+  EXPECT_NEAR(accel[2], 2 * step, 1e-6f) << "the last sample feeds nothing";
+  EXPECT_NEAR(accel[3], 2 * step, 1e-6f);
   EXPECT_TRUE(sprints[1]);
   EXPECT_EQ(r.c->customSteerAxis, 0.0f) << "the last sample's steering is never used";
 }

@@ -125,6 +125,7 @@ TEST(BicycleRig, RidingIntoAWallThrowsTheRiderOffAndTheBicycleEndsParkedOnItsSta
   ASSERT_TRUE(status->dislodged) << "speed " << r.c->speed() << " at z " << r.pos().z;
   r.ctx.Frame();
   ASSERT_NE(status->instantiatedRagdoll.Get(), nullptr);
+  EXPECT_FALSE(status->rider->activeSelf()) << "the rag-doll stands in for the rider";
   EXPECT_FALSE(r.c->enabled());
   r.ctx.Seconds(3);
   EXPECT_TRUE(status->parked());
