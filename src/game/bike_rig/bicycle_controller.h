@@ -89,7 +89,7 @@ class BicycleController : public fw::Component {
   /// The first controller created (the player's; a ghost comes second).
   static inline fw::Ref<BicycleController> instance;
   /// The layer the rig's own bodies live on: its rays look past it.
-  static constexpr int kRigLayer = 9;
+  static constexpr int kRigLayer = 11;
   /// Rides are recorded and played on a clock of this many frames per second of game time, so
   /// a ride recorded at one frame rate plays back in step at another.
   static constexpr double kRideFramesPerSecond = 60.0;

@@ -15,7 +15,7 @@ class RideGhost : public fw::Component {
   FW_COMPONENT(RideGhost)
  public:
   /// The ghost's own layer: it collides with the world and nothing of the riders'.
-  static constexpr int kGhostLayer = 10;
+  static constexpr int kGhostLayer = 12;
 
   /// The ride file, relative to the data folder.
   std::string rideFile = "free_ride.ride";
