@@ -18,5 +18,12 @@ class RigControls : public fw::Component {
 
   static void Describe(fw::TypeBuilder<RigControls>& t);
   void Awake() override;
+  void Update() override;
   void OnDestroy() override;
+
+  /// The settings switch: steering by dragging or by the buttons, for the player's bicycle.
+  void ToggleSteering();
+
+ private:
+  int m_forwardWas = 0;
 };

@@ -7,9 +7,13 @@
 
 #include "engine/core/world.h"
 #include "engine/render/material.h"
+#include "engine/ui/pointer_event_data.h"
 #include "engine/render/mesh_renderer.h"
 #include "game/bike_rig/procedural_ik_handler.h"
 #include "game/bike_rig/ride_ghost.h"
+#include "game/bike_rig/mobile_button_handler.h"
+#include "game/bike_rig/rig_controls.h"
+#include "game/bike_rig/touch_input.h"
 #include "rig_test_support.h"
 
 namespace {
@@ -272,6 +276,42 @@ TEST(ProceduralIKHandler, AHopReleasedOnTheGroundPullsTheBodyUpThenLetsGo) {
   EXPECT_FLOAT_EQ(h->bunnyHopCounterWeight, 1.0f) << "held at full pull";
   for (int i = 0; i < 10; ++i) h->HopPull(false, dt);
   EXPECT_NEAR(h->bunnyHopCounterWeight, 1 - 10 * 1.2f * dt, 1e-4f) << "then it lets go slowly";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RigControls, TheScreenRidesTheBicycleByButtonsAndByDragging) {
+  for (bool drag : {false, true}) {
+    fw::testing::TestContext ctx(rig_test::Systems());
+    rig_test::Ground(ctx);
+    auto screen = ctx.engine().scenes().loader().InstantiatePrefab("Rig/RigControls");
+    ASSERT_TRUE(screen) << screen.error();
+    BicycleController* c = rig_test::SpawnRig(ctx);
+    ctx.Frames(2);
+    RigControls* controls = RigControls::instance.Get();
+    ASSERT_NE(controls, nullptr);
+    ASSERT_EQ(c->mobileControls.forward.Get(), controls->mobileControls.forward.Get()) << "the rig took the screen's buttons";
+    if (drag) controls->ToggleSteering();
+    EXPECT_EQ(c->isTouchControl, drag);
+    EXPECT_EQ(controls->touchInput->gameObject()->activeSelf(), drag);
+    EXPECT_EQ(controls->mobileControls.right->gameObject()->activeSelf(), !drag);
+    fw::ui::PointerEventData e;
+    controls->mobileControls.forward->OnPointerDown(e);
+    ctx.Seconds(2);
+    for (int i = 0; i < 45; ++i) {
+      if (drag) controls->touchInput->Drag(30);
+      else controls->mobileControls.right->OnPointerDown(e);
+      ctx.Frame();
+    }
+    const float heading = BicycleController::SignedAngle(c->transform().eulerAngles().y);
+    EXPECT_GT(c->transform().position().z, 4.0f) << (drag ? "drag" : "buttons");
+    EXPECT_GT(heading, 10.0f) << (drag ? "drag" : "buttons");
+    controls->mobileControls.forward->OnPointerUp(e);
+    ctx.Frame();
+    EXPECT_EQ(controls->touchInput->forward, 0) << "the release is the bicycle's Stop";
+  }
 }
 
 }  // namespace
