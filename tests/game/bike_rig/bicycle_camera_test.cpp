@@ -33,6 +33,15 @@ TEST(BicycleCamera, ClimbingASteepSlopeRaisesTheHeightEachFrameToItsCapAndTheFla
   }
 }
 
+TEST(BicycleCamera, ExactlySeventeenDegreesCountsAsLevel) {
+  fw::testing::TestContext ctx;
+  auto* cam = ctx.SpawnWith<BicycleCamera>("camera");
+  cam->height = 5;
+  const float step = cam->slopDamp * 0.02f;
+  const std::pair<float, float> cases[] = {{17.0f, 5 - step}, {17.001f, 5 + step}, {90.0f, 5 + step}};
+  for (auto [slope, next] : cases) EXPECT_FLOAT_EQ(cam->NextHeight(slope, 0.02f), next) << slope;
+}
+
 TEST(BicycleCamera, SettlesBehindAndAboveTheBicycleLookingAtIt) {
   fw::testing::TestContext ctx;
   fw::GameObject* bike = ctx.Spawn("bike");
