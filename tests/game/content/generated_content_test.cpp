@@ -30,6 +30,7 @@
 #include "engine/spline/spline_node.h"
 #include "engine/tween/tween_animation.h"
 #include "engine/physics/collider.h"
+#include "game/bike_rig/bicycle_controller.h"
 #include "game/opponents/opponent_pace.h"
 #include "game/performance/fps_drop_handler.h"
 #include "game/performance/low_spec_companion_manager.h"
@@ -369,7 +370,8 @@ TEST(GeneratedContent, TheFreeRideParkCollidesWhereItIsDrawn) {
   for (const Probe& p : probes) {
     SCOPED_TRACE(p.feature);
     fw::RaycastHit hit;
-    ASSERT_TRUE(fw::Physics::Raycast(p.from, {0, -1, 0}, hit, 20.0f));
+    // The bicycle stands on the spawn point: the probes look past the rig's own layer.
+    ASSERT_TRUE(fw::Physics::Raycast(p.from, {0, -1, 0}, hit, 20.0f, ~(1u << BicycleController::kRigLayer)));
     EXPECT_EQ(hit.gameObject()->name, p.feature);
     EXPECT_NEAR(hit.point.y, p.height, 0.03f);
   }
