@@ -425,7 +425,7 @@ fw::EngineSettings EngineSettingsOf(const CommandLine& cl) {
   // A replay runs on the manual clock, which the recording steps frame by frame, in a window too.
   settings.manualFrameSeconds = cl.headless || !cl.inputSettings.replayPath.empty() ? 1.0 / 60.0 : 0.0;
   // Index 0 is the boot scene, index 1 the game scene (restart and home reload it).
-  settings.buildScenes = {"Scenes/Boot", "Scenes/Game", "Scenes/Demo"};
+  settings.buildScenes = {"Scenes/Boot", "Scenes/Game", "Scenes/Demo", "Scenes/FreeRide"};
   return settings;
 }
 

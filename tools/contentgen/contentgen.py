@@ -7,7 +7,9 @@
   Materials/*.json, Textures/*.png   palettes, roads, grounds, skies
   Weather/*.json                rain and snow that follow the camera
   Cycles/Bmx<N>.json            the bicycles with their riders and first-person hands
+  Riders/RigSkin<k>.json        the riders cut into segments for the bicycle rig's IK
   Effects/*.json                race effect prefabs (speed lines, gun, arrow, smash icon)
+  Scenes/FreeRide.json          the free-ride park, its features in Models/Park_*.glb
 
 Usage: contentgen.py --out <assets folder> [--only levels|cycles|...]
 The output depends on the recipes alone, so a regenerated folder matches the committed one byte
@@ -26,6 +28,8 @@ import props  # noqa: E402
 import textures  # noqa: E402
 import cycles  # noqa: E402
 import effects  # noqa: E402
+import freeride  # noqa: E402
+import rig_rider  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -135,6 +139,8 @@ def main():
     summary = write_levels(w)
     cycles.write(w)
     effects.write(w)
+    freeride.write(w)
+    rig_rider.write(w)
     if args.list:
         for rel in sorted(w.files):
             print(rel)

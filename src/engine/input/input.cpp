@@ -39,8 +39,17 @@ InputAxis KeyAxis(std::string name, std::vector<int> negative, std::vector<int> 
 }  // namespace
 
 Input::Input(Engine& engine) : m_engine(engine) {
-  m_axes.push_back(KeyAxis("Horizontal", {SDL_SCANCODE_LEFT, SDL_SCANCODE_A}, {SDL_SCANCODE_RIGHT, SDL_SCANCODE_D}));
-  m_axes.push_back(KeyAxis("Vertical", {SDL_SCANCODE_DOWN, SDL_SCANCODE_S}, {SDL_SCANCODE_UP, SDL_SCANCODE_W}));
+  InputAxis& h =
+      m_axes.emplace_back(KeyAxis("Horizontal", {SDL_SCANCODE_LEFT, SDL_SCANCODE_A}, {SDL_SCANCODE_RIGHT, SDL_SCANCODE_D}));
+  h.negativePadButtons = {SDL_CONTROLLER_BUTTON_DPAD_LEFT};
+  h.positivePadButtons = {SDL_CONTROLLER_BUTTON_DPAD_RIGHT};
+  h.padAxis = SDL_CONTROLLER_AXIS_LEFTX;
+  InputAxis& v = m_axes.emplace_back(KeyAxis("Vertical", {SDL_SCANCODE_DOWN, SDL_SCANCODE_S}, {SDL_SCANCODE_UP, SDL_SCANCODE_W}));
+  v.negativePadButtons = {SDL_CONTROLLER_BUTTON_DPAD_DOWN};
+  v.positivePadButtons = {SDL_CONTROLLER_BUTTON_DPAD_UP};
+  v.padAxis = SDL_CONTROLLER_AXIS_LEFTY;
+  v.invertPadAxis = true;
+  m_buttons.push_back({.name = "Jump", .keys = {SDL_SCANCODE_SPACE}, .padButtons = {SDL_CONTROLLER_BUTTON_A}});
 }
 
 Input::~Input() {
@@ -296,19 +305,15 @@ void Input::BeginFrame() {
   UpdateMouseFromTouch();
 
   float dt = std::min(time.unscaledDeltaTime, 0.25f);
-  for (InputAxis& a : m_axes) {
-    float target = 0;
-    for (int k : a.positiveKeys)
-      if (k >= 0 && k < kKeys && m_keyHeld[static_cast<size_t>(k)]) {
-        target += 1;
-        break;
-      }
-    for (int k : a.negativeKeys)
-      if (k >= 0 && k < kKeys && m_keyHeld[static_cast<size_t>(k)]) {
-        target -= 1;
-        break;
-      }
-    a.Step(target, dt);
+  for (InputAxis& a : m_axes) a.Step(AxisTarget(a), dt);
+  for (InputButton& b : m_buttons) {
+    bool held = false;
+    for (int k : b.keys) held = held || (k >= 0 && k < kKeys && m_keyHeld[static_cast<size_t>(k)]);
+    for (const GameController& pad : m_pads)
+      for (int code : b.padButtons) held = held || pad.GetButton(code);
+    b.pressed = held && !b.held;
+    b.released = !held && b.held;
+    b.held = held;
   }
 }
 
@@ -626,6 +631,63 @@ InputAxis* Input::FindAxis(std::string_view axis) {
   for (InputAxis& a : m_axes)
     if (a.name == axis) return &a;
   return nullptr;
+}
+
+float Input::AxisTarget(const InputAxis& a) const {
+  auto anyKey = [&](const std::vector<int>& keys) {
+    return std::any_of(keys.begin(), keys.end(),
+                       [&](int k) { return k >= 0 && k < kKeys && m_keyHeld[static_cast<size_t>(k)]; });
+  };
+  float digital = (anyKey(a.positiveKeys) ? 1.0f : 0.0f) - (anyKey(a.negativeKeys) ? 1.0f : 0.0f);
+  float stick = 0;
+  for (const GameController& pad : m_pads) {
+    auto anyButton = [&](const std::vector<int>& codes) {
+      return std::any_of(codes.begin(), codes.end(), [&](int c) { return pad.GetButton(c); });
+    };
+    float buttons = (anyButton(a.positivePadButtons) ? 1.0f : 0.0f) - (anyButton(a.negativePadButtons) ? 1.0f : 0.0f);
+    if (digital == 0) digital = buttons;
+    float travel = pad.GetAxis(a.padAxis) * (a.invertPadAxis ? -1.0f : 1.0f);
+    float dead = std::clamp(a.padDeadZone, 0.0f, 0.99f);
+    if (std::abs(travel) > dead) {
+      float scaled = std::copysign(std::min(1.0f, (std::abs(travel) - dead) / (1 - dead)), travel);
+      if (std::abs(scaled) > std::abs(stick)) stick = scaled;
+    }
+  }
+  return std::abs(stick) > std::abs(digital) ? stick : digital;
+}
+
+const InputButton* Input::FindButton(std::string_view name) const {
+  for (const InputButton& b : m_buttons)
+    if (b.name == name) return &b;
+  if (std::find(m_warnedButtons.begin(), m_warnedButtons.end(), name) == m_warnedButtons.end()) {
+    m_warnedButtons.emplace_back(name);
+    Log::Warning("input: no button named \"{}\"", name);
+  }
+  return nullptr;
+}
+
+bool Input::GetButton(std::string_view button) const {
+  const InputButton* b = FindButton(button);
+  return b && b->held;
+}
+
+bool Input::GetButtonDown(std::string_view button) const {
+  const InputButton* b = FindButton(button);
+  return b && b->pressed;
+}
+
+bool Input::GetButtonUp(std::string_view button) const {
+  const InputButton* b = FindButton(button);
+  return b && b->released;
+}
+
+void Input::SetButton(InputButton button) {
+  for (InputButton& b : m_buttons)
+    if (b.name == button.name) {
+      b = std::move(button);
+      return;
+    }
+  m_buttons.push_back(std::move(button));
 }
 
 const GameController* Input::FindController(int64_t instanceId) const {

@@ -95,14 +95,23 @@ class Input final : public EngineSystem {
   /// trigger pushed past half way); Pointer until anything was pressed.
   InputDevice lastDevice() const { return m_lastDevice; }
 
-  // Axes: "Horizontal" (Left/Right, A/D) and "Vertical" (Down/Up, S/W) exist from the start.
+  // Axes: "Horizontal" (Left/Right, A/D, the d-pad, the left stick) and "Vertical" (Down/Up,
+  // S/W, the d-pad, the left stick pushed up for positive) exist from the start.
   /// Smoothed value -1..1; 0 for an unknown axis (logged once).
   float GetAxis(std::string_view axis) const;
-  /// -1, 0 or 1 from the keys held now.
+  /// -1, 0 or 1 from the keys and buttons held now, or the stick's travel.
   float GetAxisRaw(std::string_view axis) const;
   /// Adds or replaces an axis.
   void SetAxis(InputAxis axis);
   InputAxis* FindAxis(std::string_view axis);
+
+  // Buttons: "Jump" (Space, the controller's A) exists from the start.
+  /// Held now; false for an unknown button (logged once).
+  bool GetButton(std::string_view button) const;
+  bool GetButtonDown(std::string_view button) const;
+  bool GetButtonUp(std::string_view button) const;
+  /// Adds or replaces a button.
+  void SetButton(InputButton button);
 
   // Game controllers, in the order they were connected.
   const std::vector<GameController>& controllers() const { return m_pads; }
@@ -123,6 +132,8 @@ class Input final : public EngineSystem {
   int FreeFingerId() const;
   Touch* FindByDevice(int64_t deviceId);
   int ScancodeOf(std::string_view name) const;
+  const InputButton* FindButton(std::string_view name) const;
+  float AxisTarget(const InputAxis& a) const;
   glm::vec2 WindowToScreen(uint32_t windowId, float x, float y) const;
 
   Engine& m_engine;
@@ -157,8 +168,10 @@ class Input final : public EngineSystem {
 
   std::array<bool, kKeys> m_keyHeld{}, m_keyDown{}, m_keyUp{};
   std::vector<InputAxis> m_axes;
+  std::vector<InputButton> m_buttons;
   mutable std::map<std::string, int, std::less<>> m_keyNames;
   mutable std::vector<std::string> m_warnedAxes;
+  mutable std::vector<std::string> m_warnedButtons;
 
   std::vector<GameController> m_pads;
   std::map<int64_t, void*> m_padHandles;  // SDL_GameController*, live devices only

@@ -68,6 +68,7 @@ void ConfigurableJoint::Describe(TypeBuilder<ConfigurableJoint>& t) {
   t.Field("angularXDrive", &ConfigurableJoint::angularXDrive);
   t.Field("angularYZDrive", &ConfigurableJoint::angularYZDrive);
   t.Field("targetPosition", &ConfigurableJoint::targetPosition);
+  t.Field("targetRotation", &ConfigurableJoint::targetRotation);
   t.Field("enableCollision", &ConfigurableJoint::enableCollision);
 }
 
@@ -113,6 +114,18 @@ void ConfigurableJoint::Reconfigure() {
   j.impl->ConfigureJointLimits(j);
   j.a->body->activate(true);
   if (j.b) j.b->body->activate(true);
+}
+
+void ConfigurableJoint::RefreshDrives() {
+  if (!m_physics || !m_physics->constraint) return;
+  m_physics->impl->ConfigureJointLimits(*m_physics);
+  m_physics->a->body->activate(true);
+  if (m_physics->b) m_physics->b->body->activate(true);
+}
+
+void ConfigurableJoint::SetTargetRotation(const glm::quat& q) {
+  targetRotation = q;
+  RefreshDrives();
 }
 
 FW_REGISTER_COMPONENT(ConfigurableJoint)

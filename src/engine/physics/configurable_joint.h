@@ -1,5 +1,6 @@
 #pragma once
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
@@ -79,6 +80,9 @@ class ConfigurableJoint : public Component {
   JointDrive xDrive, yDrive, zDrive;
   JointDrive angularXDrive, angularYZDrive;
   glm::vec3 targetPosition{0};
+  /// Where the angular drives pull: this body's rotation relative to its rest pose, in the
+  /// joint frame (x along `axis`). Identity pulls back to the rest pose.
+  glm::quat targetRotation{1, 0, 0, 0};
   bool enableCollision = false;
 
   static void Describe(TypeBuilder<ConfigurableJoint>& t);
@@ -92,6 +96,10 @@ class ConfigurableJoint : public Component {
   void SetAxis(const glm::vec3& a);
   void SetSecondaryAxis(const glm::vec3& a);
   void Reconfigure();
+  /// Applies changed motions, limits, drives and targets while keeping the rest pose (cheap,
+  /// may be called every step).
+  void RefreshDrives();
+  void SetTargetRotation(const glm::quat& q);
 
   void OnEnable() override;
   void OnDisable() override;

@@ -23,6 +23,13 @@ glm::quat FrameRotation(const glm::vec3& axis, const glm::vec3& secondary) {
   return glm::normalize(glm::quat_cast(glm::mat3(x, y, z)));
 }
 
+/// Euler angles (radians) of q in the constraint's own x-y-z convention.
+glm::vec3 AnglesXYZ(const glm::quat& q) {
+  btVector3 xyz;
+  btGeneric6DofSpring2Constraint::matrixToEulerXYZ(btMatrix3x3(btQuaternion(q.x, q.y, q.z, q.w)), xyz);
+  return {xyz.x(), xyz.y(), xyz.z()};
+}
+
 }  // namespace
 
 void WorldImpl::AddJoint(ConfigurableJoint& j) {
@@ -169,6 +176,9 @@ void WorldImpl::ConfigureJointLimits(JointRecord& j) {
   const float highs[3] = {glm::radians(std::max(cj.lowAngularXLimit, cj.highAngularXLimit)),
                           glm::radians(std::abs(cj.angularYLimit)), glm::radians(std::abs(cj.angularZLimit))};
   const JointDrive* angularDrive[3] = {&cj.angularXDrive, &cj.angularYZDrive, &cj.angularYZDrive};
+  // The constraint measures the connected side against this body, so the rest angles of the
+  // drives are those of the inverse target, split in the constraint's x-y-z order.
+  glm::vec3 targetAngles = AnglesXYZ(glm::conjugate(glm::normalize(cj.targetRotation)));
   for (int i = 0; i < 3; ++i) {
     int dof = 3 + i;
     if (angular[i] == M::Locked) c.setLimit(dof, 0, 0);
@@ -180,7 +190,7 @@ void WorldImpl::ConfigureJointLimits(JointRecord& j) {
     if (spring) {
       c.setStiffness(dof, d.positionSpring);
       c.setDamping(dof, d.positionDamper);
-      c.setEquilibriumPoint(dof, 0);
+      c.setEquilibriumPoint(dof, targetAngles[i]);
     }
   }
 }

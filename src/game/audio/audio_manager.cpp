@@ -13,6 +13,7 @@
 #include "game/audio/audio.h"
 #include "game/audio/settings.h"
 #include "game/audio/vibration.h"
+#include "game/bike_rig/bicycle_sounds.h"
 
 namespace Pemberlin::Essentials::Audio {
 
@@ -168,6 +169,11 @@ void AudioManager::PlayFreeWheelSound(bool _isplay) {
 }
 
 void AudioManager::SetCycleSound(bool isPaused) {
+  // The physical rig's loops stop with their sources while the game is paused.
+  if (BicycleSounds* rig = BicycleSounds::instance.Get(); rig && SFX()) {
+    for (fw::AudioSource* s : {rig->pedallingAudioSource.Get(), rig->freeWheelAudioSource.Get()})
+      if (s) s->SetEnabled(!isPaused);
+  }
   // The first-person race has no physical rig in the scene; its own pedalling loop holds still
   // on the pause panel instead.
   if (fw::AudioSource* pedal = PedallingAudioSource.Get()) {
@@ -297,6 +303,11 @@ void AudioManager::ApplySfx() {
   SetPair(offSFX, !on);
   Mute(PedallingAudioSource, !on);
   Mute(m_sfxAudioSource, !on);
+  if (BicycleSounds* rig = BicycleSounds::instance.Get()) {
+    for (const fw::Ref<fw::AudioSource>* s : {&rig->pedallingAudioSource, &rig->freeWheelAudioSource, &rig->tyreHitFAudioSource,
+                                              &rig->tyreHitRAudioSource})
+      Mute(*s, !on);
+  }
 }
 
 void AudioManager::ApplyMusic() {

@@ -74,6 +74,7 @@ void UIManager::Describe(fw::TypeBuilder<UIManager>& t) {
       .Method("Resume", &UIManager::Resume)
       .Method("Restart", &UIManager::Restart)
       .Method("Home", &UIManager::Home)
+      .Method("FreeRide", &UIManager::FreeRide)
       .Method("WinNoThanks", &UIManager::WinNoThanks)
       .Method("Settings", &UIManager::Settings)
       .Method("PrivacyOptions", &UIManager::PrivacyOptions)
@@ -323,6 +324,11 @@ void UIManager::Restart() {
 void UIManager::Home() {
   Gate(Calls::HomeInterstitial);
   Restart();
+}
+
+void UIManager::FreeRide() {
+  Click();
+  engine().scenes().LoadScene("FreeRide");
 }
 
 void UIManager::WinNoThanks() {

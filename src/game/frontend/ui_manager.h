@@ -70,6 +70,8 @@ class UIManager : public fw::Component {
   void Resume();
   void Restart();
   void Home();
+  /// The free-ride park, a scene of its own outside the race.
+  void FreeRide();
   void WinNoThanks();
   void Settings();
   /// The settings' privacy button: the consent form again, to change the choice made at start-up.

@@ -8,6 +8,8 @@
 #include "engine/core/log.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/scene/scene_manager.h"
+#include "game/bike_rig/bicycle_controller.h"
+#include "game/bike_rig/free_ride_bot.h"
 #include "game/race/chase_camera.h"
 #include "game/race/game_manager.h"
 #include "game/race/pref_keys.h"
@@ -109,6 +111,12 @@ void RaceSession::Install(fw::Engine& engine, const RaceOptions& options) {
   if (!options.autoplay && !options.chaseCamera) return;
   fw::Engine* e = &engine;
   engine.scenes().AddLoadedListener([e](int) {
+    // In the free-ride park the bot rides the physical bicycle instead.
+    if (RaceSession::Options().autoplay && e->world().FindObjectOfType<BicycleController>(true)) {
+      e->world().CreateObject("Free Ride Bot")->AddComponent<FreeRideBot>();
+      fw::Log::Debug("free ride bot joined the park");
+      return;
+    }
     // The bot rides wherever a race controller is; other scenes (boot, demo) are left alone.
     if (!e->world().FindObjectOfType<GameManager>(true)) return;
     if (RaceSession::Options().chaseCamera) e->world().CreateObject("Chase Camera")->AddComponent<ChaseCamera>();

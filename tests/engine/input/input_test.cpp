@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -239,6 +241,80 @@ TEST_F(InputTest, GameControllerButtonsAndAxes) {
   ctx.Frame();
   EXPECT_FALSE(input->controllers()[0].GetButtonDown(SDL_CONTROLLER_BUTTON_A));
   EXPECT_TRUE(input->controllers()[0].GetButton(SDL_CONTROLLER_BUTTON_A));
+}
+
+TEST_F(InputTest, AxesFollowTheDpadAndTheStickAndTheStrongestSourceWins) {
+  fw::InputEvent added;
+  added.type = fw::InputEventType::PadAdded;
+  added.id = 7;
+  input->Inject(added);
+  auto stick = [&](SDL_GameControllerAxis axis, Sint16 value) {
+    SDL_Event a{};
+    a.type = SDL_CONTROLLERAXISMOTION;
+    a.caxis.which = 7;
+    a.caxis.axis = static_cast<Uint8>(axis);
+    a.caxis.value = value;
+    Send(a);
+  };
+  auto button = [&](SDL_GameControllerButton b, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+    e.cbutton.which = 7;
+    e.cbutton.button = static_cast<Uint8>(b);
+    Send(e);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> apply;
+    const char* axis;
+    float raw;
+  };
+  const Case cases[] = {
+      {"d-pad left", [&] { button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true); }, "Horizontal", -1},
+      {"released", [&] { button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false); }, "Horizontal", 0},
+      {"stick inside the dead zone", [&] { stick(SDL_CONTROLLER_AXIS_LEFTX, 5000); }, "Horizontal", 0},
+      {"stick at 60 %", [&] { stick(SDL_CONTROLLER_AXIS_LEFTX, static_cast<Sint16>(0.6 * 32767)); }, "Horizontal", 0.5f},
+      {"a key beats a half-pushed stick", [&] { Send(Key(SDL_KEYDOWN, SDL_SCANCODE_A)); }, "Horizontal", -1},
+      {"stick pushed up is forward", [&] { stick(SDL_CONTROLLER_AXIS_LEFTY, -32768); }, "Vertical", 1},
+      {"d-pad down", [&] { stick(SDL_CONTROLLER_AXIS_LEFTY, 0); button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true); },
+       "Vertical", -1},
+  };
+  for (const Case& c : cases) {
+    c.apply();
+    ctx.Frame();
+    EXPECT_NEAR(input->GetAxisRaw(c.axis), c.raw, 1e-3f) << c.what;
+  }
+  // The stick's aim goes through the same smoothing as the keys.
+  Send(Key(SDL_KEYUP, SDL_SCANCODE_A));
+  stick(SDL_CONTROLLER_AXIS_LEFTX, 32767);
+  ctx.Frames(10);
+  EXPECT_NEAR(input->GetAxis("Horizontal"), 0.5f, 1e-3f);
+}
+
+TEST_F(InputTest, JumpIsSpaceOrThePadsAButtonWithItsPressAndReleaseFrames) {
+  Send(Key(SDL_KEYDOWN, SDL_SCANCODE_SPACE));
+  ctx.Frame();
+  EXPECT_TRUE(input->GetButton("Jump"));
+  EXPECT_TRUE(input->GetButtonDown("Jump"));
+  ctx.Frame();
+  EXPECT_TRUE(input->GetButton("Jump"));
+  EXPECT_FALSE(input->GetButtonDown("Jump"));
+  Send(Key(SDL_KEYUP, SDL_SCANCODE_SPACE));
+  ctx.Frame();
+  EXPECT_FALSE(input->GetButton("Jump"));
+  EXPECT_TRUE(input->GetButtonUp("Jump"));
+  fw::InputEvent added;
+  added.type = fw::InputEventType::PadAdded;
+  added.id = 2;
+  input->Inject(added);
+  SDL_Event b{};
+  b.type = SDL_CONTROLLERBUTTONDOWN;
+  b.cbutton.which = 2;
+  b.cbutton.button = SDL_CONTROLLER_BUTTON_A;
+  Send(b);
+  ctx.Frame();
+  EXPECT_TRUE(input->GetButtonDown("Jump"));
+  EXPECT_FALSE(input->GetButton("Fly")) << "unknown buttons are never held";
 }
 
 TEST_F(InputTest, ScriptedTapAndDragCountFramesFromWhenAdded) {

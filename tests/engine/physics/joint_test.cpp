@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <glm/gtx/quaternion.hpp>
 
 #include "engine/physics/configurable_joint.h"
 #include "physics_test_util.h"
@@ -94,6 +95,77 @@ TEST(ConfigurableJoint, WaitsForItsConnectedBodyAndLetsGoWhenItLeaves) {
   ctx.world().Destroy(b);
   ctx.Seconds(1);
   EXPECT_LT(a->transform().position().y, 2.0f) << "falls once the connected body is gone";
+}
+
+TEST(ConfigurableJoint, AngularDrivesTurnTheBodyToTheTargetRotationAboutTheJointAxis) {
+  struct Case {
+    glm::vec3 axis;
+    float degrees;
+  };
+  for (Case c : {Case{{1, 0, 0}, 30}, Case{{1, 0, 0}, -50}, Case{{0, 0, 1}, 40}}) {
+    TestContext ctx({.physics = true});
+    GameObject* flap = StaticBox(ctx, "Flap", {0, 5, 0}, {1, 0.2f, 1});
+    auto* rb = flap->AddComponent<Rigidbody>();
+    rb->SetUseGravity(false);
+    auto* j = flap->AddComponent<ConfigurableJoint>();
+    j->axis = c.axis;
+    j->xMotion = j->yMotion = j->zMotion = M::Locked;
+    j->angularYMotion = j->angularZMotion = M::Locked;
+    j->angularXDrive = {.positionSpring = 200, .positionDamper = 20};
+    j->Reconfigure();
+    ctx.Seconds(0.2);
+    j->SetTargetRotation(glm::angleAxis(glm::radians(c.degrees), glm::vec3(1, 0, 0)));
+    ctx.Seconds(3);
+    glm::quat want = glm::angleAxis(glm::radians(c.degrees), glm::normalize(c.axis));
+    float off = glm::degrees(glm::angle(glm::normalize(flap->transform().rotation()) * glm::conjugate(want)));
+    EXPECT_LT(std::min(off, 360 - off), 1.0f) << "axis " << c.axis.x << c.axis.y << c.axis.z << " " << c.degrees;
+    j->SetTargetRotation(glm::quat(1, 0, 0, 0));
+    ctx.Seconds(3);
+    EXPECT_LT(glm::degrees(glm::angle(glm::normalize(flap->transform().rotation()))), 1.0f) << "back to rest";
+  }
+}
+
+TEST(ConfigurableJoint, AWheelOnAnAxleRollsTheFrameOnlyWithGrip) {
+  // A ball on an axle along x under a frame that may only slide along z: torque on the ball
+  // about the axle moves the frame forward when the tyre grips, and only spins it on ice.
+  struct Case {
+    float friction;
+    bool rolls;
+  };
+  for (Case c : {Case{1.0f, true}, Case{0.0f, false}}) {
+    TestContext ctx({.physics = true});
+    GameObject* ground = StaticBox(ctx, "Ground", {0, -0.5f, 0}, {40, 1, 400});
+    ground->GetComponent<BoxCollider>()->material.staticFriction = c.friction;
+    ground->GetComponent<BoxCollider>()->material.dynamicFriction = c.friction;
+    ground->GetComponent<BoxCollider>()->material.frictionCombine = PhysicMaterialCombine::Minimum;
+    GameObject* frame = StaticBox(ctx, "Frame", {0, 1.2f, 0}, {0.2f, 0.2f, 1});
+    auto* frameRb = frame->AddComponent<Rigidbody>();
+    frameRb->SetConstraints(RigidbodyConstraints::FreezeRotation | RigidbodyConstraints::FreezePositionX);
+    Rigidbody* wheel = Ball(ctx, "Wheel", {0, 0.5f, 0}, 0.5f, 2);
+    wheel->SetCollisionDetectionMode(CollisionDetectionMode::Continuous);
+    wheel->SetMaxAngularVelocity(Rigidbody::kUnlimited);
+    auto* axle = wheel->gameObject()->AddComponent<ConfigurableJoint>();
+    axle->connectedBody = frameRb;
+    axle->axis = {1, 0, 0};
+    axle->xMotion = axle->yMotion = axle->zMotion = M::Locked;
+    axle->angularYMotion = axle->angularZMotion = M::Locked;
+    axle->Reconfigure();
+    ctx.Seconds(0.5);
+    for (int i = 0; i < 120; ++i) {
+      wheel->AddTorque({6, 0, 0});
+      ctx.Frame();
+    }
+    float moved = frame->transform().position().z;
+    EXPECT_GT(std::abs(wheel->angularVelocity().x), 1.0f) << "friction " << c.friction << ": the wheel turns";
+    if (c.rolls) {
+      EXPECT_GT(moved, 1.0f) << "torque about +x rolls towards +z";
+      float rim = wheel->angularVelocity().x * 0.5f;
+      EXPECT_NEAR(wheel->velocity().z, rim, 0.1f * rim) << "rolling, hardly slipping";
+    } else {
+      EXPECT_LT(std::abs(moved), 0.05f) << "spins in place";
+    }
+    EXPECT_NEAR(wheel->transform().position().y, 0.5f, 0.03f) << "sits on the ground";
+  }
 }
 
 /// How far a chain of light links under a heavy load sags below its rest length.

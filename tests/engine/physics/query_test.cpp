@@ -1,6 +1,7 @@
 #include <memory>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/physics/mesh_collider.h"
 #include "physics_test_util.h"
@@ -149,6 +150,22 @@ TEST(MeshCollider, BadMeshDataIsLoggedAndCollidesWithNothing) {
   ctx.Frames(3);  // and stepping with it is fine
   road->GetComponent<MeshCollider>()->SetMesh(Quad(10, 0));
   EXPECT_TRUE(Physics::Raycast({0, 5, 0}, {0, -1, 0}));
+}
+
+TEST(MeshCollider, SceneFilesNameTheMeshAndAMissingOneIsLogged) {
+  TestContext ctx({.physics = true});
+  auto loaded = ctx.Load(nlohmann::json::parse(R"({"objects": [
+    {"name": "Deck", "position": [0, 1, 0], "components": [{"type": "MeshCollider", "mesh": "Plane"}]},
+    {"name": "Ghost", "position": [40, 1, 0], "components": [{"type": "MeshCollider", "mesh": "Models/NoSuchPark.glb"}]}
+  ]})"));
+  ASSERT_TRUE(loaded) << loaded.error();
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({2, 5, 3}, {0, -1, 0}, hit));
+  EXPECT_NEAR(hit.point.y, 1.0f, 1e-3f);
+  EXPECT_EQ(hit.gameObject()->name, "Deck");
+  EXPECT_FALSE(Physics::Raycast({40, 5, 0}, {0, -1, 0}));
+  EXPECT_TRUE(ctx.log().Contains("Ghost"));
+  EXPECT_TRUE(ctx.log().Contains("NoSuchPark"));
 }
 
 TEST(Queries, SphereCastAndOverlapSphere) {

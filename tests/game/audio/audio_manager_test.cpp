@@ -24,6 +24,7 @@
 #include "game/audio/demo_audio_on_hit.h"
 #include "game/audio/snapshot_blend.h"
 #include "game/audio/settings.h"
+#include "game/bike_rig/bicycle_sounds.h"
 #include "support/test_context.h"
 
 using Pemberlin::Essentials::Audio::AudioManager;
@@ -194,6 +195,33 @@ TEST(AudioManager, SwitchesOnAtFreshInstallAndEffectsOffSilencesAllButHits) {
   run.am().SFXToggle();
   EXPECT_EQ(run.ctx.engine().prefs().GetInt("Sfx", -1), 1);
   EXPECT_FALSE(run.source("sfx").mute);
+}
+
+TEST(AudioManager, TheEffectsSwitchAndThePauseReachThePhysicalRigsSounds) {
+  AudioRun run;
+  fw::GameObject* rig = run.ctx.Spawn("rig");
+  auto* sounds = rig->AddComponent<BicycleSounds>();
+  std::vector<fw::AudioSource*> sources;
+  for (const char* n : {"rigPedal", "rigFree", "rigHitF", "rigHitR"})
+    sources.push_back(run.ctx.Spawn(n)->AddComponent<fw::AudioSource>());
+  sounds->pedallingAudioSource = sources[0];
+  sounds->freeWheelAudioSource = sources[1];
+  sounds->tyreHitFAudioSource = sources[2];
+  sounds->tyreHitRAudioSource = sources[3];
+  run.ctx.Frame();
+  ASSERT_EQ(BicycleSounds::instance.Get(), sounds);
+  run.am().SetCycleSound(true);
+  EXPECT_FALSE(sources[0]->enabled());
+  EXPECT_FALSE(sources[1]->enabled());
+  EXPECT_TRUE(sources[3]->enabled()) << "a tyre hit is no loop";
+  run.am().SetCycleSound(false);
+  EXPECT_TRUE(sources[0]->enabled());
+  run.am().SFXToggle();
+  for (fw::AudioSource* s : sources) EXPECT_TRUE(s->mute) << s->gameObject()->name;
+  run.am().SetCycleSound(true);
+  EXPECT_TRUE(sources[0]->enabled()) << "with effects off the pause leaves the rig alone";
+  run.am().SFXToggle();
+  for (fw::AudioSource* s : sources) EXPECT_FALSE(s->mute) << s->gameObject()->name;
 }
 
 TEST(AudioManager, VibratesOnlyForHapticClipsWhileVibrationIsOn) {

@@ -21,6 +21,8 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/physics/mesh_collider.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/raycast_hit.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
@@ -30,6 +32,7 @@
 #include "engine/spline/spline_node.h"
 #include "engine/tween/tween_animation.h"
 #include "engine/physics/collider.h"
+#include "game/bike_rig/bicycle_controller.h"
 #include "game/opponents/opponent_pace.h"
 #include "game/performance/fps_drop_handler.h"
 #include "game/performance/low_spec_companion_manager.h"
@@ -357,3 +360,87 @@ TEST(GeneratedContent, EveryBicycleCarriesItsRidersAndHands) {
 }
 
 }  // namespace
+
+// The free-ride park loads clean, lights and fogs like a level, and its features collide where
+// they are drawn: a ray from above lands on each one at the height the generator shaped.
+TEST(GeneratedContent, TheFreeRideParkCollidesWhereItIsDrawn) {
+  fw::testing::TestContext ctx(fw::testing::TestContextOptions{true});
+  auto doc = nlohmann::json::parse(ReadFile(fs::path(FW_ASSETS_DIR) / "Scenes" / "FreeRide.json"));
+  auto loaded = ctx.Load(doc);
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  ctx.Frames(2);
+  std::string err;
+  EXPECT_TRUE(NoErrors(ctx.log(), &err)) << err;
+  fw::World& w = ctx.world();
+  ASSERT_NE(w.Find("Spawn Point"), nullptr);
+  ASSERT_NE(w.Find("Bicycle"), nullptr) << "the rig's place at the spawn point";
+  EXPECT_EQ(w.Find("Bicycle")->transform().position(), w.Find("Spawn Point")->transform().position());
+  ASSERT_NE(w.Find("Sun"), nullptr);
+  EXPECT_NE(w.Find("Sun")->GetComponent<fw::Light>(), nullptr);
+
+  struct Probe {
+    const char* feature;
+    glm::vec3 from;  // straight above the spot
+    float height;
+  };
+  const Probe probes[] = {
+      {"KickerSmall", {-8, 10, -12 + 1.7f}, 0.40f},       // near the lip of the 0.45 m kicker
+      {"KickerLarge", {8, 10, -12 + 3.5f}, 1.265f},       // near the lip of the 1.35 m kicker
+      {"BoxJump", {0, 10, 8 + 5.7f}, 1.1f},               // the table
+      {"Funbox", {-22, 10, 2 + 4.8f}, 0.9f},              // the deck
+      {"QuarterPipe", {0, 10, 40 + 3.3f}, 2.3f},          // the deck behind the coping
+      {"BankEast", {24 + 4.4f, 10, 6}, 1.5f},             // its deck, east of the slope
+      {"BankWest", {-36 - 3.7f, 10, 6}, 1.0f},            // its deck, west of the slope
+      {"PumpTrack", {-40 + 7, 10, 36 - 12 + 2}, 0.45f},   // the top of a roller
+      {"Ground", {0, 10, -30}, 0.0f},                     // the spawn point
+  };
+  for (const Probe& p : probes) {
+    SCOPED_TRACE(p.feature);
+    fw::RaycastHit hit;
+    // The bicycle stands on the spawn point: the probes look past the rig's own layer.
+    ASSERT_TRUE(fw::Physics::Raycast(p.from, {0, -1, 0}, hit, 20.0f, ~(1u << BicycleController::kRigLayer)));
+    EXPECT_EQ(hit.gameObject()->name, p.feature);
+    EXPECT_NEAR(hit.point.y, p.height, 0.03f);
+  }
+}
+
+// The rig's riders are the race riders cut into segments: at rest their constraints keep the
+// pose, and moving a target moves the limb, the hips or the head after it.
+TEST(GeneratedContent, TheRigRidersFollowTheirIKTargets) {
+  auto pos = [](fw::GameObject* root, const char* name) {
+    fw::Transform* t = root->transform().Find(name);
+    EXPECT_NE(t, nullptr) << name;
+    return t ? t->position() : glm::vec3(NAN);
+  };
+  for (int k = 1; k <= 6; ++k) {
+    SCOPED_TRACE("Riders/RigSkin" + std::to_string(k));
+    fw::testing::TestContext ctx;
+    auto spawned = ctx.engine().scenes().loader().InstantiatePrefab("Riders/RigSkin" + std::to_string(k));
+    ASSERT_TRUE(spawned.ok()) << spawned.error();
+    fw::GameObject* r = spawned.value();
+    const char* tips[][2] = {{"Hips/Upper Leg L/Lower Leg L/Foot L", "IK Targets/Foot Target L"},
+                             {"Hips/Upper Leg R/Lower Leg R/Foot R", "IK Targets/Foot Target R"},
+                             {"Hips/Spine/Chest/Upper Chest/Upper Arm L/Lower Arm L/Hand L", "IK Targets/Hand Target L"},
+                             {"Hips/Spine/Chest/Upper Chest/Upper Arm R/Lower Arm R/Hand R", "IK Targets/Hand Target R"},
+                             {"Hips/Spine/Chest/Upper Chest", "IK Targets/Chest Target"}};
+    std::vector<glm::vec3> rest;
+    for (auto& tip : tips) rest.push_back(pos(r, tip[0]));
+    ctx.Frames(2);
+    std::string err;
+    EXPECT_TRUE(NoErrors(ctx.log(), &err)) << err;
+    for (size_t i = 0; i < std::size(tips); ++i) {
+      EXPECT_LT(glm::length(pos(r, tips[i][0]) - rest[i]), 1e-4f) << tips[i][0] << " keeps its rest pose";
+      EXPECT_LT(glm::length(pos(r, tips[i][0]) - pos(r, tips[i][1])), 1e-3f) << tips[i][1] << " sits on it";
+    }
+    if (k != 1) continue;
+    r->transform().Find("IK Targets/Foot Target L")->Translate({0, 0.08f, -0.06f});
+    r->transform().Find("IK Targets/Hip Target")->Translate({0, -0.05f, 0});
+    r->transform().Find("IK Targets/Head Target")->SetLocalPosition({1.5f, 1.44f, 0.3f});
+    glm::vec3 hipsBefore = pos(r, "Hips");
+    ctx.Frame();
+    EXPECT_LT(glm::length(pos(r, tips[0][0]) - pos(r, tips[0][1])), 1e-3f) << "the left foot follows";
+    EXPECT_LT(glm::length(pos(r, tips[1][0]) - pos(r, tips[1][1])), 1e-3f) << "the right foot stays put";
+    EXPECT_NEAR(pos(r, "Hips").y, hipsBefore.y - 0.05f, 1e-4f);
+    EXPECT_GT(r->transform().Find("Hips/Spine/Chest/Upper Chest/Head")->forward().x, 0.9f) << "looks to the side";
+  }
+}

@@ -10,6 +10,7 @@
 
 #include "engine/core/world.h"
 #include "engine/input/input.h"
+#include "engine/scene/scene_manager.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/text.h"
 #include "game/frontend/selection_manager.h"
@@ -300,4 +301,25 @@ TEST(ScriptedWalk, ScreenshotsOfEveryScreen) {
   ui->ShowNoInternet(false);
   ui->RateUsPanel(true);
   shot(run, "13_rate_us");
+}
+
+TEST(ScriptedWalk, FreeRideFromTheMenuPausesAndGoesHome) {
+  WalkRun run;
+  ASSERT_TRUE(run.Shown("Main Menu"));
+  ASSERT_TRUE(run.Tap("Free Ride Button"));
+  run.Frames(3);
+  ASSERT_EQ(run.engine().scenes().activeSceneName(), "FreeRide");
+  EXPECT_EQ(GameManager::instance.Get(), nullptr) << "no race in the park";
+  EXPECT_TRUE(run.Shown("Rig Controls"));
+  ASSERT_TRUE(run.Tap("Pause Button"));
+  EXPECT_EQ(run.engine().time().timeScale, 0.0f);
+  EXPECT_FALSE(run.Shown("Rig Controls"));
+  ASSERT_TRUE(run.Tap("Resume"));
+  EXPECT_EQ(run.engine().time().timeScale, 1.0f);
+  ASSERT_TRUE(run.Tap("Pause Button"));
+  ASSERT_TRUE(run.Tap("Home"));
+  run.Frames(3);
+  EXPECT_EQ(run.engine().scenes().activeSceneName(), "Game");
+  EXPECT_EQ(run.engine().time().timeScale, 1.0f) << "home from a paused park unfreezes the menu";
+  EXPECT_TRUE(run.Shown("Main Menu"));
 }

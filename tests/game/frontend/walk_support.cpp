@@ -34,7 +34,7 @@ WalkRun::WalkRun(WalkOptions options) {
   s.seed = options.seed;
   s.headless = !options.window;
   // Index 1 is the game scene: every restart reloads it by that index.
-  s.buildScenes = {"Scenes/Demo", "Scenes/Game"};
+  s.buildScenes = {"Scenes/Demo", "Scenes/Game", "Scenes/FreeRide"};
   m_engine = std::make_unique<fw::Engine>(s);
   fw::Engine& e = *m_engine;
   fw::DeviceProfile phone;

@@ -13,6 +13,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
+#include "engine/scene/scene_manager.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
 #include "game/audio/audio_manager.h"
@@ -256,6 +257,11 @@ TEST(ButtonSounds, EveryButtonClicksOnce) {
     button->Press();
     EXPECT_EQ(Plays(run, "Click"), 1);
     run.Frames(3);
+    // A press that left for another scene (the free-ride park) comes back as its home button would.
+    if (run.engine().scenes().activeSceneName() != "Game") {
+      run.engine().scenes().LoadScene("Game");
+      run.Frames(3);
+    }
   }
 }
 

@@ -1,0 +1,160 @@
+#include "game/bike_rig/bicycle_status.h"
+
+#include <algorithm>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
+#include "engine/core/world.h"
+#include "engine/physics/box_collider.h"
+#include "engine/physics/collision.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/physics/sphere_collider.h"
+#include "engine/scene/scene_loader.h"
+#include "engine/scene/scene_manager.h"
+#include "game/bike_rig/bicycle_controller.h"
+
+void BicycleStatus::Describe(fw::TypeBuilder<BicycleStatus>& t) {
+  t.Field("onBike", &BicycleStatus::onBike)
+      .Field("dislodged", &BicycleStatus::dislodged)
+      .Field("impactThreshold", &BicycleStatus::impactThreshold, fw::AtLeast(0))
+      .Field("torquePower", &BicycleStatus::torquePower)
+      .Field("ragdollPrefab", &BicycleStatus::ragdollPrefab)
+      .Field("inactiveColliders", &BicycleStatus::inactiveColliders)
+      .Field("rider", &BicycleStatus::rider)
+      .Field("bicycleController", &BicycleStatus::bicycleController);
+}
+FW_REGISTER_COMPONENT(BicycleStatus)
+
+void BicycleStatus::Awake() {
+  if (!instance) instance = this;
+}
+
+void BicycleStatus::Start() {
+  if (!bicycleController) bicycleController = gameObject()->GetComponent<BicycleController>();
+  rb = gameObject()->GetComponent<fw::Rigidbody>();
+  prevOnBike = onBike;
+  prevDislodged = dislodged;
+  m_stand = StartRoutine(Stand(onBike));
+}
+
+bool BicycleStatus::Throws(float relativeSpeed) const { return relativeSpeed > impactThreshold && !ragdollPrefab.empty(); }
+
+void BicycleStatus::Contact(float relativeSpeed) {
+  if (Throws(relativeSpeed)) dislodged = true;
+}
+
+void BicycleStatus::OnCollisionEnter(const fw::Collision& collision) { Contact(glm::length(collision.relativeVelocity)); }
+
+void BicycleStatus::Update() {
+  if (dislodged != prevDislodged) {
+    prevDislodged = dislodged;
+    if (dislodged) ThrowOff();
+    else Remount();
+    // A rider who leaves the bicycle leaves it to its stand, as one who steps off would.
+    StopRoutine(m_stand);
+    m_stand = StartRoutine(Stand(!dislodged && onBike));
+  }
+  if (onBike != prevOnBike) {
+    prevOnBike = onBike;
+    StopRoutine(m_stand);
+    m_stand = StartRoutine(Stand(!dislodged && onBike));
+  }
+}
+
+void BicycleStatus::SetWheelColliders(bool on) {
+  BicycleController* c = bicycleController.Get();
+  if (!c) return;
+  for (fw::GameObject* wheel : {c->fPhysicsWheel.Get(), c->rPhysicsWheel.Get()})
+    if (wheel)
+      if (auto* sphere = wheel->GetComponent<fw::SphereCollider>()) sphere->SetEnabled(on);
+}
+
+void BicycleStatus::ThrowOff() {
+  SetWheelColliders(false);
+  fw::Rigidbody* body = rb.Get();
+  if (body)
+    if (auto* box = gameObject()->GetComponent<fw::BoxCollider>()) body->SetCenterOfMass(box->center());
+  if (BicycleController* c = bicycleController.Get()) c->SetEnabled(false);
+  if (fw::GameObject* extra = inactiveColliders.Get()) extra->SetActive(true);
+  if (ragdollPrefab.empty()) return;
+  fw::SpawnPose pose;
+  pose.position = transform().position();
+  pose.rotation = transform().rotation();
+  auto spawned = engine().scenes().loader().InstantiatePrefab(ragdollPrefab, nullptr, pose);
+  if (!spawned) {
+    fw::Log::Error("bicycle {}: rag-doll {}: {}", gameObject()->name, ragdollPrefab, spawned.error());
+    return;
+  }
+  instantiatedRagdoll = spawned.value();
+  if (fw::GameObject* r = rider.Get()) r->SetActive(false);
+  fw::Random& random = engine().random();
+  const glm::vec3 forward = transform().forward();
+  for (fw::Rigidbody* part : spawned.value()->GetComponentsInChildren<fw::Rigidbody>(true)) {
+    part->SetKinematic(false);
+    glm::vec3 push = forward + random.Range(0.3f, 0.5f) * glm::vec3(0, 1, 0);
+    if (glm::dot(push, push) > 1e-12f) push = glm::normalize(push);
+    part->AddForce(push * impactThreshold * 2.0f, fw::ForceMode::Impulse);
+    const float v = random.Range(-1.0f, 1.0f);
+    const float w = random.Range(-1.0f, 1.0f);
+    part->AddTorque(glm::normalize(glm::vec3(1.0f, v, w)) * torquePower, fw::ForceMode::Impulse);
+  }
+}
+
+void BicycleStatus::Remount() {
+  SetWheelColliders(true);
+  BicycleController* c = bicycleController.Get();
+  if (c && c->usable()) c->SetEnabled(true);
+  if (fw::Rigidbody* body = rb.Get(); body && c) body->SetCenterOfMass(c->centerOfMassOffset);
+  if (fw::GameObject* extra = inactiveColliders.Get()) extra->SetActive(false);
+  if (fw::GameObject* doll = instantiatedRagdoll.Get()) engine().world().Destroy(doll);
+  if (fw::GameObject* r = rider.Get()) r->SetActive(true);
+  instantiatedRagdoll.Reset();
+}
+
+fw::Routine BicycleStatus::Stand(bool on) {
+  float t = 0;
+  if (on) {
+    m_parked = false;
+    while (true) {
+      t += 5.0f * time().deltaTime;
+      if (t > 1.0f) break;
+      if (fw::Rigidbody* body = rb.Get()) {
+        const glm::vec3 e = transform().eulerAngles();
+        body->MoveRotation(glm::slerp(body->rotation(), fw::Transform::EulerToQuat({e.x, e.y, 0}), t));
+      }
+      co_await fw::NextFrame();
+    }
+    if (BicycleController* c = bicycleController.Get(); c && c->usable() && !dislodged) c->SetEnabled(true);
+    if (fw::Rigidbody* body = rb.Get()) body->SetConstraints(fw::RigidbodyConstraints::None);
+    co_return;
+  }
+  while (true) {
+    t += 5.0f * time().deltaTime;
+    if (t > 1.0f) break;
+    if (BicycleController* c = bicycleController.Get()) c->customSteerAxis = -t;
+    co_await fw::NextFrame();
+  }
+  if (BicycleController* c = bicycleController.Get()) c->SetEnabled(false);
+  co_await fw::WaitForSeconds(1.0f);
+  float l = 0;
+  while (l < 1.0f) {
+    l += 5.0f * time().deltaTime;
+    if (fw::Rigidbody* body = rb.Get()) {
+      const glm::vec3 e = transform().eulerAngles();
+      body->MoveRotation(fw::Transform::EulerToQuat({e.x, e.y, 5.0f * std::min(l, 1.0f)}));
+    }
+    co_await fw::NextFrame();
+  }
+  if (fw::Rigidbody* body = rb.Get()) {
+    const glm::vec3 e = transform().eulerAngles();
+    body->MoveRotation(fw::Transform::EulerToQuat({e.x, e.y, 5.0f}));
+    body->SetConstraints(fw::RigidbodyConstraints::FreezeAll);
+  }
+  m_parked = true;
+}

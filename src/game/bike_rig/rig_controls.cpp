@@ -1,0 +1,53 @@
+#include "game/bike_rig/rig_controls.h"
+
+#include "engine/core/log.h"
+#include "game/bike_rig/mobile_button_handler.h"
+#include "game/bike_rig/touch_input.h"
+#include "game/race/scene_calls.h"
+
+void RigControls::Describe(fw::TypeBuilder<RigControls>& t) {
+  t.Field("touchInput", &RigControls::touchInput)
+      .Field("mobileControls", &RigControls::mobileControls)
+      .Field("touchSteering", &RigControls::touchSteering)
+      .Method("ToggleSteering", &RigControls::ToggleSteering);
+}
+FW_REGISTER_COMPONENT(RigControls)
+
+namespace {
+// The bicycle's scene bindings, called by name as the screen's events would.
+namespace Calls {
+const SceneCalls::Method Accelerate{"BicycleController", "Accelerate"};
+const SceneCalls::Method Stop{"BicycleController", "Stop"};
+const SceneCalls::Method SetMobileButtons{"BicycleController", "SetMobileButtons"};
+}  // namespace Calls
+}  // namespace
+
+void RigControls::Update() {
+  // The pedal button's press and release are the bicycle's Accelerate and Stop: in drag mode
+  // that is the only way the pedalling reaches it.
+  MobileButtonHandler* forward = mobileControls.forward.Get();
+  const int now = forward ? forward->buttonPressed : 0;
+  if (now == m_forwardWas) return;
+  m_forwardWas = now;
+  if (BicycleController* bike = BicycleController::instance.Get()) SceneCalls::Call(bike, now != 0 ? Calls::Accelerate : Calls::Stop);
+}
+
+void RigControls::ToggleSteering() {
+  touchSteering = !touchSteering;
+  BicycleController* bike = BicycleController::instance.Get();
+  if (!bike) {
+    fw::Log::Warning("rig controls: no bicycle to switch the steering of");
+    return;
+  }
+  bike->isTouchControl = touchSteering;
+  if (!bike->touchInput) bike->touchInput = touchInput;
+  SceneCalls::Call(bike, Calls::SetMobileButtons);
+}
+
+void RigControls::Awake() {
+  if (!instance) instance = this;
+}
+
+void RigControls::OnDestroy() {
+  if (instance.Get() == this) instance.Reset();
+}

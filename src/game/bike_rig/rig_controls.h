@@ -1,0 +1,29 @@
+#pragma once
+#include "engine/core/component.h"
+#include "engine/core/type_info.h"
+#include "game/bike_rig/bicycle_controller.h"
+
+/// The rig's screen: the drag surface and the buttons, as one piece of the scene's UI. The
+/// bicycle takes its screen controls from here when its own are not set, the way the race
+/// takes its screen from the screen flow, so the rig and its screen can be placed apart.
+class RigControls : public fw::Component {
+  FW_COMPONENT(RigControls)
+ public:
+  static inline fw::Ref<RigControls> instance;
+
+  fw::Ref<TouchInput> touchInput;
+  MobileControls mobileControls;
+  /// Steering by dragging (true) or by the left and right buttons (false).
+  bool touchSteering = false;
+
+  static void Describe(fw::TypeBuilder<RigControls>& t);
+  void Awake() override;
+  void Update() override;
+  void OnDestroy() override;
+
+  /// The settings switch: steering by dragging or by the buttons, for the player's bicycle.
+  void ToggleSteering();
+
+ private:
+  int m_forwardWas = 0;
+};

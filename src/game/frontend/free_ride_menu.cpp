@@ -1,0 +1,46 @@
+#include "game/frontend/free_ride_menu.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/time.h"
+#include "engine/scene/scene_manager.h"
+
+void FreeRideMenu::Describe(fw::TypeBuilder<FreeRideMenu>& t) {
+  t.Field("pause", &FreeRideMenu::pause)
+      .Field("gameplay", &FreeRideMenu::gameplay)
+      .Method("Pause", &FreeRideMenu::Pause)
+      .Method("Resume", &FreeRideMenu::Resume)
+      .Method("Home", &FreeRideMenu::Home);
+}
+FW_REGISTER_COMPONENT(FreeRideMenu)
+
+namespace {
+void Show(const fw::Ref<fw::GameObject>& ref, bool active) {
+  if (fw::GameObject* go = ref.Get()) go->SetActive(active);
+}
+}  // namespace
+
+void FreeRideMenu::Start() {
+  Show(pause, false);
+  Show(gameplay, true);
+}
+
+// Leaving the park while paused must not leave the menu frozen.
+void FreeRideMenu::OnDestroy() { engine().time().timeScale = 1.0f; }
+
+void FreeRideMenu::Pause() {
+  engine().time().timeScale = 0.0f;
+  Show(gameplay, false);
+  Show(pause, true);
+}
+
+void FreeRideMenu::Resume() {
+  engine().time().timeScale = 1.0f;
+  Show(pause, false);
+  Show(gameplay, true);
+}
+
+void FreeRideMenu::Home() {
+  engine().time().timeScale = 1.0f;
+  engine().scenes().LoadScene("Game");
+}

@@ -1,0 +1,317 @@
+// The shipped rig ridden with the keys a player presses, in a headless world.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/world.h"
+#include "engine/render/material.h"
+#include "engine/ui/pointer_event_data.h"
+#include "engine/render/mesh_renderer.h"
+#include "game/bike_rig/procedural_ik_handler.h"
+#include "game/bike_rig/ride_ghost.h"
+#include "game/bike_rig/mobile_button_handler.h"
+#include "game/bike_rig/rig_controls.h"
+#include "game/bike_rig/touch_input.h"
+#include "rig_test_support.h"
+
+namespace {
+
+using rig_test::Key;
+
+struct Ride {
+  explicit Ride(int settleFrames = 2) {
+    rig_test::Ground(ctx);
+    c = rig_test::SpawnRig(ctx);
+    ctx.Frames(settleFrames);
+  }
+  glm::vec3 pos() const { return c->transform().position(); }
+  float roll() const { return BicycleController::SignedAngle(c->transform().eulerAngles().z); }
+  float heading() const { return BicycleController::SignedAngle(c->transform().eulerAngles().y); }
+  fw::testing::TestContext ctx{rig_test::Systems()};
+  BicycleController* c = nullptr;
+};
+
+TEST(BicycleRig, StandsStillAtRestAndRidesStraightWhenPushed) {
+  Ride r;
+  ASSERT_NE(r.c, nullptr);
+  ASSERT_TRUE(r.c->usable());
+  const glm::vec3 start = r.pos();
+  r.ctx.Seconds(3);
+  EXPECT_LT(glm::distance(r.pos(), start), 0.02f) << "at rest it neither rolls nor sinks";
+  EXPECT_LT(std::abs(r.roll()), 2.0f) << "and stays upright on its own";
+  Key(r.ctx, SDL_SCANCODE_UP, true);
+  float worstRoll = 0;
+  for (int i = 0; i < 8 * 60; ++i) {
+    r.ctx.Frame();
+    worstRoll = std::max(worstRoll, std::abs(r.roll()));
+  }
+  const glm::vec3 end = r.pos();
+  EXPECT_GT(end.z - start.z, 40.0f) << "it got going";
+  EXPECT_LT(std::abs(end.x - start.x), 1.5f) << "on a straight line";
+  EXPECT_LT(worstRoll, 5.0f);
+  EXPECT_NEAR(r.c->speed(), r.c->topSpeed * r.c->relaxedSpeed, 0.5f) << "held at the relaxed top speed";
+  EXPECT_FALSE(r.c->isAirborne);
+}
+
+TEST(BicycleRig, SteersTheWayTheKeySaysAndLeansIntoTheTurn) {
+  struct Case {
+    SDL_Scancode key;
+    float side;  // +1 right, -1 left
+  };
+  for (const Case& k : {Case{SDL_SCANCODE_RIGHT, 1}, Case{SDL_SCANCODE_LEFT, -1}}) {
+    Ride r;
+    Key(r.ctx, SDL_SCANCODE_UP, true);
+    r.ctx.Seconds(3);
+    Key(r.ctx, k.key, true);
+    float lean = 0;
+    for (int i = 0; i < 60; ++i) {
+      r.ctx.Frame();
+      lean += r.roll();
+    }
+    EXPECT_GT(r.heading() * k.side, 20.0f) << "turned " << r.heading();
+    // A positive roll tips the frame's top to the left: a right turn leans right.
+    EXPECT_LT(lean * k.side, 0.0f);
+    EXPECT_FALSE(r.c->gameObject()->GetComponent<BicycleStatus>()->dislodged);
+  }
+}
+
+TEST(BicycleRig, AHeldWheelieLiftsTheFrontWheelAndHoldsIt) {
+  Ride r;
+  Key(r.ctx, SDL_SCANCODE_UP, true);
+  r.ctx.Seconds(2);
+  Key(r.ctx, SDL_SCANCODE_LCTRL, true);
+  r.ctx.Seconds(1);
+  float lowest = 10;
+  for (int i = 0; i < 60; ++i) {
+    r.ctx.Frame();
+    lowest = std::min(lowest, rig_test::GroundClearance(*r.c->fPhysicsWheel.Get()));
+  }
+  EXPECT_GT(lowest, 0.08f) << "the front wheel stays up while the wheelie is held";
+  EXPECT_LT(rig_test::GroundClearance(*r.c->rPhysicsWheel.Get()), 0.03f) << "on the rear wheel";
+  Key(r.ctx, SDL_SCANCODE_LCTRL, false);
+  r.ctx.Seconds(1.5);
+  EXPECT_LT(rig_test::GroundClearance(*r.c->fPhysicsWheel.Get()), 0.03f) << "and comes down when let go";
+  EXPECT_FALSE(r.c->gameObject()->GetComponent<BicycleStatus>()->dislodged);
+}
+
+TEST(BicycleRig, AHopLiftsBothWheelsAboutHalfAMetre) {
+  Ride r;
+  Key(r.ctx, SDL_SCANCODE_UP, true);
+  r.ctx.Seconds(2);
+  Key(r.ctx, SDL_SCANCODE_SPACE, true);
+  r.ctx.Seconds(0.4);
+  Key(r.ctx, SDL_SCANCODE_SPACE, false);
+  float highest = 0;
+  bool airborne = false;
+  for (int i = 0; i < 90; ++i) {
+    r.ctx.Frame();
+    highest = std::max(highest, std::min(rig_test::GroundClearance(*r.c->fPhysicsWheel.Get()),
+                                         rig_test::GroundClearance(*r.c->rPhysicsWheel.Get())));
+    airborne = airborne || r.c->isAirborne;
+  }
+  EXPECT_TRUE(airborne);
+  EXPECT_GT(highest, 0.35f);
+  EXPECT_LT(highest, 0.7f);
+  EXPECT_FALSE(r.c->isAirborne) << "landed";
+  EXPECT_FALSE(r.c->gameObject()->GetComponent<BicycleStatus>()->dislodged) << "a hop's landing is no crash";
+}
+
+TEST(BicycleRig, RidingIntoAWallThrowsTheRiderOffAndTheBicycleEndsParkedOnItsStand) {
+  Ride r;
+  fw::GameObject* wall = rig_test::Ground(r.ctx, {0, 1, 45}, {10, 2, 1});
+  wall->name = "Wall";
+  Key(r.ctx, SDL_SCANCODE_UP, true);
+  Key(r.ctx, SDL_SCANCODE_LSHIFT, true);
+  auto* status = r.c->gameObject()->GetComponent<BicycleStatus>();
+  for (int i = 0; i < 10 * 60 && !status->dislodged; ++i) r.ctx.Frame();
+  ASSERT_TRUE(status->dislodged) << "speed " << r.c->speed() << " at z " << r.pos().z;
+  r.ctx.Frame();
+  ASSERT_NE(status->instantiatedRagdoll.Get(), nullptr);
+  EXPECT_FALSE(status->rider->activeSelf()) << "the rag-doll stands in for the rider";
+  EXPECT_FALSE(r.c->enabled());
+  r.ctx.Seconds(3);
+  EXPECT_TRUE(status->parked());
+  EXPECT_NEAR(std::abs(r.roll()), 5.0f, 0.01f);
+  const glm::vec3 parkedAt = r.pos();
+  r.ctx.Seconds(1);
+  EXPECT_LT(glm::distance(parkedAt, r.pos()), 1e-4f) << "frozen on its stand";
+}
+
+TEST(BicycleRig, SlowContactsDoNotThrowTheRider) {
+  Ride r;
+  rig_test::Ground(r.ctx, {0, 1, 12}, {10, 2, 1});
+  Key(r.ctx, SDL_SCANCODE_UP, true);
+  r.ctx.Seconds(1.8);
+  Key(r.ctx, SDL_SCANCODE_UP, false);
+  float furthest = 0;
+  for (int i = 0; i < 4 * 60; ++i) {
+    r.ctx.Frame();
+    furthest = std::max(furthest, r.pos().z);
+  }
+  EXPECT_GT(furthest, 10.0f) << "it reached the wall";
+  EXPECT_FALSE(r.c->gameObject()->GetComponent<BicycleStatus>()->dislodged);
+}
+
+TEST(BicycleRig, ARecordedRidePlayedBackEndsWhereItWasRecorded) {
+  WayPointSystem ride;
+  glm::vec3 recordedEnd;
+  {
+    Ride r(0);  // the shipped rig records from its first frame
+    ASSERT_EQ(r.c->wayPointSystem.recordingState, RecordingState::Record);
+    Key(r.ctx, SDL_SCANCODE_UP, true);
+    r.ctx.Seconds(2);
+    Key(r.ctx, SDL_SCANCODE_RIGHT, true);
+    r.ctx.Seconds(1);
+    Key(r.ctx, SDL_SCANCODE_RIGHT, false);
+    Key(r.ctx, SDL_SCANCODE_SPACE, true);
+    r.ctx.Seconds(0.3);
+    Key(r.ctx, SDL_SCANCODE_SPACE, false);
+    r.ctx.Seconds(2);
+    ride = r.c->wayPointSystem;
+    ASSERT_GT(ride.sampleCount(), 100u);
+    recordedEnd = ride.bicyclePositionTransform.back();
+  }
+  Ride p(0);
+  p.c->StartPlayback(ride);
+  const uint64_t lastFed = (ride.sampleCount() - 1) * static_cast<uint64_t>(ride.frameIncrement);
+  for (int i = 0; i < 20 * 60 && p.c->inputFrames() < lastFed; ++i) p.ctx.Frame();
+  EXPECT_LT(glm::distance(p.pos(), recordedEnd), 1.5f) << "where the ride's input ends";
+  EXPECT_GT(glm::distance(p.pos(), glm::vec3(0)), 10.0f) << "it did ride";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RideGhost, ARecordedRideComesBackAsAGhostBesideThePlayerAndABadOneAsNoGhost) {
+  const auto dir = std::filesystem::temp_directory_path() / "freewheel_ghost_test";
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "ride.json").string();
+  WayPointSystem ride;
+  {
+    Ride r;
+    r.c->wayPointSystem.recordingState = RecordingState::Record;
+    Key(r.ctx, SDL_SCANCODE_UP, true);
+    r.ctx.Seconds(3);
+    ASSERT_TRUE(r.c->wayPointSystem.Save(path));
+    ride = r.c->wayPointSystem;
+  }
+  Ride r;
+  RideGhost* spawner = r.c->gameObject()->GetComponent<RideGhost>();
+  ASSERT_NE(spawner, nullptr);
+  ASSERT_TRUE(spawner->SpawnFrom(path));
+  BicycleController* ghost = spawner->ghost();
+  ASSERT_NE(ghost, nullptr);
+  EXPECT_EQ(BicycleController::instance.Get(), r.c) << "the player's bicycle stays the one";
+  EXPECT_EQ(ghost->gameObject()->layer(), RideGhost::kGhostLayer);
+  r.ctx.Seconds(3);
+  const glm::vec3 end = ride.bicyclePositionTransform.back() + glm::vec3(spawner->offset.x, 0, 0);
+  EXPECT_LT(glm::distance(ghost->transform().position(), end), 1.5f) << "rides the recording, offset to the side";
+  EXPECT_LT(glm::length(r.pos() - glm::vec3(0, 0.4f, 0)), 0.1f) << "the player's bicycle was not pushed";
+  for (auto* m : ghost->gameObject()->GetComponentsInChildren<fw::MeshRenderer>(true))
+    EXPECT_TRUE(m->material && m->material->transparent);
+
+  const std::string cases[] = {"", "{\"frameIncrement\":2,\"positions\":[[0,0,0]]", "{\"frameIncrement\":2,\"positions\":[],"
+                               "\"rotations\":[],\"movements\":[[0,1]],\"sprints\":[],\"hops\":[]}"};
+  for (const std::string& text : cases) {
+    { std::ofstream(path, std::ios::trunc) << text; }
+    Ride bad;
+    RideGhost* s = bad.c->gameObject()->GetComponent<RideGhost>();
+    EXPECT_FALSE(s->SpawnFrom(path)) << text;
+    EXPECT_EQ(s->ghost(), nullptr);
+    EXPECT_TRUE(bad.ctx.log().Contains("no ghost")) << text;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+fw::GameObject* Named(fw::GameObject* root, const std::string& name) {
+  if (root->name == name) return root;
+  for (fw::Transform* child : root->transform().children())
+    if (fw::GameObject* found = Named(child->gameObject(), name)) return found;
+  return nullptr;
+}
+
+TEST(ProceduralIKHandler, EachFootStaysOnItsPedalOverACrankTurn) {
+  Ride r;
+  fw::GameObject* rig = r.c->gameObject();
+  auto* handler = rig->GetComponentsInChildren<ProceduralIKHandler>(true).front();
+  ASSERT_TRUE(handler->enabled()) << "the rider found its bicycle and constraints";
+  struct Foot {
+    const char* bone;
+    fw::GameObject* pedal;
+  };
+  const Foot feet[] = {{"Foot L", r.c->cycleGeometry.lPedal.Get()}, {"Foot R", r.c->cycleGeometry.rPedal.Get()}};
+  Key(r.ctx, SDL_SCANCODE_UP, true);
+  float turned = 0, last = r.c->crankSpeed, worst = 0;
+  for (int i = 0; i < 20 * 60 && turned < 360; ++i) {
+    r.ctx.Frame();
+    turned += std::fmod(r.c->crankSpeed - last + 360.0f, 360.0f);
+    last = r.c->crankSpeed;
+    for (const Foot& f : feet) {
+      fw::GameObject* bone = Named(rig, f.bone);
+      ASSERT_NE(bone, nullptr) << f.bone;
+      worst = std::max(worst, glm::distance(bone->transform().position(), f.pedal->transform().position()));
+    }
+  }
+  EXPECT_GE(turned, 360.0f) << "the crank went round";
+  EXPECT_LT(worst, 0.03f);
+}
+
+TEST(ProceduralIKHandler, AHopReleasedOnTheGroundPullsTheBodyUpThenLetsGo) {
+  Ride r;
+  auto* h = r.c->gameObject()->GetComponentsInChildren<ProceduralIKHandler>(true).front();
+  h->SetEnabled(false);
+  const float dt = 0.02f;
+  h->HopPull(true, dt);
+  EXPECT_FLOAT_EQ(h->bunnyHopCounterWeight, 7 * dt);
+  for (int i = 0; i < 6; ++i) h->HopPull(false, dt);  // the pull goes on while the delay runs out (1 / 7 s)
+  EXPECT_NEAR(h->bunnyHopCounterWeight, 7 * 7 * dt, 1e-4f);
+  h->HopPull(false, dt);
+  EXPECT_FLOAT_EQ(h->bunnyHopCounterWeight, 1.0f) << "held at full pull";
+  for (int i = 0; i < 10; ++i) h->HopPull(false, dt);
+  EXPECT_NEAR(h->bunnyHopCounterWeight, 1 - 10 * 1.2f * dt, 1e-4f) << "then it lets go slowly";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RigControls, TheScreenRidesTheBicycleByButtonsAndByDragging) {
+  for (bool drag : {false, true}) {
+    fw::testing::TestContext ctx(rig_test::Systems());
+    rig_test::Ground(ctx);
+    auto screen = ctx.engine().scenes().loader().InstantiatePrefab("Rig/RigControls");
+    ASSERT_TRUE(screen) << screen.error();
+    BicycleController* c = rig_test::SpawnRig(ctx);
+    ctx.Frames(2);
+    RigControls* controls = RigControls::instance.Get();
+    ASSERT_NE(controls, nullptr);
+    ASSERT_EQ(c->mobileControls.forward.Get(), controls->mobileControls.forward.Get()) << "the rig took the screen's buttons";
+    if (drag) controls->ToggleSteering();
+    EXPECT_EQ(c->isTouchControl, drag);
+    EXPECT_EQ(controls->touchInput->gameObject()->activeSelf(), drag);
+    EXPECT_EQ(controls->mobileControls.right->gameObject()->activeSelf(), !drag);
+    fw::ui::PointerEventData e;
+    controls->mobileControls.forward->OnPointerDown(e);
+    ctx.Seconds(2);
+    for (int i = 0; i < 45; ++i) {
+      if (drag) controls->touchInput->Drag(30);
+      else controls->mobileControls.right->OnPointerDown(e);
+      ctx.Frame();
+    }
+    const float heading = BicycleController::SignedAngle(c->transform().eulerAngles().y);
+    EXPECT_GT(c->transform().position().z, 4.0f) << (drag ? "drag" : "buttons");
+    EXPECT_GT(heading, 10.0f) << (drag ? "drag" : "buttons");
+    controls->mobileControls.forward->OnPointerUp(e);
+    ctx.Frame();
+    EXPECT_EQ(controls->touchInput->forward, 0) << "the release is the bicycle's Stop";
+  }
+}
+
+}  // namespace

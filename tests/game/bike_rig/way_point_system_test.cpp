@@ -1,0 +1,68 @@
+// Ride files: what is written reads back exactly, and a ride that does not hold together is
+// refused whole with a reason.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "game/bike_rig/way_point_system.h"
+
+namespace {
+
+TEST(WayPointSystem, ARideReadsBackAsItWasRecordedWithPositionsRoundedHalfToEven) {
+  WayPointSystem w;
+  w.frameIncrement = 3;
+  w.Append({0.125f, 1.0f, -2.5f}, glm::quat(1, 0, 0, 0), {1, -1}, true, -1);
+  w.Append({0.375f, 1.004f, 10.0f}, glm::normalize(glm::quat(0.9f, 0, 0.1f, 0)), {0, 1}, false, 1);
+  EXPECT_EQ(w.bicyclePositionTransform[0].x, 0.12f) << "0.125 is a tie: to the even 0.12";
+  EXPECT_EQ(w.bicyclePositionTransform[1].x, 0.38f) << "0.375 is a tie: to the even 0.38";
+  EXPECT_EQ(w.bicyclePositionTransform[1].y, 1.0f);
+  const auto path = std::filesystem::temp_directory_path() / "freewheel_ride_test.json";
+  ASSERT_TRUE(w.Save(path.string()));
+  WayPointSystem back;
+  ASSERT_TRUE(back.Load(path.string()));
+  std::filesystem::remove(path);
+  EXPECT_EQ(back.frameIncrement, 3);
+  EXPECT_EQ(back.bicyclePositionTransform, w.bicyclePositionTransform);
+  EXPECT_EQ(back.movementInstructionSet, w.movementInstructionSet);
+  EXPECT_EQ(back.sprintInstructionSet, w.sprintInstructionSet);
+  EXPECT_EQ(back.bHopInstructionSet, w.bHopInstructionSet);
+  for (size_t i = 0; i < 2; ++i)
+    EXPECT_NEAR(glm::dot(back.bicycleRotationTransform[i], w.bicycleRotationTransform[i]), 1.0f, 1e-6f);
+}
+
+TEST(WayPointSystem, ABadRideIsRefusedWholeWithItsReason) {
+  const std::string good =
+      R"({"frameIncrement":2,"positions":[[0,0,0],[1,0,0]],"rotations":[[0,0,0,1],[0,0,0,1]],)"
+      R"("movements":[[0,1],[1,1]],"sprints":[false,true],"hops":[0,0]})";
+  struct Case {
+    std::string text;
+    const char* reason;
+  };
+  auto with = [&good](const std::string& from, const std::string& to) {
+    std::string s = good;
+    s.replace(s.find(from), from.size(), to);
+    return s;
+  };
+  const Case cases[] = {
+      {good.substr(0, good.size() / 2), "not a ride"},                                  // truncated
+      {with(R"("hops":[0,0])", R"("hops":[0])"), "\"hops\" has 1 samples"},            // lists disagree
+      {with(R"("sprints":[false,true],)", ""), "no \"sprints\""},
+      {with(R"([1,0,0]],"rot)", R"([1,0]],"rot)"), "position 1"},
+      {with(R"([0,0,0,1]],)", R"([0,0,0,0]],)"), "rotation 1 is not a rotation"},
+      {with(R"([1,1]])", R"([1,7]])"), "movement 1"},
+      {with(R"("frameIncrement":2)", R"("frameIncrement":0)"), "frameIncrement"},
+  };
+  for (const Case& k : cases) {
+    WayPointSystem w;
+    w.Append({5, 5, 5}, glm::quat(1, 0, 0, 0), {0, 0}, false, 0);
+    fw::Status s = w.FromJson(k.text);
+    ASSERT_FALSE(s) << k.text;
+    EXPECT_NE(s.error().find(k.reason), std::string::npos) << s.error();
+    EXPECT_EQ(w.sampleCount(), 1u) << "nothing taken from a bad ride";
+  }
+  WayPointSystem w;
+  EXPECT_TRUE(w.FromJson(good));
+  EXPECT_EQ(w.sampleCount(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+"""The rider of the physical bicycle rig (Riders/RigSkin<k>): the race's low-poly rider cut into
+segments that IK can pose, each its own object turning about its joint.
+
+  Rig Rider <k>
+    Hips                       MultiParentConstraint source: Hip Target
+      Spine
+        Chest
+          Upper Chest          two-bone chain Spine > Chest > Upper Chest to Chest Target
+            Head               aims at Head Target
+            Upper Arm L/R
+              Lower Arm L/R
+                Hand L/R       two-bone chains to Hand Target L/R, elbows towards their hints
+      Upper Leg L/R
+        Lower Leg L/R
+          Foot L/R             two-bone chains to Foot Target L/R, knees towards their hints
+    IK Targets                 the targets and hints, where the segments rest
+    IK                         the constraints
+
+Everything is in the bicycle's root space with the rider standing on the pedals, so at rest the
+targets sit where the segments already are and the pose is the race rider's own.
+"""
+from gltf import Mesh, add, glb_bytes
+import cycles
+from cycles import tube, PIVOT, HEAD_PITCH, rot_x, SKIN, SHIRT, SHIRT2, PANTS, SHOES, HELMET, HELMET2, VISOR, HAIR, SLEEVE
+
+HIP = (0.0, 0.98, -0.02)
+SPINE = (0.0, 1.0, -0.02)
+CHEST = (0.0, 1.16, 0.1)
+UPPER_CHEST = (0.0, 1.33, 0.19)
+NECK = (0.0, 1.44, 0.3)
+HEAD_CENTRE = (0.0, 1.63, 0.38)
+
+
+def side_points(s):
+    grip = add(PIVOT, rot_x((s * 0.29, 0.25, -0.01), HEAD_PITCH))
+    foot = (s * 0.14, 0.37, 0.2 + s * 0.17)
+    return {
+        "hip": (s * 0.09, HIP[1], HIP[2]),
+        "knee": (s * 0.12, 0.72, foot[2] + 0.16),
+        "foot": foot,
+        "shoulder": (s * 0.2, 1.42, 0.28),
+        "elbow": (s * 0.3, 1.22, 0.4),
+        "grip": grip,
+    }
+
+
+def r4(v):
+    return [round(c + 0.0, 4) for c in v]
+
+
+def local(mesh, pivot):
+    """The mesh moved so that `pivot` is its origin."""
+    out = Mesh()
+    px, py, pz = pivot
+    for a, b, c, slot in mesh.tris:
+        out.tris.append(tuple((p[0] - px, p[1] - py, p[2] - pz) for p in (a, b, c)) + (slot,))
+    return out
+
+
+def head_mesh(head):
+    m = Mesh()
+    tube(m, NECK, (0, 1.52, 0.34), 0.055, SKIN, 6)
+    hc = HEAD_CENTRE
+    m.blob(hc, 0.12, SKIN, rings=4, sides=8)
+    if head == "helmet":
+        m.blob(add(hc, (0, 0.03, -0.01)), 0.15, HELMET, rings=3, sides=8, squash=0.9,
+               slot_fn=lambda r, n: HELMET2 if r == 1 else HELMET)
+        m.box(add(hc, (0, 0.09, 0.14)), (0.2, 0.03, 0.08), VISOR)
+        m.box(add(hc, (0, -0.06, 0.12)), (0.16, 0.05, 0.04), HELMET)
+    elif head == "cap":
+        m.blob(add(hc, (0, 0.05, 0)), 0.128, HELMET, rings=2, sides=8, squash=0.7)
+        m.box(add(hc, (0, 0.06, 0.15)), (0.16, 0.015, 0.12), HELMET2)
+        m.box(add(hc, (0, -0.02, -0.1)), (0.18, 0.06, 0.05), HAIR)
+    else:
+        m.blob(add(hc, (0, 0.06, 0)), 0.13, HELMET, rings=3, sides=8, squash=0.85)
+        m.cylinder(add(hc, (0, 0.0, 0)), 0.13, 0.04, 8, HELMET2)
+    for s in (-1, 1):
+        m.box(add(hc, (s * 0.04, 0.01, 0.115)), (0.025, 0.02, 0.01), HAIR)
+    return local(m, NECK)
+
+
+def segment_meshes():
+    """Segment meshes by name, each about its own joint."""
+    out = {}
+    m = Mesh()
+    m.box(HIP, (0.3, 0.14, 0.2), PANTS)
+    out["Hips"] = local(m, HIP)
+    m = Mesh()
+    tube(m, SPINE, CHEST, 0.16, SHIRT, 8)
+    out["Spine"] = local(m, SPINE)
+    m = Mesh()
+    tube(m, CHEST, UPPER_CHEST, 0.165, SHIRT2, 8)
+    out["Chest"] = local(m, CHEST)
+    m = Mesh()
+    tube(m, UPPER_CHEST, (0, 1.36, 0.28), 0.16, SHIRT, 8)
+    m.box((0, 1.36, 0.24), (0.44, 0.16, 0.2), SHIRT)
+    out["UpperChest"] = local(m, UPPER_CHEST)
+    for s, tag in ((-1, "L"), (1, "R")):
+        p = side_points(s)
+        m = Mesh()
+        tube(m, p["hip"], p["knee"], 0.065, PANTS, 7)
+        out[f"UpperLeg{tag}"] = local(m, p["hip"])
+        m = Mesh()
+        tube(m, p["knee"], add(p["foot"], (0, 0.03, -0.02)), 0.055, PANTS, 7)
+        out[f"LowerLeg{tag}"] = local(m, p["knee"])
+        m = Mesh()
+        m.box(add(p["foot"], (0, 0.02, 0.03)), (0.1, 0.08, 0.26), SHOES)
+        out[f"Foot{tag}"] = local(m, p["foot"])
+        m = Mesh()
+        tube(m, p["shoulder"], p["elbow"], 0.05, SHIRT, 7)
+        out[f"UpperArm{tag}"] = local(m, p["shoulder"])
+        m = Mesh()
+        tube(m, p["elbow"], add(p["grip"], (0, 0.04, -0.06)), 0.042, SLEEVE, 7)
+        out[f"LowerArm{tag}"] = local(m, p["elbow"])
+        m = Mesh()
+        m.box(add(p["grip"], (0, 0.03, -0.03)), (0.07, 0.07, 0.09), SKIN)
+        out[f"Hand{tag}"] = local(m, p["grip"])
+    return out
+
+
+def prefab(k, rider):
+    mat = f"Materials/Rider_{k}"
+
+    def seg(name, oid, pivot, parent_pivot, mesh, children=()):
+        o = {"name": name, "id": oid, "position": r4([pivot[i] - parent_pivot[i] for i in range(3)]),
+             "components": [{"type": "MeshRenderer", "mesh": f"Models/RiderSeg_{mesh}.glb", "material": mat}]}
+        if children:
+            o["children"] = list(children)
+        return o
+
+    def arm(s, tag):
+        p = side_points(s)
+        side = "L" if s < 0 else "R"
+        hand = seg(f"Hand {side}", f"hand{side}", p["grip"], p["elbow"], f"Hand{tag}")
+        lower = seg(f"Lower Arm {side}", f"lowerArm{side}", p["elbow"], p["shoulder"], f"LowerArm{tag}", [hand])
+        return seg(f"Upper Arm {side}", f"upperArm{side}", p["shoulder"], UPPER_CHEST, f"UpperArm{tag}", [lower])
+
+    def leg(s, tag):
+        p = side_points(s)
+        side = "L" if s < 0 else "R"
+        foot = seg(f"Foot {side}", f"foot{side}", p["foot"], p["knee"], f"Foot{tag}")
+        lower = seg(f"Lower Leg {side}", f"lowerLeg{side}", p["knee"], p["hip"], f"LowerLeg{tag}", [foot])
+        return seg(f"Upper Leg {side}", f"upperLeg{side}", p["hip"], HIP, f"UpperLeg{tag}", [lower])
+
+    head = seg("Head", "head", NECK, UPPER_CHEST, f"Head_{rider['head']}")
+    upper_chest = seg("Upper Chest", "upperChest", UPPER_CHEST, CHEST, "UpperChest", [head, arm(-1, "L"), arm(1, "R")])
+    chest = seg("Chest", "chest", CHEST, SPINE, "Chest", [upper_chest])
+    spine = seg("Spine", "spine", SPINE, HIP, "Spine", [chest])
+    hips = seg("Hips", "hips", HIP, (0, 0, 0), "Hips", [spine, leg(-1, "L"), leg(1, "R")])
+
+    targets = [{"name": "Hip Target", "id": "hipTarget", "position": r4(HIP)},
+               {"name": "Chest Target", "id": "chestTarget", "position": r4(UPPER_CHEST)},
+               {"name": "Chest Hint", "id": "chestHint", "position": r4(add(CHEST, (0, 0, 0.5)))},
+               {"name": "Head Target", "id": "headTarget", "position": r4(add(NECK, (0, 0, 1.5)))}]
+    constraints = [
+        {"name": "Hip IK", "components": [{"type": "MultiParentConstraint", "constrainedObject": "hips",
+                                            "sourceObjects": ["hipTarget"]}]},
+        {"name": "Chest IK", "components": [{"type": "TwoBoneIKConstraint", "root": "spine", "mid": "chest",
+                                              "tip": "upperChest", "target": "chestTarget", "hint": "chestHint",
+                                              "targetRotationWeight": 0}]}]
+    for s in (-1, 1):
+        p = side_points(s)
+        side = "L" if s < 0 else "R"
+        targets += [{"name": f"Foot Target {side}", "id": f"footTarget{side}", "position": r4(p["foot"])},
+                    {"name": f"Knee Hint {side}", "id": f"kneeHint{side}", "position": r4(add(p["knee"], (0, 0, 0.5)))},
+                    {"name": f"Hand Target {side}", "id": f"handTarget{side}", "position": r4(p["grip"])},
+                    {"name": f"Elbow Hint {side}", "id": f"elbowHint{side}",
+                     "position": r4(add(p["elbow"], (s * 0.4, 0, -0.1)))}]
+        constraints += [
+            {"name": f"Foot IK {side}", "components": [{"type": "TwoBoneIKConstraint", "root": f"upperLeg{side}",
+                                                        "mid": f"lowerLeg{side}", "tip": f"foot{side}",
+                                                        "target": f"footTarget{side}", "hint": f"kneeHint{side}"}]},
+            {"name": f"Hand IK {side}", "components": [{"type": "TwoBoneIKConstraint", "root": f"upperArm{side}",
+                                                        "mid": f"lowerArm{side}", "tip": f"hand{side}",
+                                                        "target": f"handTarget{side}", "hint": f"elbowHint{side}"}]}]
+    constraints.append({"name": "Head IK", "components": [{"type": "MultiAimConstraint", "constrainedObject": "head",
+                                                           "sourceObjects": ["headTarget"]}]})
+    return {"name": f"Rig Rider {k}", "children": [
+        hips, {"name": "IK Targets", "children": targets}, {"name": "IK", "children": constraints}]}
+
+
+def write(w):
+    heads = sorted({r["head"] for r in cycles.RIDERS})
+    meshes = segment_meshes()
+    for head in heads:
+        meshes[f"Head_{head}"] = head_mesh(head)
+    for name, mesh in sorted(meshes.items()):
+        w.bytes(f"Models/RiderSeg_{name}.glb", glb_bytes(mesh))
+    for k, rider in enumerate(cycles.RIDERS, start=1):
+        w.json(f"Riders/RigSkin{k}.json", prefab(k, rider), compact=False)
