@@ -111,6 +111,8 @@ class Renderer : public EngineSystem {
   QualityState& quality() { return m_quality; }
   const RenderStats& stats() const { return m_stats; }
   const RenderTotals& totals() const { return m_totals; }
+  /// Starts the sums again (a profile that begins mid-run).
+  void ResetTotals() { m_totals = RenderTotals{}; }
   /// The culled scene of the last frame (for tools and tests).
   const FrameData& lastFrame() const { return m_frame; }
   const StaticBatcher& staticBatcher() const { return m_batcher; }
