@@ -45,11 +45,12 @@ def run(game, profile, level, seconds, extra, keep):
         print(f"{profile}: kept {scratch}", file=sys.stderr)
     else:
         shutil.rmtree(scratch, ignore_errors=True)
-    verdict = re.search(r"\[QUALITY KILLER\][^\n]*", log)
+    verdict = re.search(r"\[QUALITY KILLER\] IsLowRam[^\n]*", log)
     quality = re.search(r"quality at the end: level (\d+) \((\w+)\) \| shadows (\w+) \| MSAA (\d+) \| texture mip limit (\d+) \| "
                         r"target frame rate (-?\d+)", out)
     work = re.search(r"work times[^:]*: median ([\d.]+) ms \| p95 ([\d.]+) ms \| p99 ([\d.]+) ms \| max ([\d.]+) ms \| "
                      r"worst after the first second ([\d.]+) ms", out)
+    cpu = re.search(r"main thread's CPU: median ([\d.]+) ms, p99 ([\d.]+) ms", out)
     frames = re.search(r"frame times over (\d+) frames: median ([\d.]+) ms", out)
     return {
         "profile": profile,
@@ -58,6 +59,7 @@ def run(game, profile, level, seconds, extra, keep):
         "quality": (f"{quality.group(1)} {quality.group(2)}, shadows {quality.group(3)}, MSAA {quality.group(4)}, "
                     f"mips -{quality.group(5)}, cap {quality.group(6)}") if quality else "?",
         "work": [float(work.group(i)) for i in range(1, 6)] if work else None,
+        "cpu": [float(cpu.group(1)), float(cpu.group(2))] if cpu else [float("nan")] * 2,
         "frames": int(frames.group(1)) if frames else 0,
         "frameMedian": float(frames.group(2)) if frames else 0,
         "over100": number(r"over 100 ms: (\d+)", out, -1),
@@ -87,13 +89,14 @@ def main():
         profiles = names + ["none"]
     rows = [run(a.game, p, a.level, a.seconds, a.extra, a.keep) for p in profiles]
 
-    head = ("profile", "quality reached", "work median", "p95", "p99", "worst", "worst >1s", "frame median",
+    head = ("profile", "quality reached", "work median", "p95", "p99", "worst", "worst >1s", "main CPU median", "p99",
+            "frame median",
             "frames >100ms", "worst frame >1s", "draws", "triangles", "tex scene KB", "tex UI KB", "peak RSS MB")
     print(" | ".join(head))
     print("|".join("---" for _ in head))
     for r in rows:
         w = r["work"] or [float("nan")] * 5
-        print(" | ".join([r["profile"], r["quality"]] + [f"{x:.2f}" for x in w] +
+        print(" | ".join([r["profile"], r["quality"]] + [f"{x:.2f}" for x in w + r["cpu"]] +
                          [f"{r['frameMedian']:.2f}", f"{int(r['over100'])}", f"{r['worstLate']:.1f}",
                           f"{r['draws']:.0f}", f"{r['triangles']:.0f}", f"{r['sceneKB']:.1f}", f"{r['uiKB']:.1f}",
                           f"{r['rssMB']:.0f}"]))

@@ -80,8 +80,9 @@ void BM_DemoFrameOpenGl(benchmark::State& state) {
 }
 BENCHMARK(BM_DemoFrameOpenGl)->Arg(0)->Arg(1)->Arg(2)->Iterations(300)->Unit(benchmark::kMillisecond)->ArgName("quality");
 
-// The frame-rate cap on the real clock: the demo scene at quality 0 capped at 30 frames per
-// second; the mean interval between frame starts should be 33.3 ms while the work fits.
+// The frame-rate cap on the real clock: the demo scene at quality 0 in a small window (so that
+// the work fits in a period even on a busy CPU rasteriser) capped at 30 frames per second; the
+// mean interval between frame starts should be 33.3 ms.
 void BM_DemoFramesCappedAt30(benchmark::State& state) {
   Quiet();
   const char* display = std::getenv("DISPLAY");
@@ -94,8 +95,8 @@ void BM_DemoFramesCappedAt30(benchmark::State& state) {
   fw::Engine engine(settings);
   fw::PresentationSettings p;
   p.headless = false;
-  p.window.width = 1280;
-  p.window.height = 720;
+  p.window.width = 640;
+  p.window.height = 360;
   p.window.resizable = false;
   p.qualityLevel = 0;
   p.watchdogSeconds = 0;

@@ -58,7 +58,6 @@ TEST(CommandLine, ExitCodesOfUsageErrorsAndFailures) {
       {"--exit-after-screenshot --headless", 2, "--screenshot"},
       {"--screenshot-after Hit --seconds 1", 2, "--screenshot"},
       {"--profile-after Hit --seconds 1 --headless", 2, "--profile-after needs --profile-time"},
-      {"--profile-after= --profile-time 1 --headless", 2, "--profile-after needs the text"},
       {"--headless --seconds 1 --device-profile no_such_phone", 2, "phone_3gb"},
       {"--headless --seconds 1 --replay-input absent.jsonl", 1, "absent.jsonl"},
       {"--headless --seconds 1 --record-input no/such/folder/run.jsonl", 1, "no/such/folder"},

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 
 #include <fmt/format.h>
 
@@ -16,6 +17,12 @@
 namespace fw {
 namespace {
 double SteadyNow() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+double ThreadCpuNow() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // Bin 0 holds everything up to 10 us; bin i > 0 holds (10 us * 1.01^(i-1), 10 us * 1.01^i]. The
 // last bin (about 90 s) takes anything longer.
@@ -69,11 +76,15 @@ void FrameProfiler::BeginFrame() {
   if (m_lastStart > 0) AddFrameTime(now - m_lastStart, m_workOfRunning);
   m_lastStart = now;
   m_workOfRunning = -1;
+  m_cpuAtStart = ThreadCpuNow();
   if (m_watchdog) m_watchdog->FrameStarted(m_engine.time().frameCount);
 }
 
 void FrameProfiler::MarkWorkEnd() {
-  if (m_lastStart > 0 && m_workOfRunning < 0) m_workOfRunning = SteadyNow() - m_lastStart;
+  if (m_lastStart > 0 && m_workOfRunning < 0) {
+    m_workOfRunning = SteadyNow() - m_lastStart;
+    m_workCpu.Add(ThreadCpuNow() - m_cpuAtStart);
+  }
 }
 
 void FrameProfiler::AddFrameTime(double seconds, double workSeconds) {
@@ -97,6 +108,7 @@ void FrameProfiler::AddFrameTime(double seconds, double workSeconds) {
 void FrameProfiler::Reset() {
   m_frames.Clear();
   m_work.Clear();
+  m_workCpu.Clear();
   m_over50Ms = 0;
   m_elapsed = 0;
   m_worstLateWork = 0;
@@ -129,6 +141,8 @@ FrameTimeReport FrameProfiler::Report() const {
   r.workP99Ms = m_work.Percentile(0.99) * 1000;
   r.workMaxMs = m_work.maxSeconds * 1000;
   r.workWorstAfterFirstSecondMs = m_worstLateWork * 1000;
+  r.workCpuMedianMs = m_workCpu.Percentile(0.5) * 1000;
+  r.workCpuP99Ms = m_workCpu.Percentile(0.99) * 1000;
   r.framesOver50Ms = m_over50Ms;
   r.worstAfterFirstSecondMs = m_worstLateSeconds * 1000;
   r.worstAfterFirstSecondAt = m_worstLateAt;
@@ -167,10 +181,10 @@ std::string FrameProfiler::FormatReport() const {
       "frame times over {} frames: median {:.2f} ms | p95 {:.2f} ms | p99 {:.2f} ms | max {:.2f} ms | over 50 ms: {}\n"
       "worst frame after the first second: {} | over 100 ms: {}{}\n"
       "work times (before the frame-rate cap's sleep): median {:.2f} ms | p95 {:.2f} ms | p99 {:.2f} ms | max {:.2f} ms | "
-      "worst after the first second {:.2f} ms\n"
+      "worst after the first second {:.2f} ms | main thread's CPU: median {:.2f} ms, p99 {:.2f} ms\n"
       "start-up to first presented frame: {} | peak resident memory: {:.1f} MB\n",
       r.frames, r.medianMs, r.p95Ms, r.p99Ms, r.maxMs, r.framesOver50Ms, late, r.framesOver100Ms, slow, r.workMedianMs,
-      r.workP95Ms, r.workP99Ms, r.workMaxMs, r.workWorstAfterFirstSecondMs,
+      r.workP95Ms, r.workP99Ms, r.workMaxMs, r.workWorstAfterFirstSecondMs, r.workCpuMedianMs, r.workCpuP99Ms,
       r.startupSeconds >= 0 ? fmt::format("{:.3f} s", r.startupSeconds) : std::string("no frame presented"), r.peakResidentMb);
 }
 

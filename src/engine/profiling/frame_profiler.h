@@ -26,6 +26,9 @@ struct FrameTimeReport {
   /// Work time: the part of each frame before it sleeps for the frame-rate cap (all of an
   /// unpaced frame). Its worst is taken after the first second, as above.
   double workMedianMs = 0, workP95Ms = 0, workP99Ms = 0, workMaxMs = 0, workWorstAfterFirstSecondMs = 0;
+  /// The main thread's CPU time over the same stretch: what the work costs whatever else the
+  /// machine runs (with a CPU rasteriser on its own thread, the drawing as well).
+  double workCpuMedianMs = 0, workCpuP99Ms = 0;
   double startupSeconds = -1;  ///< process start to the first presented frame
   double peakResidentMb = 0;   ///< getrusage ru_maxrss
 };
@@ -57,7 +60,9 @@ class FrameProfiler final : public EngineSystem {
   static constexpr size_t kSlowFramesKept = 8;
   void Reset();
   /// Bytes the distribution holds: the same after one frame as after a day of them.
-  size_t memoryBytes() const { return (m_frames.bins.capacity() + m_work.bins.capacity()) * sizeof(uint64_t); }
+  size_t memoryBytes() const {
+    return (m_frames.bins.capacity() + m_work.bins.capacity() + m_workCpu.bins.capacity()) * sizeof(uint64_t);
+  }
   FrameTimeReport Report() const;
   /// The report as printed by --profile-time.
   std::string FormatReport() const;
@@ -82,6 +87,8 @@ class FrameProfiler final : public EngineSystem {
   size_t m_over50Ms = 0;
   double m_lastStart = -1;
   double m_workOfRunning = -1;  // the running frame's work, once marked
+  double m_cpuAtStart = 0;
+  Distribution m_workCpu;
   double m_worstLateWork = 0;
   double m_elapsed = 0;  // sum of the frames so far: the next frame's start in the run
   double m_worstLateSeconds = 0, m_worstLateAt = -1;

@@ -26,7 +26,7 @@ TEST(FrameProfiler, CountsFramesAndFormatsTheReport) {
   EXPECT_GE(r.startupSeconds, 0.0);
   EXPECT_GT(r.peakResidentMb, 1.0);
   std::string text = prof->FormatReport();
-  for (const char* part : {"median", "p95", "p99", "max", "over 50 ms", "start-up", "peak resident memory"})
+  for (const char* part : {"median", "p95", "p99", "max", "over 50 ms", "start-up", "peak resident memory", "work times", "main thread's CPU"})
     EXPECT_NE(text.find(part), std::string::npos) << part;
 }
 
