@@ -80,6 +80,55 @@ void BM_DemoFrameOpenGl(benchmark::State& state) {
 }
 BENCHMARK(BM_DemoFrameOpenGl)->Arg(0)->Arg(1)->Arg(2)->Iterations(300)->Unit(benchmark::kMillisecond)->ArgName("quality");
 
+// The frame-rate cap on the real clock: the demo scene at quality 0 in a small window (so that
+// the work fits in a period even on a busy CPU rasteriser) capped at 30 frames per second; the
+// mean interval between frame starts should be 33.3 ms.
+void BM_DemoFramesCappedAt30(benchmark::State& state) {
+  Quiet();
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) {
+    state.SkipWithError("no display: run under xvfb-run -a -s \"-screen 0 1280x720x24\"");
+    return;
+  }
+  fw::EngineSettings settings = DemoEngine(false);
+  settings.manualFrameSeconds = 0;  // the real clock: only it is paced
+  fw::Engine engine(settings);
+  fw::PresentationSettings p;
+  p.headless = false;
+  p.window.width = 640;
+  p.window.height = 360;
+  p.window.resizable = false;
+  p.qualityLevel = 0;
+  p.watchdogSeconds = 0;
+  fw::AddTweenSystem(engine);
+  if (fw::Status s = fw::AddPresentation(engine, p); !s) {
+    state.SkipWithError(s.error().c_str());
+    return;
+  }
+  fw::QualitySettings::SetVSyncCount(0);
+  fw::QualitySettings::SetTargetFrameRate(30);
+  if (fw::Status s = engine.scenes().LoadSceneNow(0); !s) {
+    state.SkipWithError(s.error().c_str());
+    return;
+  }
+  engine.RunFrames(30);
+  std::vector<double> starts;
+  for (auto _ : state) {
+    starts.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count());
+    engine.Frame();
+  }
+  if (starts.size() < 2) return;
+  std::vector<double> gaps;
+  for (size_t i = 1; i < starts.size(); ++i) gaps.push_back(starts[i] - starts[i - 1]);
+  double mean = (starts.back() - starts.front()) / static_cast<double>(gaps.size());
+  std::sort(gaps.begin(), gaps.end());
+  state.counters["mean_interval_ms"] = mean;
+  state.counters["median_interval_ms"] = gaps[gaps.size() / 2];
+  state.counters["max_interval_ms"] = gaps.back();
+  fw::QualitySettings::SetTargetFrameRate(-1);
+}
+BENCHMARK(BM_DemoFramesCappedAt30)->Iterations(300)->Unit(benchmark::kMillisecond);
+
 // Quality 2 with one setting switched at a time, for each setting's share of the frame:
 // 0 as it is, 1 without MSAA, 2 without shadows, 3 with a 1024 shadow map.
 void BM_DemoFrameQuality2Settings(benchmark::State& state) {

@@ -180,6 +180,8 @@ struct CommandLine {
   bool screenshotGiven = false, screenshotTimingGiven = false, screenshotAfterGiven = false;
   std::string screenshotAfter;
   double profileSeconds = 0;
+  std::string profileAfter;
+  bool profileAfterGiven = false;
 
   fw::DeviceOptions deviceOptions;
   bool printDevice = false;
@@ -248,6 +250,10 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& cl) {
   app.add_option("--profile-time", cl.profileSeconds,
                  "Run this much game time, then print the frame-time distribution, start-up time and peak memory")
       ->check(Positive());
+  auto* profileAfterOption = app.add_option(
+      "--profile-after", cl.profileAfter,
+      "Start --profile-time at the first log line that reads this text (\"autoplay: tap to start on level 10\": the race) "
+      "instead of the start");
 
   app.add_option("--device-profile", cl.deviceOptions.profile,
                  "Run as the phone of this device profile (a file, or a name under <assets>/devices/)");
@@ -320,6 +326,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& cl) {
   cl.audioDeviceGiven = audioDeviceOption->count() > 0;
   cl.printEventsGiven = printEventsOption->count() > 0;
   cl.printAdsGiven = printAdsOption->count() > 0;
+  cl.profileAfterGiven = profileAfterOption->count() > 0;
   return std::nullopt;
 }
 
@@ -330,6 +337,8 @@ std::optional<int> ValidateOptions(const CommandLine& cl) {
     return UsageError("--screenshot-at, --screenshot-after and --exit-after-screenshot need --screenshot");
   if (cl.screenshotAfterGiven && cl.screenshotAfter.empty())
     return UsageError("--screenshot-after needs the text of a log line");
+  if (cl.profileAfterGiven && cl.profileSeconds <= 0) return UsageError("--profile-after needs --profile-time");
+  if (cl.profileAfterGiven && cl.profileAfter.empty()) return UsageError("--profile-after needs the text of a log line");
   if (cl.screenshotGiven && !cl.screenshotAfterGiven && cl.timed() && cl.present.screenshotAtSeconds > cl.runSeconds())
     return UsageError(fmt::format("--screenshot-at {} is after the end of the run ({} s)", cl.present.screenshotAtSeconds,
                                   cl.runSeconds()));
@@ -474,6 +483,8 @@ struct GameRun {
   std::string deferredShot;
   std::atomic<bool> shotLineSeen{false};
   int shotListener = -1;
+  std::atomic<bool> profileLineSeen{false};
+  int profileListener = -1;
 };
 
 // The engine's systems in frame order, then the game's services and the first scene.
@@ -558,13 +569,29 @@ void RunFrames(const CommandLine& cl, GameRun& run) {
       if (r.message == cl.screenshotAfter) run.shotLineSeen.store(true, std::memory_order_relaxed);
     }, /*includeGatedDebug=*/true);
 
+  if (!cl.profileAfter.empty())
+    run.profileListener = fw::Log::AddListener([&run, &cl](const fw::LogRecord& r) {
+      if (r.message == cl.profileAfter) run.profileLineSeen.store(true, std::memory_order_relaxed);
+    }, /*includeGatedDebug=*/true);
+
   double runSeconds = cl.runSeconds();
-  double end = engine.time().time + runSeconds;
+  // Waiting for the profile's line, the run is bounded all the same: it may never come.
+  double end = engine.time().time + (run.profileListener >= 0 ? 10 * runSeconds + 120 : runSeconds);
   // A frozen time scale would never reach the end: bound by real frames as well.
-  uint64_t frameGuard = engine.time().frameCount + static_cast<uint64_t>(runSeconds * 1000.0) + 1000;
+  uint64_t frameGuard = engine.time().frameCount + static_cast<uint64_t>((end - engine.time().time) * 1000.0) + 1000;
   while (!engine.quitRequested() && !g_interrupted) {
     if (cl.timed() && (engine.time().time + 1e-9 >= end || engine.time().frameCount >= frameGuard)) break;
     engine.Frame();
+    if (run.profileListener >= 0 && run.profileLineSeen.load(std::memory_order_relaxed)) {
+      fw::Log::RemoveListener(run.profileListener);
+      run.profileListener = -1;
+      fw::Log::Debug("profile: \"{}\" seen at {:.2f} s; profiling the next {:.2f} s", cl.profileAfter, engine.time().time,
+                     runSeconds);
+      fw::GetFrameProfiler(engine)->Reset();
+      run.systems.renderer->ResetTotals();
+      end = engine.time().time + runSeconds;
+      frameGuard = engine.time().frameCount + static_cast<uint64_t>(runSeconds * 1000.0) + 1000;
+    }
     if (run.shotListener >= 0 && run.shotLineSeen.load(std::memory_order_relaxed)) {
       fw::Log::RemoveListener(run.shotListener);
       run.shotListener = -1;
@@ -575,6 +602,10 @@ void RunFrames(const CommandLine& cl, GameRun& run) {
     }
   }
   if (run.shotListener >= 0) fw::Log::RemoveListener(run.shotListener);
+  if (run.profileListener >= 0) {
+    fw::Log::RemoveListener(run.profileListener);
+    fw::Log::Warning("--profile-after: no log line read \"{}\"; the profile covers the whole run", cl.profileAfter);
+  }
   if (g_interrupted) fw::Log::Debug("interrupted: ending the run");
 }
 

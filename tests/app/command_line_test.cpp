@@ -57,6 +57,7 @@ TEST(CommandLine, ExitCodesOfUsageErrorsAndFailures) {
       {"--seconds 2 --screenshot shot.png --screenshot-at 3", 2, "--screenshot-at"},
       {"--exit-after-screenshot --headless", 2, "--screenshot"},
       {"--screenshot-after Hit --seconds 1", 2, "--screenshot"},
+      {"--profile-after Hit --seconds 1 --headless", 2, "--profile-after needs --profile-time"},
       {"--headless --seconds 1 --device-profile no_such_phone", 2, "phone_3gb"},
       {"--headless --seconds 1 --replay-input absent.jsonl", 1, "absent.jsonl"},
       {"--headless --seconds 1 --record-input no/such/folder/run.jsonl", 1, "no/such/folder"},

@@ -9,6 +9,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/profiling/frame_phase.h"
+#include "engine/profiling/frame_profiler.h"
 #include "engine/render/quality_settings.h"
 
 namespace fw {
@@ -175,18 +176,13 @@ void Window::Pace() {
   int fps = QualitySettings::targetFrameRate();
   // A minimised window draws nothing worth seeing: idle instead of spinning.
   if (m_minimised && fps <= 0) fps = 10;
-  if (fps <= 0 || m_engine.manualClock()) {
-    m_lastFrameEnd = 0;
-    return;
-  }
-  double now = Now();
-  double target = m_lastFrameEnd + 1.0 / fps;
-  if (m_lastFrameEnd > 0 && now < target) {
+  if (m_engine.manualClock()) fps = -1;
+  // What comes from here on is waiting, not the frame's work.
+  if (FrameProfiler* profiler = m_engine.GetSystem<FrameProfiler>()) profiler->MarkWorkEnd();
+  double sleep = m_pacer.SleepFor(Now(), fps);
+  if (sleep > 0) {
     FramePhase::Set("frame pacing");
-    std::this_thread::sleep_for(std::chrono::duration<double>(target - now));
-    m_lastFrameEnd = target;
-  } else {
-    m_lastFrameEnd = now;  // first frame, or late: no catching up
+    std::this_thread::sleep_for(std::chrono::duration<double>(sleep));
   }
 }
 

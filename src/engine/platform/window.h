@@ -9,6 +9,7 @@
 
 #include "engine/core/engine_system.h"
 #include "engine/core/result.h"
+#include "engine/platform/frame_pacer.h"
 
 namespace fw {
 
@@ -80,7 +81,7 @@ class Window final : public EngineSystem {
   int m_nextListener = 1;
   std::function<void()> m_onScreenshotKey;
   int m_swapInterval = -100;
-  double m_lastFrameEnd = 0;
+  FramePacer m_pacer;
   bool m_minimised = false;
 };
 

@@ -212,7 +212,9 @@ struct GlRenderer::Impl {
   ImagePtr warmImage;
   int maxSamples = 0;
   float maxAniso = 1;
-  bool hasAniso = false;
+  bool hasAniso = false;      // the extension, and not switched off for a CPU rasteriser
+  bool anisoSupported = false;
+  bool softwareDevice = false;
   Applied applied;
   std::unordered_map<const Mesh*, GpuMesh> meshes;
   std::unordered_map<const Image*, GpuTexture> textures;
@@ -444,15 +446,16 @@ struct GlRenderer::Impl {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    hasAniso = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") || epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
-    if (hasAniso) glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAniso);
+    anisoSupported =
+        epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") || epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
+    if (anisoSupported) glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAniso);
     const GLubyte* device = glGetString(GL_RENDERER);
-    if (hasAniso && device && NamesSoftwareRasterizer(reinterpret_cast<const char*>(device))) {
-      // A CPU rasteriser's anisotropic sampling of a surface seen edge-on can keep one of its
-      // threads busy for seconds (worst with multisampling), and the frame waits for it.
-      hasAniso = false;
+    softwareDevice = device && NamesSoftwareRasterizer(reinterpret_cast<const char*>(device));
+    // A CPU rasteriser's anisotropic sampling of a surface seen edge-on can keep one of its
+    // threads busy for seconds (worst with multisampling), and the frame waits for it.
+    hasAniso = anisoSupported && !softwareDevice;
+    if (anisoSupported && softwareDevice)
       Log::Debug("renderer: anisotropic filtering off on the software rasteriser {}", reinterpret_cast<const char*>(device));
-    }
     return {};
   }
 
@@ -616,12 +619,28 @@ struct GlRenderer::Impl {
       t.mipmaps = mipmaps;
       t.anisotropy = -1;
     }
-    if (hasAniso && t.anisotropy != aniso) {
+    if (anisoSupported && t.anisotropy != aniso) {
       glBindTexture(GL_TEXTURE_2D, t.id);
       glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, aniso);
       t.anisotropy = aniso;
     }
     return t.id;
+  }
+
+  // Before a frame submits: at most maxQueued - 1 earlier frames may still be unfinished, so
+  // that with one queued frame the CPU never builds a frame while the previous one is drawn.
+  void WaitForQueuedFrames(int maxQueued) {
+    maxQueued = std::max(1, maxQueued);
+    if (static_cast<int>(inFlight.size()) >= maxQueued) FramePhase::Set("render: waiting for earlier frames");
+    while (static_cast<int>(inFlight.size()) >= maxQueued) {
+      GLsync s = inFlight.front();
+      inFlight.pop_front();
+      if (glClientWaitSync(s, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000ull) == GL_TIMEOUT_EXPIRED)
+        Log::Warning("renderer: an earlier frame took over a second on the GPU");
+      ++applied.fenceWaits;
+      glDeleteSync(s);
+    }
+    applied.framesQueuedAtSubmit = static_cast<int>(inFlight.size());
   }
 
   void Sweep() {
@@ -704,6 +723,8 @@ struct GlRenderer::Impl {
       glUniformMatrix4fv(shadow.U(Uni::Model), 1, GL_FALSE, glm::value_ptr(d.model));
       glBindVertexArray(g->vao);
       glDrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
+      ++applied.drawCalls;
+      ++applied.shadowPassDraws;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
   }
@@ -791,6 +812,10 @@ struct GlRenderer::Impl {
       }
       glBindVertexArray(g->vao);
       glDrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
+      ++applied.drawCalls;
+      if (&p == &standard) ++applied.standardDraws;
+      else if (&p == &simpleLit) ++applied.simpleLitDraws;
+      else if (&p == &unlit) ++applied.unlitDraws;
     }
     if (mirroredFaces) glFrontFace(GL_CW);
   }
@@ -810,6 +835,7 @@ struct GlRenderer::Impl {
     glDisable(GL_CULL_FACE);
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++applied.drawCalls;
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
   }
@@ -882,6 +908,7 @@ struct GlRenderer::Impl {
       glBindTexture(GL_TEXTURE_2D, textured ? TextureFor(mat->texture->image(), false, true, 1) : whiteTex);
       glUniform1i(particles.U(Uni::HasTex), textured ? 1 : 0);
       glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(scratchIdx.size()), GL_UNSIGNED_INT, nullptr);
+      ++applied.drawCalls;
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
@@ -961,6 +988,7 @@ struct GlRenderer::Impl {
       glBindTexture(GL_TEXTURE_2D, c.texture ? TextureFor(c.texture, false, false, 1) : whiteTex);
       glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indexCount), GL_UNSIGNED_INT,
                      reinterpret_cast<void*>(static_cast<uintptr_t>(c.firstIndex) * sizeof(uint32_t)));
+      ++applied.drawCalls;
     }
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
@@ -988,12 +1016,89 @@ std::string GlRenderer::deviceName() const {
 
 int GlRenderer::videoMemoryMB() const { return QueryGlVideoMemoryMB(); }
 
+TextureMemory GlRenderer::textureMemory() const {
+  TextureMemory out;
+  GLint bound = 0;
+  glActiveTexture(GL_TEXTURE0);
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  for (const auto& [image, t] : m->textures) {
+    if (!t.id) continue;
+    glBindTexture(GL_TEXTURE_2D, t.id);
+    GLint maxLevel = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &maxLevel);
+    int64_t bytes = 0;
+    for (GLint level = 0; level <= maxLevel; ++level) {
+      GLint w = 0, h = 0;
+      glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+      glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
+      if (w <= 0 || h <= 0) break;
+      bytes += int64_t{w} * h * 4;  // every texture is uploaded as RGBA8
+    }
+    (t.mipmaps ? out.mipmappedBytes : out.otherBytes) += bytes;
+    ++out.textures;
+  }
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+  return out;
+}
+
+int GlRenderer::MultisampledTargets() const {
+  int count = 0;
+  GLint bound = 0;
+  glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
+  for (GLuint rb : {m->sceneColor, m->sceneDepth, m->resolveColor}) {
+    if (!rb) continue;
+    GLint samples = 0;
+    glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &samples);
+    count += samples > 0 ? 1 : 0;
+  }
+  glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(bound));
+  GLint fbo = 0, windowSamples = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glGetIntegerv(GL_SAMPLES, &windowSamples);
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(fbo));
+  return count + (windowSamples > 0 ? 1 : 0);
+}
+
+GlRenderer::UploadedTexture GlRenderer::DescribeTexture(const Image& image) const {
+  UploadedTexture out;
+  auto it = m->textures.find(&image);
+  if (it == m->textures.end() || !it->second.id) return out;
+  GLint bound = 0;
+  glActiveTexture(GL_TEXTURE0);
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  glBindTexture(GL_TEXTURE_2D, it->second.id);
+  out.resident = true;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &out.width);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &out.height);
+  GLint maxLevel = 0;
+  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &maxLevel);
+  for (GLint level = 0; level <= maxLevel; ++level) {
+    GLint w = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+    if (w <= 0) break;
+    ++out.levels;
+  }
+  out.anisotropy = 1;
+  if (m->anisoSupported) glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &out.anisotropy);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+  return out;
+}
+
+void GlRenderer::AllowAnisotropyOnSoftwareRasterizer(bool allow) {
+  m->hasAniso = m->anisoSupported && (allow || !m->softwareDevice);
+}
+
 const GlRenderer::Applied& GlRenderer::applied() const { return m->applied; }
 
 void GlRenderer::DrawFrame(const FrameData& frame) {
   Impl& g = *m;
   ++g.frame;
   g.uploadsThisFrame = 0;
+  g.WaitForQueuedFrames(quality().maxQueuedFrames);
+  g.applied.drawCalls = g.applied.shadowPassDraws = 0;
+  g.applied.standardDraws = g.applied.simpleLitDraws = g.applied.unlitDraws = 0;
   FramePhase::Set("render: targets");
   g.ApplyQuality(quality());
   const RenderSettings& rs = renderSettings();
@@ -1108,15 +1213,8 @@ void GlRenderer::Present() {
     FramePhase::Set("render: shader variant warm-up");
     g.WarmDrawStep();
   }
-  // Keep the CPU at most maxQueuedFrames ahead of the GPU.
+  // The next frame waits on this fence before it submits (WaitForQueuedFrames).
   g.inFlight.push_back(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
-  int maxQueued = std::max(1, quality().maxQueuedFrames);
-  while (static_cast<int>(g.inFlight.size()) > maxQueued) {
-    GLsync s = g.inFlight.front();
-    g.inFlight.pop_front();
-    glClientWaitSync(s, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000ull);
-    glDeleteSync(s);
-  }
 }
 
 }  // namespace fw

@@ -18,6 +18,17 @@ void Material::SetShader(const Shader* shader) {
   Touch();
 }
 
+Status Material::SetShaderByName(std::string_view shaderName) {
+  const Shader* shader = Shader::Find(shaderName);
+  if (!shader) {
+    std::string known;
+    for (const Shader* s : Shader::All()) known += (known.empty() ? "" : ", ") + s->name();
+    return MakeError(fmt::format("material {}: no shader named \"{}\" (there are {})", name, shaderName, known));
+  }
+  SetShader(shader);
+  return {};
+}
+
 glm::vec4 Material::GetColor(std::string_view key, const glm::vec4& fallback) const {
   auto it = m_colors.find(key);
   return it == m_colors.end() ? fallback : it->second;

@@ -39,6 +39,10 @@ class Material {
   const Shader& shader() const { return *m_shader; }
   /// Null is refused (FW_ASSERT): look shaders up with Shader::Find and check.
   void SetShader(const Shader* shader);
+  /// Switches to the built-in shader of that name (Shader::Find), at run time too: the next
+  /// frame draws every user of the material with its program. An unknown name changes
+  /// nothing and is returned as an error naming it, for the caller to log.
+  Status SetShaderByName(std::string_view shaderName);
 
   void SetColor(std::string_view key, const glm::vec4& value) { m_colors[std::string(key)] = value; }
   glm::vec4 GetColor(std::string_view key, const glm::vec4& fallback = glm::vec4(0)) const;

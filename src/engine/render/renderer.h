@@ -46,6 +46,14 @@ struct RenderTotals {
   int64_t maxTriangles = 0;
 };
 
+/// GPU memory the renderer's textures hold, as the driver reports their levels' sizes.
+struct TextureMemory {
+  int64_t mipmappedBytes = 0;  ///< scene textures with mip chains (those the mip limit shrinks)
+  int64_t otherBytes = 0;      ///< single-level textures: UI pictures, glyph atlases
+  int textures = 0;
+  int64_t totalBytes() const { return mipmappedBytes + otherBytes; }
+};
+
 /// One object to draw.
 struct DrawItem {
   const MeshRenderer* renderer = nullptr;
@@ -103,6 +111,8 @@ class Renderer : public EngineSystem {
   QualityState& quality() { return m_quality; }
   const RenderStats& stats() const { return m_stats; }
   const RenderTotals& totals() const { return m_totals; }
+  /// Starts the sums again (a profile that begins mid-run).
+  void ResetTotals() { m_totals = RenderTotals{}; }
   /// The culled scene of the last frame (for tools and tests).
   const FrameData& lastFrame() const { return m_frame; }
   const StaticBatcher& staticBatcher() const { return m_batcher; }
@@ -130,6 +140,9 @@ class Renderer : public EngineSystem {
   virtual std::string deviceName() const = 0;
   /// Video memory in MB as the driver reports it; 0 when unknown (and always for the null renderer).
   virtual int videoMemoryMB() const { return 0; }
+  /// What the uploaded textures take on the GPU now; empty without a GPU. Asks the driver
+  /// level by level: for reports and tests, not for every frame.
+  virtual TextureMemory textureMemory() const { return {}; }
   /// Process uptime (seconds) when the first frame was presented; < 0 before that.
   double firstPresentSeconds() const { return m_firstPresent; }
   uint64_t framesPresented() const { return m_framesPresented; }

@@ -137,8 +137,18 @@ TEST(SystemInfo, DesktopTakesTheRenderersReportAPhoneKeepsItsOwn) {
     auto device = fw::testing::AddPhone(ctx, fw::testing::FixturePhone());
     device.info->SetGraphicsDevice(gpu);
     EXPECT_EQ(device.info->graphicsDeviceName(), "Mali-G52 MC2");
+    EXPECT_EQ(device.info->graphicsApi(), "OpenGLES3");
     EXPECT_EQ(device.info->graphicsMemoryMB(), 1024);
     EXPECT_EQ(ctx.engine().screen().height, 1600);
+  }
+  {
+    // A phone that draws with Vulkan says so, though this build draws with OpenGL.
+    json phone = fw::testing::FixturePhone();
+    phone["graphicsApi"] = "Vulkan";
+    fw::testing::TestContext ctx;
+    auto device = fw::testing::AddPhone(ctx, phone);
+    device.info->SetGraphicsDevice(gpu);
+    EXPECT_EQ(device.info->graphicsApi(), "Vulkan");
   }
 }
 

@@ -68,10 +68,11 @@ PoseProbe* MovingController(TestContext& ctx, RigidbodyInterpolation mode) {
   return probe;
 }
 
-// Distance along x covered between consecutive drawn frames, after the first few frames.
-std::vector<float> FrameAdvances(const std::vector<glm::vec3>& drawn) {
+// Distance along x covered between consecutive drawn frames, once two steps have given the
+// object a pose history to draw between.
+std::vector<float> FrameAdvances(const std::vector<glm::vec3>& drawn, float step = kStep) {
   std::vector<float> out;
-  for (size_t i = 4; i < drawn.size(); ++i) out.push_back(drawn[i].x - drawn[i - 1].x);
+  for (auto i = static_cast<size_t>(std::ceil(2 * step / kFrame)) + 1; i < drawn.size(); ++i) out.push_back(drawn[i].x - drawn[i - 1].x);
   return out;
 }
 
@@ -81,6 +82,7 @@ TEST(PoseInterpolation, SteadyMotionIsDrawnEvenlyPerFrameWhileGameCodeReadsTheSi
     PoseProbe* (*make)(TestContext&, RigidbodyInterpolation);
     RigidbodyInterpolation mode;
     bool even;
+    float step = kStep;
   } cases[] = {
       {"rigid body, interpolated", MovingBall, RigidbodyInterpolation::Interpolate, true},
       {"rigid body, not interpolated", MovingBall, RigidbodyInterpolation::None, false},
@@ -88,13 +90,18 @@ TEST(PoseInterpolation, SteadyMotionIsDrawnEvenlyPerFrameWhileGameCodeReadsTheSi
       {"kinematic body moved in FixedUpdate, interpolated", KinematicMover, RigidbodyInterpolation::Interpolate, true},
       {"kinematic body moved in FixedUpdate, not interpolated", KinematicMover, RigidbodyInterpolation::None, false},
       {"controller moved in FixedUpdate, not interpolated", MovingController, RigidbodyInterpolation::None, false},
+      // A weak device's 20 Hz: three frames a step, still drawn evenly.
+      {"rigid body at 20 Hz, interpolated", MovingBall, RigidbodyInterpolation::Interpolate, true, 0.05f},
+      {"controller at 20 Hz, interpolated", MovingController, RigidbodyInterpolation::Interpolate, true, 0.05f},
+      {"rigid body at 20 Hz, not interpolated", MovingBall, RigidbodyInterpolation::None, false, 0.05f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TestContext ctx{TestContextOptions{.physics = true}};
+    ctx.time().fixedDeltaTime = c.step;
     PoseProbe* probe = c.make(ctx, c.mode);
     ctx.Frames(120);
-    std::vector<float> advances = FrameAdvances(probe->drawn);
+    std::vector<float> advances = FrameAdvances(probe->drawn, c.step);
     ASSERT_GT(advances.size(), 100u);
     float lo = *std::min_element(advances.begin(), advances.end());
     float hi = *std::max_element(advances.begin(), advances.end());
@@ -109,22 +116,22 @@ TEST(PoseInterpolation, SteadyMotionIsDrawnEvenlyPerFrameWhileGameCodeReadsTheSi
     } else {
       // Drawn at the last step: frames without a step stand still, the others jump a step.
       EXPECT_NEAR(lo, 0.0f, 1e-4f);
-      EXPECT_NEAR(hi, kSpeed * kStep, 1e-3f);
+      EXPECT_NEAR(hi, kSpeed * c.step, 1e-3f);
     }
     // Update and FixedUpdate read the simulated pose, a whole number of steps along the
     // line; the drawn pose trails it by at most one step.
     for (size_t i = 0; i < probe->updated.size(); ++i) {
-      float steps = probe->updated[i].x / (kSpeed * kStep);
+      float steps = probe->updated[i].x / (kSpeed * c.step);
       EXPECT_NEAR(steps, std::round(steps), 1e-3f) << "frame " << i;
       if (i < probe->simulated.size()) {
         EXPECT_NEAR(probe->updated[i].x, probe->simulated[i].x, 1e-4f);
       }
       float lag = probe->updated[i].x - probe->drawn[i].x;
       EXPECT_GE(lag, -1e-4f);
-      EXPECT_LE(lag, kSpeed * kStep + 1e-4f);
+      EXPECT_LE(lag, kSpeed * c.step + 1e-4f);
     }
     for (const glm::vec3& p : probe->fixed) {
-      float steps = p.x / (kSpeed * kStep);
+      float steps = p.x / (kSpeed * c.step);
       EXPECT_NEAR(steps, std::round(steps), 1e-3f);
     }
   }

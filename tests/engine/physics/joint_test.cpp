@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <glm/gtx/quaternion.hpp>
 
+#include <btBulletDynamicsCommon.h>
+
 #include "engine/physics/configurable_joint.h"
+#include "engine/physics/physics_world.h"
 #include "physics_test_util.h"
 
 namespace fw::testing {
@@ -200,6 +203,7 @@ TEST(PhysicsWorld, SolverIterationsSetAtRunTimeTakeEffect) {
   float tight = chain.Sag(2);
   Physics::SetDefaultSolverIterations(2);
   EXPECT_EQ(Physics::defaultSolverIterations(), 2);
+  EXPECT_EQ(Physics::world()->bulletWorld().getSolverInfo().m_numIterations, 2) << "Bullet's own solver settings";
   float loose = chain.Sag(2);
   Physics::SetDefaultSolverIterations(40);
   float again = chain.Sag(2);

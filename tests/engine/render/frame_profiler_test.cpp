@@ -26,7 +26,7 @@ TEST(FrameProfiler, CountsFramesAndFormatsTheReport) {
   EXPECT_GE(r.startupSeconds, 0.0);
   EXPECT_GT(r.peakResidentMb, 1.0);
   std::string text = prof->FormatReport();
-  for (const char* part : {"median", "p95", "p99", "max", "over 50 ms", "start-up", "peak resident memory"})
+  for (const char* part : {"median", "p95", "p99", "max", "over 50 ms", "start-up", "peak resident memory", "work times", "main thread's CPU"})
     EXPECT_NE(text.find(part), std::string::npos) << part;
 }
 
@@ -112,6 +112,30 @@ TEST(FrameProfiler, PlacesSlowFramesInTheRun) {
   EXPECT_EQ(r.framesOver100Ms, 0u);
   EXPECT_LT(r.worstAfterFirstSecondAt, 0.0);
   EXPECT_NE(prof.FormatReport().find("worst frame after the first second: none"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The work time is the frame up to the cap's sleep: a paced run of light frames reports short
+// work in frames a period long; a frame that reports no split counts as work throughout.
+TEST(FrameProfiler, WorkTimeIsTheFrameBeforeItsSleep) {
+  fw::testing::TestContext ctx;
+  fw::FrameProfiler prof(ctx.engine(), 0);
+  for (int i = 0; i < 200; ++i) prof.AddFrameTime(1.0 / 30, i % 10 == 9 ? 0.020 : 0.006);
+  prof.AddFrameTime(0.040);  // unpaced and late
+  fw::FrameTimeReport r = prof.Report();
+  struct Case {
+    const char* what;
+    double got, want;
+  } cases[] = {
+      {"frame median", r.medianMs, 33.33}, {"work median", r.workMedianMs, 6.0}, {"work p95", r.workP95Ms, 20.0},
+      {"work max", r.workMaxMs, 40.0},     {"work worst after 1 s", r.workWorstAfterFirstSecondMs, 40.0},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(c.got, c.want, c.want * 0.011) << c.what;
+  EXPECT_NE(prof.FormatReport().find("work times (before the frame-rate cap's sleep): median 6."), std::string::npos)
+      << prof.FormatReport();
 }
 
 }  // namespace

@@ -406,3 +406,236 @@ TEST(SoftwareRasterizer, IsToldFromTheRendererString) {
 }
 
 }  // namespace
+
+// The switches a weak device turns, each observed in what GL holds or was asked to draw.
+namespace {
+
+#define FW_RUN_UNDER_XVFB(name)                                          \
+  do {                                                                   \
+    int rc = 0;                                                          \
+    std::string log;                                                     \
+    if (fw::testing::RerunUnderXvfb(name, rc, log)) {                    \
+      if (rc == -1) GTEST_SKIP() << "no display and no xvfb-run";        \
+      ASSERT_EQ(rc, 0) << "the OpenGL run failed; see " << log;          \
+      return;                                                            \
+    }                                                                    \
+  } while (0)
+
+// A camera over a few textured boxes under the sun, one of them moving each frame (so the
+// shadow map is drawn again whenever shadows are on).
+struct LitScene {
+  GlEngine g;
+  std::vector<fw::MeshRenderer*> boxes;
+  fw::MaterialPtr material = std::make_shared<fw::Material>("crate");
+  int frames = 0;
+  explicit LitScene(int boxCount = 3, int textureSize = 64) {
+    fw::World& w = g.engine.world();
+    fw::GameObject* cam = w.CreateObject("Camera");
+    cam->transform().SetPosition({0, 3, -8});
+    cam->transform().SetEulerAngles({15, 0, 0});
+    cam->AddComponent<fw::Camera>();
+    w.CreateObject("Sun")->AddComponent<fw::Light>()->transform().SetEulerAngles({50, 30, 0});
+    material->texture = std::make_shared<fw::Texture>(Checker(textureSize, "crate"));
+    for (int i = 0; i < boxCount; ++i) {
+      fw::GameObject* box = w.CreateObject("Box");
+      box->transform().SetPosition({static_cast<float>(i) * 1.5f - 1.5f, 0, 0});
+      auto* r = box->AddComponent<fw::MeshRenderer>();
+      r->mesh = "Box";
+      r->SetMaterial(material);
+      boxes.push_back(r);
+    }
+  }
+  static fw::ImagePtr Checker(int size, std::string name) {
+    auto image = std::make_shared<fw::Image>();
+    image->width = image->height = size;
+    image->name = std::move(name);
+    image->rgba.resize(static_cast<size_t>(size) * static_cast<size_t>(size) * 4);
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) {
+        uint8_t v = ((x / 4 + y / 4) % 2) ? 230 : 40;
+        uint8_t* p = image->Pixel(x, y);
+        p[0] = v, p[1] = v, p[2] = static_cast<uint8_t>(255 - v), p[3] = 255;
+      }
+    return image;
+  }
+  void Frame() {
+    ++frames;
+    boxes[0]->transform().SetPosition({-1.5f, 0.01f * static_cast<float>(frames % 20), 0});
+    g.engine.Frame();
+  }
+  const fw::GlRenderer::Applied& applied() const { return g.gl->applied(); }
+};
+
+TEST(GlRendererSteps, EachQualityRowReachesTheTargetsTheShadowPassAndTheTextures) {
+  FW_RUN_UNDER_XVFB("GlRendererSteps.EachQualityRowReachesTheTargetsTheShadowPassAndTheTextures");
+  struct Case {
+    int level;
+    bool multisampled, shadowPass;
+    int topTextureWidth;  // of a 64-pixel texture
+    glm::ivec2 scene;
+  } cases[] = {
+      {0, false, false, 32, {480, 270}},
+      {1, true, true, 64, {640, 360}},
+      {2, true, true, 64, {640, 360}},
+      {0, false, false, 32, {480, 270}},  // and back down
+  };
+  LitScene s;
+  ASSERT_TRUE(s.g.gl);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    fw::QualitySettings::SetQualityLevel(c.level);
+    s.Frame();
+    s.Frame();
+    EXPECT_EQ(s.g.gl->MultisampledTargets() > 0, c.multisampled);
+    EXPECT_EQ(s.applied().shadowPassDraws > 0, c.shadowPass);
+    EXPECT_EQ(s.g.gl->DescribeTexture(*s.material->texture->image()).width, c.topTextureWidth);
+    EXPECT_EQ(s.applied().sceneSize, c.scene);
+  }
+}
+
+TEST(GlRendererSteps, ShadowsOffDrawNoShadowPass) {
+  FW_RUN_UNDER_XVFB("GlRendererSteps.ShadowsOffDrawNoShadowPass");
+  LitScene s;
+  ASSERT_TRUE(s.g.gl);
+  fw::QualitySettings::SetQualityLevel(2);
+  s.Frame();
+  s.Frame();
+  const int shadowDraws = s.applied().shadowPassDraws;
+  const int withShadows = s.applied().drawCalls;
+  EXPECT_EQ(shadowDraws, 3) << "every box casts";
+  EXPECT_EQ(s.g.gl->stats().shadowCasters, 3);
+
+  fw::QualitySettings::SetShadows(fw::ShadowQuality::Disable);
+  uint64_t maps = s.applied().shadowMapRenders;
+  for (int i = 0; i < 4; ++i) s.Frame();  // a caster moves every frame
+  EXPECT_EQ(s.applied().shadowPassDraws, 0);
+  EXPECT_EQ(s.applied().shadowMapRenders, maps);
+  EXPECT_EQ(s.applied().shadowMapSize, 0);
+  EXPECT_EQ(s.applied().drawCalls, withShadows - shadowDraws);
+  EXPECT_EQ(s.g.gl->stats().shadowCasters, 0);
+}
+
+TEST(GlRendererSteps, MipLimitStreamingAndAnisotropyReachTheUploadedTextures) {
+  FW_RUN_UNDER_XVFB("GlRendererSteps.MipLimitStreamingAndAnisotropyReachTheUploadedTextures");
+  LitScene s(3, 256);
+  ASSERT_TRUE(s.g.gl);
+  const fw::Image& image = *s.material->texture->image();
+  fw::QualitySettings::SetQualityLevel(2);
+  fw::QualitySettings::SetGlobalTextureMipmapLimit(0);
+  s.Frame();
+  fw::GlRenderer::UploadedTexture full = s.g.gl->DescribeTexture(image);
+  int64_t fullBytes = s.g.gl->textureMemory().mipmappedBytes;
+  EXPECT_EQ(full.width, 256);
+  EXPECT_EQ(full.levels, 9);
+
+  // The weak device's three: the top three levels skipped, uploads spread over frames, no
+  // anisotropy.
+  fw::QualitySettings::SetGlobalTextureMipmapLimit(3);
+  fw::QualitySettings::SetStreamingMipmapsActive(true);
+  fw::QualitySettings::SetAnisotropicFiltering(fw::AnisotropicFiltering::Disable);
+  s.Frame();
+  fw::GlRenderer::UploadedTexture reduced = s.g.gl->DescribeTexture(image);
+  EXPECT_EQ(reduced.width, 32);
+  EXPECT_EQ(reduced.height, 32);
+  EXPECT_EQ(reduced.levels, 6);
+  EXPECT_FLOAT_EQ(reduced.anisotropy, 1.0f);
+  double ratio = static_cast<double>(fullBytes) / static_cast<double>(s.g.gl->textureMemory().mipmappedBytes);
+  EXPECT_NEAR(ratio, 64.0, 1.0) << "a level's memory is an 8th of each side";
+
+  // Streaming: five new textures come in two a frame, drawn white until then.
+  std::vector<fw::ImagePtr> fresh;
+  for (int i = 0; i < 5; ++i) {
+    fresh.push_back(LitScene::Checker(64, "fresh " + std::to_string(i)));
+    auto m = std::make_shared<fw::Material>("fresh");
+    m->texture = std::make_shared<fw::Texture>(fresh.back());
+    s.boxes[static_cast<size_t>(i % 3)]->SetMaterial(m);
+    auto* r = s.g.engine.world().CreateObject("Extra")->AddComponent<fw::MeshRenderer>();
+    r->mesh = "Box";
+    r->SetMaterial(m);
+  }
+  auto resident = [&] {
+    int n = 0;
+    for (const auto& f : fresh) n += s.g.gl->DescribeTexture(*f).resident ? 1 : 0;
+    return n;
+  };
+  int seen[3] = {};
+  for (int& n : seen) {
+    s.Frame();
+    n = resident();
+  }
+  EXPECT_EQ(seen[0], 2);
+  EXPECT_EQ(seen[1], 4);
+  EXPECT_EQ(seen[2], 5);
+
+  // With the CPU rasteriser's guard lifted, the switch alone decides the filtering.
+  s.g.gl->AllowAnisotropyOnSoftwareRasterizer(true);
+  fw::QualitySettings::SetAnisotropicFiltering(fw::AnisotropicFiltering::ForceEnable);
+  s.Frame();
+  float forced = s.g.gl->DescribeTexture(*fresh[0]).anisotropy;
+  fw::QualitySettings::SetAnisotropicFiltering(fw::AnisotropicFiltering::Disable);
+  s.Frame();
+  EXPECT_FLOAT_EQ(s.g.gl->DescribeTexture(*fresh[0]).anisotropy, 1.0f);
+  if (forced <= 1.0f) GTEST_SKIP() << "this driver has no anisotropic filtering";
+  EXPECT_GT(forced, 1.0f);
+}
+
+TEST(GlRendererSteps, OneQueuedFrameWaitsForThePreviousFrameBeforeSubmitting) {
+  FW_RUN_UNDER_XVFB("GlRendererSteps.OneQueuedFrameWaitsForThePreviousFrameBeforeSubmitting");
+  LitScene s;
+  ASSERT_TRUE(s.g.gl);
+  for (int queued : {1, 2, 3, 1}) {
+    SCOPED_TRACE(queued);
+    fw::QualitySettings::SetMaxQueuedFrames(queued);
+    for (int i = 0; i < 4; ++i) s.Frame();
+    for (int i = 0; i < 3; ++i) {
+      uint64_t waits = s.applied().fenceWaits;
+      s.Frame();
+      EXPECT_EQ(s.applied().framesQueuedAtSubmit, queued - 1);
+      EXPECT_EQ(s.applied().fenceWaits, waits + 1) << "one earlier frame waited for per frame";
+    }
+  }
+}
+
+TEST(GlRendererSteps, NoMultisampledTargetWithoutAntiAliasing) {
+  FW_RUN_UNDER_XVFB("GlRendererSteps.NoMultisampledTargetWithoutAntiAliasing");
+  struct Case {
+    int samples;
+    float scale;
+    bool multisampled;
+  } cases[] = {{4, 1, true}, {0, 1, false}, {4, 0.5f, true}, {0, 0.5f, false}, {2, 1, true}, {0, 0.75f, false}};
+  LitScene s;
+  ASSERT_TRUE(s.g.gl);
+  fw::QualitySettings::SetQualityLevel(2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.samples << " samples at scale " << c.scale);
+    fw::QualitySettings::SetAntiAliasing(c.samples);
+    fw::QualitySettings::SetRenderScale(c.scale);
+    s.Frame();
+    EXPECT_EQ(s.g.gl->MultisampledTargets() > 0, c.multisampled);
+  }
+}
+
+TEST(GlRendererSteps, AMaterialSwitchedToTheSimplestLitProgramDrawsWithIt) {
+  FW_RUN_UNDER_XVFB("GlRendererSteps.AMaterialSwitchedToTheSimplestLitProgramDrawsWithIt");
+  LitScene s;
+  ASSERT_TRUE(s.g.gl);
+  fw::QualitySettings::SetQualityLevel(2);
+  s.Frame();
+  EXPECT_EQ(s.applied().standardDraws, 3);
+  EXPECT_EQ(s.applied().simpleLitDraws, 0);
+
+  ASSERT_TRUE(s.material->SetShaderByName("SimpleLit"));
+  s.Frame();
+  EXPECT_EQ(s.applied().standardDraws, 0);
+  EXPECT_EQ(s.applied().simpleLitDraws, 3);
+
+  fw::Status missing = s.material->SetShaderByName("Mobile/Diffuse");
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().find("Mobile/Diffuse"), std::string::npos) << missing.error();
+  EXPECT_NE(missing.error().find("crate"), std::string::npos) << missing.error();
+  s.Frame();
+  EXPECT_EQ(s.material->shader().name(), "SimpleLit");
+  EXPECT_EQ(s.applied().simpleLitDraws, 3);
+}
+
+}  // namespace

@@ -74,3 +74,27 @@ TEST(RideEveryLevel, SkillSetsThePaceOnAForkedLevel) {
 }
 
 }  // namespace
+
+namespace {
+
+// A weak device's physics step: the world steps 20 times a game second and the race still
+// plays out; the bot wins the first level.
+TEST(RideEveryLevel, TheBotWinsTheFirstLevelAtTwentyPhysicsStepsASecond) {
+  TempAssets assets;
+  assets.LinkReal("Levels");
+  assets.LinkReal("Cycles");
+  GameOptions o;
+  o.prefs = {{std::string(PrefKeys::Level), 1}};
+  GameRun run(assets.root(), o);
+  run.ctx().Frames(1);
+  run.engine().time().fixedDeltaTime = 0.05f;
+  uint64_t steps = run.engine().time().fixedStepCount;
+  run.ctx().Seconds(2);
+  EXPECT_EQ(run.engine().time().fixedStepCount - steps, 40u);
+  ASSERT_TRUE(run.RideToWin(240)) << "not finished in 240 s";
+  EXPECT_EQ(RaceSession::Current().level, 1);
+  EXPECT_EQ(run.Pref(std::string(PrefKeys::Level)), 2);
+  EXPECT_GE(run.jumps(), 1) << "the bot took no ramp";
+}
+
+}  // namespace
