@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
+#include "engine/render/gl_shader_sources.h"
 
 #include <string>
 
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
-#include "engine/render/gl_shader_sources.h"
 #include "support/xvfb_rerun.h"
 
 namespace {
@@ -16,9 +16,12 @@ struct Kind {
   const char* name;
 };
 constexpr Kind kKinds[] = {
-    {fw::GlProgramKind::Standard, "Standard"}, {fw::GlProgramKind::SimpleLit, "SimpleLit"},
-    {fw::GlProgramKind::Unlit, "Unlit"},       {fw::GlProgramKind::ShadowDepth, "shadow"},
-    {fw::GlProgramKind::Sky, "sky"},           {fw::GlProgramKind::Particles, "particles"},
+    {fw::GlProgramKind::Standard, "Standard"},
+    {fw::GlProgramKind::SimpleLit, "SimpleLit"},
+    {fw::GlProgramKind::Unlit, "Unlit"},
+    {fw::GlProgramKind::ShadowDepth, "shadow"},
+    {fw::GlProgramKind::Sky, "sky"},
+    {fw::GlProgramKind::Particles, "particles"},
     {fw::GlProgramKind::Ui, "UI"},
 };
 
