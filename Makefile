@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 # Warnings as errors: off for a newcomer's build, on where it is asked for (`make test WERROR=ON`).
 WERROR ?= OFF
 
-.PHONY: deps configure build build-game play test bench fuzz clean
+.PHONY: deps configure build build-game play test bench fuzz cross-arm64 clean
 
 deps:
 	@bash tools/install_deps.sh $(if $(filter clang,$(PRESET)),clang)
@@ -36,6 +36,11 @@ fuzz:
 	@cmake --preset clang -DFW_WERROR=$(WERROR) >/dev/null
 	@cmake --build build/clang -j $(JOBS) --target freewheel_fuzzers
 	@bash tools/fuzz.sh build/clang $(FUZZ_SECONDS)
+
+# The game and its tests built for 64-bit ARM Linux and the headless tests run under qemu
+# (on demand, not part of `make test`; see docs/android.md).
+cross-arm64:
+	@bash tools/cross_arm64.sh all
 
 clean:
 	@rm -rf build

@@ -234,6 +234,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& cl) {
   auto* heightOption = app.add_option("--height", present.window.height, "Window height in pixels")->check(Whole(1, 16384));
   auto* qualityOption = app.add_option("--quality", present.qualityLevel, "Quality level to start with (0, 1 or 2)")
                             ->check(Whole(0, static_cast<int>(fw::QualitySettings::Levels().size()) - 1));
+  app.add_flag("--gles", present.window.openGlEs, "Draw through an OpenGL ES 3.0 context, as a phone does");
   auto* fullscreenOption = app.add_flag("--fullscreen", cl.fullscreen, "Start in full screen (F11 switches)");
   auto* windowedOption = app.add_flag("--windowed", cl.windowed, "Start in a window (F11 switches)");
   fullscreenOption->excludes(windowedOption);

@@ -37,7 +37,11 @@ void WorldImpl::AddJoint(ConfigurableJoint& j) {
   auto rec = std::make_unique<JointRecord>();
   rec->joint = &j;
   rec->impl = this;
-  rec->feedback = btJointFeedback();
+  // btVector3's constructor leaves its lanes unset, so a value-initialised feedback is garbage.
+  rec->feedback.m_appliedForceBodyA.setZero();
+  rec->feedback.m_appliedTorqueBodyA.setZero();
+  rec->feedback.m_appliedForceBodyB.setZero();
+  rec->feedback.m_appliedTorqueBodyB.setZero();
   j.m_physics = rec.get();
   // Built at the next step, so that fields set right after AddComponent count.
   joints.push_back(std::move(rec));
