@@ -285,6 +285,9 @@ void UIManager::LevelVisit() {
 
 void UIManager::Gameplay() {
   GameManager* gm = GameManager::instance.Get();
+  // Only a start that skips the menu's tap (a bot, a call by name) gets here with the rating
+  // prompt up, since the prompt covers the tap; the race must not run under it.
+  if (IsActive(rateUs)) RateUsPanel(false);
   if (gm) gm->gameStart = true;
   int session = engine().prefs().GetInt(PrefKeys::Session, PrefKeys::SessionDefaultAtBoot);
   LogEvent(fmt::format("level_{}_start", Level()));
@@ -406,6 +409,12 @@ void UIManager::ShowNoInternet(bool showPopup) {
 }
 
 void UIManager::RateUsPanel(bool Show) {
+  // The prompt belongs to the menu: once a race has started it waits for the next scene load.
+  GameManager* gm = GameManager::instance.Get();
+  if (Show && gm && gm->gameStart) {
+    fw::Log::Debug("rate us: a race is under way; the prompt waits for the menu");
+    return;
+  }
   SetActive(rateUs, Show);
   if (Show) RestartTweens("rateus");
 }

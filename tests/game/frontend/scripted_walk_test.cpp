@@ -2,6 +2,7 @@
 // loadout, a race ridden by the bot, the win reward, double coins and the next level.
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -235,6 +236,47 @@ TEST(ScriptedWalk, TheStartCardNamesTheControlsOfTheDeviceInUse) {
   run.Frames(2);
   EXPECT_EQ(TextOf(run, "Hint Text"), "PRESS A");
   EXPECT_FALSE(GameManager::instance->gameStart);  // naming the controls starts nothing
+}
+
+// The rating prompt is the menu's: it opens there at level 6 only, covers the tap to start, and
+// whichever way a race starts at level 6 (a tap after closing it, the bot's start) the race
+// runs with the prompt gone, and nothing reopens it before the next menu.
+TEST(ScriptedWalk, TheRatingPromptOpensOnTheMenuAtLevelSixAndNeverOverARace) {
+  for (int level : {5, 6, 7}) {
+    WalkRun run({.prefs = {{"Level", level}}});
+    EXPECT_TRUE(run.Shown("Main Menu")) << level;
+    EXPECT_EQ(run.Shown("Rate Us"), level == 6) << level;
+  }
+  struct Case {
+    const char* name;
+    std::function<void(WalkRun&)> start;
+  };
+  const Case cases[] = {
+      {"close, then tap", [](WalkRun& run) { ASSERT_TRUE(run.Tap("Close")); run.Tap("Tap To Start"); }},
+      {"the bot's tap", [](WalkRun& run) { run.engine().world().CreateObject("Autoplay")->AddComponent<AutoplayRider>(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WalkRun run({.prefs = {{"Level", 6}}});
+    ASSERT_TRUE(run.Shown("Rate Us"));
+    // Under the prompt the tap to start is out of reach, for a finger and for Space.
+    run.Tap("Tap To Start");
+    fw::Input* input = run.engine().GetSystem<fw::Input>();
+    input->Inject(fw::InputEvent::Key(fw::InputEventType::KeyDown, SDL_SCANCODE_SPACE));
+    run.Frames(1);
+    input->Inject(fw::InputEvent::Key(fw::InputEventType::KeyUp, SDL_SCANCODE_SPACE));
+    run.Frames(2);
+    ASSERT_FALSE(GameManager::instance->gameStart);
+    ASSERT_TRUE(run.Shown("Rate Us"));
+    c.start(run);
+    for (int i = 0; i < 600 && !GameManager::instance->gameStart; ++i) run.Frames(1);
+    ASSERT_TRUE(GameManager::instance->gameStart);
+    EXPECT_TRUE(run.Shown("Gameplay"));
+    EXPECT_FALSE(run.Shown("Rate Us"));
+    UIManager::instance->RateUsPanel(true);  // a late opening, as the prompt's own start would ask
+    run.Seconds(1);
+    EXPECT_FALSE(run.Shown("Rate Us"));
+  }
 }
 
 // Screenshots of every screen, for looking at: FW_FRONTEND_SHOTS=<folder> under a display.
