@@ -443,12 +443,7 @@ fw::EngineSettings EngineSettingsOf(const CommandLine& cl) {
 // classifier, without a frame: nothing of the game starts.
 std::string DescribeClassification(fw::Engine& engine) {
   // The memory watchdog as the boot scene has it, asked once, so the verdict sees the memory now.
-  auto watchdog = engine.scenes().loader().Instantiate(
-      nlohmann::json::parse(R"({"id": "memoryWatchdog", "name": "Memory Watchdog", "components": [
-          {"type": "MemoryAdvisor"}, {"type": "CheckMemoryState", "memoryAdvisor": "memoryWatchdog"}]})"),
-      "print-device");
-  if (!watchdog) return fmt::format("classification: {}\n", watchdog.error());
-  if (auto* check = watchdog.value()->GetComponent<CheckMemoryState>()) check->CheckMemory();
+  if (CheckMemoryState* watchdog = StartMemoryWatchdog(engine)) watchdog->CheckMemory();
   auto spawned = engine.scenes().loader().InstantiatePrefab(kDeviceClassifierPrefab);
   if (!spawned) return fmt::format("classification: {}\n", spawned.error());
   QualityKiller* killer = spawned.value()->GetComponent<QualityKiller>();

@@ -222,13 +222,13 @@ bool HaveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0
 const std::string kXvfb = fw::testing::XvfbRunPrefix();
 
 // A window runs on the real clock, so its frames differ from run to run; replays in a window
-// and headless must still reach the state the recorded window run ended in. The quality is the
-// player's: the classifier's verdict sets the physics step, and this machine's window (a
-// software rasteriser under Xvfb) and its headless runs (no GPU) classify differently.
+// and headless must still reach the state the recorded window run ended in. The device
+// classifier picks the physics step, and a window here (a software rasteriser under Xvfb) and
+// a headless run (no GPU) may be classified apart: the recording carries the step it ran with.
 TEST(CommandLine, WindowRecordingReplaysToTheSameStateInAWindowAndHeadless) {
   if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
   std::string dir = ScratchFolder();
-  std::string common = "--seconds 1.5 --scene Demo --log-level error --no-sound --quality 1";
+  std::string common = "--seconds 1.5 --scene Demo --log-level error --no-sound";
   AppRun recorded = RunApp(common + " --record-input run.jsonl", dir, kXvfb, 120);
   ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
   AppRun inWindow = RunApp(common + " --replay-input run.jsonl", dir, kXvfb, 120);

@@ -33,6 +33,13 @@ Engine::Engine(EngineSettings settings)
   m_prefs = m_settings.dataDir.empty() ? PreferenceStore::InMemory() : PreferenceStore::Open(m_settings.dataDir);
   m_world = std::make_unique<World>(*this);
   m_scenes = std::make_unique<SceneManager>(*this, m_settings.buildScenes);
+  // The longest step is a second: more and a frame at the time cap would run no step at all.
+  m_simulation.Register("fixedDeltaTime", [this] { return static_cast<double>(m_time.fixedDeltaTime); },
+                        [this](double seconds) {
+                          if (!(seconds > 0 && seconds <= 1)) return false;
+                          m_time.fixedDeltaTime = static_cast<float>(seconds);
+                          return true;
+                        });
 }
 
 Engine::~Engine() {
@@ -58,6 +65,11 @@ void Engine::UpdateTime() {
   double unscaled = std::max(0.0, now - m_lastNow);
   m_lastNow = now;
   m_time.frameCount++;
+  // A load at the end of the last frame, or one made between frames (the first scene).
+  if (m_scenes->scenesLoaded() != m_scenesLoadedSeen) {
+    m_scenesLoadedSeen = m_scenes->scenesLoaded();
+    m_time.sceneStartFrame = m_time.frameCount;
+  }
   m_time.unscaledDeltaTime = static_cast<float>(unscaled);
   m_time.unscaledTime = now;
   m_time.realtimeSinceStartup = now;
@@ -73,6 +85,7 @@ void Engine::Frame() {
   m_mainThread.Drain();
   for (auto& s : m_systems) s->BeginFrame();
   m_world->RunPendingStarts();
+  for (auto& s : m_systems) s->BeforeFixedSteps();
 
   float frameDt = m_time.deltaTime;
   m_accumulator += frameDt;

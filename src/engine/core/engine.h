@@ -12,6 +12,7 @@
 #include "engine/core/main_thread_queue.h"
 #include "engine/core/random.h"
 #include "engine/core/routine_scheduler.h"
+#include "engine/core/simulation_settings.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 
@@ -76,6 +77,9 @@ class Engine {
   PreferenceStore& prefs() { return *m_prefs; }
   Clock& clock() { return *m_clock; }
   Screen& screen() { return m_screen; }
+  /// The settings that change what this engine simulates ("fixedDeltaTime" here, what systems
+  /// add: "solverIterations" with physics).
+  SimulationSettings& simulation() { return m_simulation; }
   /// The manual clock, or null with a real one.
   ManualClock* manualClock() { return dynamic_cast<ManualClock*>(m_clock.get()); }
 
@@ -102,7 +106,7 @@ class Engine {
     return nullptr;
   }
 
-  /// Runs one frame: time, queue, BeginFrame, Starts, physics steps, Update, delayed calls,
+  /// Runs one frame: time, queue, BeginFrame, Starts, BeforeFixedSteps, physics steps, Update, delayed calls,
   /// routines, AfterUpdate, LateUpdate, Render, end-of-frame routines, destruction, scene
   /// changes, EndFrame.
   void Frame();
@@ -133,6 +137,7 @@ class Engine {
   EngineSettings m_settings;
   Time m_time;
   Screen m_screen;
+  SimulationSettings m_simulation;
   Random m_random;
   Random m_effectsRandom;
   MainThreadQueue m_mainThread;
@@ -147,6 +152,7 @@ class Engine {
   std::vector<std::unique_ptr<EngineSystem>> m_systems;
   double m_lastNow = 0;
   double m_accumulator = 0;
+  int m_scenesLoadedSeen = 0;
   bool m_quit = false;
   bool m_paused = false;
   Engine* m_previous = nullptr;

@@ -10,6 +10,9 @@ class EngineSystem {
   virtual const char* name() const = 0;
   /// After the clock and the main-thread queue: poll input, deliver finished requests.
   virtual void BeginFrame() {}
+  /// After the pending Starts, before the frame's first physics step: the last point where a
+  /// setting of this frame's steps can change.
+  virtual void BeforeFixedSteps() {}
   /// After the components' FixedUpdate, once per physics step.
   virtual void FixedStep(float /*dt*/) {}
   /// After Update, delayed calls and routines: tweens.

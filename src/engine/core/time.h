@@ -18,6 +18,15 @@ struct Time {
   uint64_t frameCount = 0;
   uint64_t fixedStepCount = 0;
   bool inFixedTimeStep = false;
+  /// The first frame run with the scene loaded last (0 before any load). Its unscaled time
+  /// holds the switch to that scene, and the next frame's its objects' first Starts (where a
+  /// level spawns its content): neither says how fast frames run.
+  uint64_t sceneStartFrame = 0;
+
+  /// This frame's unscaled time includes a scene load (see sceneStartFrame).
+  bool frameIncludesSceneLoad() const {
+    return sceneStartFrame != 0 && (frameCount == sceneStartFrame || frameCount == sceneStartFrame + 1);
+  }
 };
 
 /// Source of real time. The manual clock makes runs reproducible: every frame advances it by a

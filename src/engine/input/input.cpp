@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <SDL2/SDL.h>
+#include <fmt/format.h>
 
 #include "engine/core/assert.h"
 #include "engine/core/engine.h"
@@ -314,6 +315,51 @@ void Input::BeginFrame() {
     b.pressed = held && !b.held;
     b.released = !held && b.held;
     b.held = held;
+  }
+}
+
+void Input::BeforeFixedSteps() {
+  uint64_t frame = m_engine.time().frameCount;
+  SimulationSettings& simulation = m_engine.simulation();
+  if (m_recorder && m_recordStarted) {
+    SimulationSettings::Values now = simulation.Snapshot();
+    if (now != m_recordedSimulation) {
+      m_recorder->WriteSimulation(frame - m_recordStart, now);
+      m_recordedSimulation = std::move(now);
+    }
+  }
+  if (!m_replay || !m_replayStarted) return;
+  uint64_t replayFrame = frame - m_replayStart;
+  // Past its last frame the run is this machine's again.
+  if (replayFrame > m_replay->lastFrame()) return;
+  const SimulationSettings::Values* recorded = m_replay->SimulationAt(replayFrame);
+  if (!recorded) return;
+  for (const auto& [name, value] : *recorded) {
+    std::optional<double> mine = simulation.Get(name);
+    if (mine && *mine == value) {
+      m_heldSimulation[name] = value;
+      continue;
+    }
+    // A value other than the one this replay set last is this machine's own choice.
+    auto held = m_heldSimulation.find(name);
+    bool machineChose = mine && (held == m_heldSimulation.end() || held->second != *mine);
+    switch (simulation.Set(name, value)) {
+      case SimulationSettings::SetResult::Set:
+        m_heldSimulation[name] = value;
+        if (machineChose)
+          Log::Warning("{}: {} {:g} as recorded, where this machine chose {:g}", m_replay->path(), name, value, *mine);
+        break;
+      case SimulationSettings::SetResult::Unknown:
+        if (m_engine.FirstTime("input replay: unknown simulation setting " + name))
+          Log::Warning("{}: this engine has no simulation setting \"{}\"; the recorded value is ignored", m_replay->path(),
+                       name);
+        break;
+      case SimulationSettings::SetResult::OutOfRange:
+        if (m_engine.FirstTime(fmt::format("input replay: {} out of range {}", name, value)))
+          Log::Warning("{}: the recorded {} {:g} is out of range; this machine's {:g} stays", m_replay->path(), name, value,
+                       *mine);
+        break;
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include "engine/core/engine_system.h"
 #include "engine/core/result.h"
+#include "engine/core/simulation_settings.h"
 #include "engine/input/game_controller.h"
 #include "engine/input/input_axis.h"
 #include "engine/input/input_event.h"
@@ -47,6 +48,9 @@ class Input final : public EngineSystem {
 
   const char* name() const override { return "Input"; }
   void BeginFrame() override;
+  /// Records the simulation settings of this frame's physics steps, or holds the recorded ones
+  /// while a replay runs.
+  void BeforeFixedSteps() override;
 
   /// A live SDL event from the window: touch, mouse, keyboard, game controller, focus.
   void HandleEvent(const SDL_Event& event);
@@ -60,7 +64,9 @@ class Input final : public EngineSystem {
   Status StartRecording(const std::string& path);
   /// Replaces live input with a recorded file until it ends. A file with the recorded clock
   /// also drives the engine's manual clock frame by frame (and gives the step back at its end);
-  /// on a real clock only the input is replayed, with a warning.
+  /// on a real clock only the input is replayed, with a warning. A file with the recorded
+  /// simulation settings holds them for every frame's physics steps until it ends, over what
+  /// this machine picked (a line in the log when the two differ).
   Status StartReplay(const std::string& path);
   bool replaying() const;
   bool recording() const { return m_recorder != nullptr; }
@@ -152,6 +158,8 @@ class Input final : public EngineSystem {
   bool m_recordStarted = false;
   bool m_replayStarted = false;
   bool m_replayDone = false;
+  SimulationSettings::Values m_recordedSimulation;  // as last written
+  std::map<std::string, double, std::less<>> m_heldSimulation;  // as the replay last set them
 
   std::vector<Touch> m_touches;
 

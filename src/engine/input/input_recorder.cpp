@@ -11,7 +11,7 @@ Result<std::unique_ptr<InputRecorder>> InputRecorder::Open(const std::string& pa
   r->m_path = path;
   r->m_out.open(path, std::ios::out | std::ios::trunc);
   if (!r->m_out) return MakeError(fmt::format("{}: cannot open for writing", path));
-  nlohmann::json header = {{"version", 2}, {"screen", {screen.x, screen.y}}, {"seed", seed}};
+  nlohmann::json header = {{"version", 3}, {"screen", {screen.x, screen.y}}, {"seed", seed}};
   r->m_out << header.dump() << '\n';
   r->m_out.flush();
   return r;
@@ -27,6 +27,20 @@ void InputRecorder::Write(uint64_t frame, double frameSeconds, const std::vector
     auto& list = line["events"] = nlohmann::json::array();
     for (const auto& e : events) list.push_back(e.ToJson());
   }
+  WriteLine(line);
+}
+
+void InputRecorder::WriteSimulation(uint64_t frame, const SimulationSettings::Values& values) {
+  if (m_failed) return;
+  nlohmann::json line;
+  line["frame"] = frame;
+  auto& settings = line["simulation"] = nlohmann::json::object();
+  // Every digit again: a float step read back as a double converts to the same float.
+  for (const auto& [name, value] : values) settings[name] = value;
+  WriteLine(line);
+}
+
+void InputRecorder::WriteLine(const nlohmann::json& line) {
   m_out << line.dump() << '\n';
   m_out.flush();
   if (!m_out) {

@@ -1,6 +1,8 @@
 #include "engine/input/input_replay.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <fstream>
 
 #include <fmt/format.h>
@@ -50,9 +52,10 @@ Result<std::shared_ptr<InputReplay>> InputReplay::Open(const std::string& path, 
     }
     bool hasDt = j.contains("dt");
     bool hasEvents = j.contains("events");
-    if (!j.contains("frame") || !j["frame"].is_number_unsigned() || (!hasDt && !hasEvents) ||
+    bool hasSimulation = j.contains("simulation");
+    if (!j.contains("frame") || !j["frame"].is_number_unsigned() || (!hasDt && !hasEvents && !hasSimulation) ||
         (hasEvents && !j["events"].is_array())) {
-      Log::Warning("{}:{}: a line needs \"frame\" and \"events\" or \"dt\"; line skipped", path, lineNo);
+      Log::Warning("{}:{}: a line needs \"frame\" and \"events\", \"dt\" or \"simulation\"; line skipped", path, lineNo);
       continue;
     }
     uint64_t frame = j["frame"].get<uint64_t>();
@@ -71,6 +74,19 @@ Result<std::shared_ptr<InputReplay>> InputReplay::Open(const std::string& path, 
       } else {
         Log::Warning("{}:{}: \"dt\" must be a number of seconds from 0 to 3600; the frame's clock is not replayed",
                      path, lineNo);
+      }
+    }
+    if (hasSimulation) {
+      const auto& settings = j["simulation"];
+      if (!settings.is_object()) {
+        Log::Warning("{}:{}: \"simulation\" must be an object of settings by name; the engine keeps its own", path, lineNo);
+      } else {
+        SimulationSettings::Values values;
+        for (const auto& [name, value] : settings.items()) {
+          if (value.is_number() && std::isfinite(value.get<double>())) values.emplace_back(name, value.get<double>());
+          else Log::Warning("{}:{}: /simulation/{} must be a number, got {}; the engine keeps its own", path, lineNo, name, value.dump());
+        }
+        r->m_simulation[frame] = std::move(values);
       }
     }
     if (!hasEvents) continue;
@@ -100,6 +116,11 @@ std::optional<uint64_t> InputReplay::ReadSeed(const std::string& path) {
   if (j.is_object() && j.contains("version") && j.contains("seed") && j["seed"].is_number_unsigned())
     return j["seed"].get<uint64_t>();
   return std::nullopt;
+}
+
+const SimulationSettings::Values* InputReplay::SimulationAt(uint64_t frame) const {
+  auto it = m_simulation.upper_bound(frame);
+  return it == m_simulation.begin() ? nullptr : &std::prev(it)->second;
 }
 
 void InputReplay::Poll(uint64_t frame, double, std::vector<InputEvent>& out) {

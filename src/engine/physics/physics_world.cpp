@@ -1,6 +1,7 @@
 #include "engine/physics/physics_world.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/assert.h"
 #include "engine/core/engine.h"
@@ -77,9 +78,20 @@ uint64_t PoseSignature(const Transform& t, const Transform* stopAt) {
 
 }  // namespace detail
 
+// A thousand passes is far beyond what any setting needs: more is a damaged value.
+constexpr int kMaxSolverIterations = 1000;
+
 PhysicsWorld::PhysicsWorld(Engine& engine)
-    : m_impl(std::make_unique<detail::WorldImpl>(engine)), m_poses(std::make_unique<detail::PoseInterpolator>()) {}
-PhysicsWorld::~PhysicsWorld() = default;
+    : m_impl(std::make_unique<detail::WorldImpl>(engine)), m_poses(std::make_unique<detail::PoseInterpolator>()) {
+  engine.simulation().Register("solverIterations", [this] { return static_cast<double>(solverIterations()); },
+                               [this](double n) {
+                                 if (n != std::floor(n) || n < 1 || n > kMaxSolverIterations) return false;
+                                 SetSolverIterations(static_cast<int>(n));
+                                 return true;
+                               });
+}
+
+PhysicsWorld::~PhysicsWorld() { m_impl->engine.simulation().Unregister("solverIterations"); }
 
 void PhysicsWorld::FixedStep(float dt) {
   m_poses->Restore(*m_impl);  // a step outside the frame loop (tests, tools) simulates from the real pose

@@ -34,8 +34,15 @@ void FPSDropHandler::Start() {
   fw::Log::Debug("FPSDropHandler started - Continuous monitoring active");
 }
 
+fw::Routine FPSDropHandler::SkipLoadingFrames() {
+  // A frame that carries a scene load (the switch, or the new scene's first Starts, where the
+  // level spawns) would read as a collapse at every race start on a slow machine.
+  while (time().frameIncludesSceneLoad()) co_await fw::NextFrame();
+}
+
 fw::Routine FPSDropHandler::Watch() {
   while (true) {
+    co_await SkipLoadingFrames();
     int fps = SampleFPS();
     if (fps <= dropThreshold && !objectsDisabled) {
       fw::Log::Debug("[FPSDropHandler] {} fps: {} objects off, far clip {}", fps, targetObject.size(), kDropFarClip);
@@ -52,6 +59,7 @@ fw::Routine FPSDropHandler::Watch() {
 
 fw::Routine FPSDropHandler::RecoveryWatch() {
   while (objectsDisabled) {
+    co_await SkipLoadingFrames();
     int fps = SampleFPS();
     if (fps >= improvementThreshold) {
       ++consecutiveGoodFPS;

@@ -13,7 +13,8 @@ class GameObject;
 
 /// Watches the frame rate during play: a sample at or below dropThreshold switches the heavy
 /// decoration of the level off and pulls the far plane in; three good samples in a row bring it
-/// back. Samples wait on game time, so a paused game takes none.
+/// back. Samples wait on game time, so a paused game takes none. A frame whose time includes a
+/// scene load is not sampled: the sample waits for the next frame that does not.
 class FPSDropHandler : public fw::Component {
   FW_COMPONENT(FPSDropHandler)
  public:
@@ -39,6 +40,7 @@ class FPSDropHandler : public fw::Component {
   void Start() override;
 
  private:
+  fw::Routine SkipLoadingFrames();
   fw::Routine Watch();
   fw::Routine RecoveryWatch();
   void SetTargetsActive(bool active);

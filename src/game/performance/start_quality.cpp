@@ -9,6 +9,7 @@
 #include "engine/scene/scene_loader.h"
 #include "engine/scene/scene_manager.h"
 #include "game/performance/blacklist_device_checker.h"
+#include "game/performance/check_memory_state.h"
 #include "game/performance/quality_killer.h"
 
 void ChooseStartQuality() {
@@ -21,7 +22,24 @@ void ChooseStartQuality() {
   fw::Log::Debug("start: the device classifier chooses the quality level");
 }
 
+CheckMemoryState* StartMemoryWatchdog(fw::Engine& engine) {
+  if (CheckMemoryState* running = CheckMemoryState::Instance.Get()) return running;
+  auto spawned = engine.scenes().loader().InstantiatePrefab(kMemoryWatchdogPrefab);
+  if (!spawned) {
+    fw::Log::Error("{}; no memory watchdog in this run: memory counts as OK", spawned.error());
+    return nullptr;
+  }
+  CheckMemoryState* watchdog = spawned.value()->GetComponent<CheckMemoryState>();
+  if (!watchdog) {
+    fw::Log::Error("{}: no CheckMemoryState on its root; no memory watchdog in this run: memory counts as OK",
+                   kMemoryWatchdogPrefab);
+    engine.world().Destroy(spawned.value());
+  }
+  return watchdog;
+}
+
 void StartDeviceClassifier(fw::Engine& engine) {
+  StartMemoryWatchdog(engine);
   if (QualityKiller::instance.IsValid()) return;
   auto spawned = engine.scenes().loader().InstantiatePrefab(kDeviceClassifierPrefab);
   if (spawned) return;

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "engine/assets/asset_store.h"
 #include "engine/core/action_list.h"
@@ -464,5 +466,37 @@ TEST_F(SceneFiles, ClonesRemapReferencesInsideTheTemplateAndKeepPrefabOverrides)
   EXPECT_FALSE(orphan.ok()) << "a reference to an object destroyed since fails the copy cleanly";
   if (!orphan.ok()) {
     EXPECT_NE(orphan.error().find("tbrain"), std::string::npos) << orphan.error();
+  }
+}
+
+// The two frames whose time holds a scene load (the switch, then the new scene's first
+// Starts) say so, whichever way the scene came: between frames, at a frame's end, or async.
+TEST_F(SceneFiles, TheFramesCarryingASceneLoadAreMarked) {
+  Write("Scenes/Boot.json", R"({"objects": [{"name": "Splash"}]})");
+  Write("Scenes/Game.json", R"({"objects": [{"name": "Level"}]})");
+  // Asked for before the second of five frames: between frames it is there for that frame,
+  // otherwise it comes at that frame's end.
+  struct Case {
+    const char* name;
+    std::function<void(fw::SceneManager&)> load;
+    std::vector<bool> marked;
+  } cases[] = {
+      {"between frames", [](fw::SceneManager& s) { ASSERT_TRUE(s.LoadSceneNow(1).ok()); }, {false, true, true, false, false}},
+      {"at the frame's end", [](fw::SceneManager& s) { s.LoadScene(1); }, {false, false, true, true, false}},
+      {"async", [](fw::SceneManager& s) { s.LoadSceneAsync(1); }, {false, false, true, true, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fw::testing::TestContext ctx(Settings());
+    ASSERT_TRUE(ctx.engine().scenes().LoadSceneNow(0).ok());
+    ctx.Frames(5);
+    std::vector<bool> marked;
+    for (int i = 0; i < 5; ++i) {
+      if (i == 1) c.load(ctx.engine().scenes());
+      ctx.Frame();
+      marked.push_back(ctx.time().frameIncludesSceneLoad());
+    }
+    ASSERT_NE(ctx.world().Find("Level"), nullptr);
+    EXPECT_EQ(marked, c.marked);
   }
 }

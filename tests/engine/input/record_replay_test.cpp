@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -194,6 +195,133 @@ TEST(InputRecording, RecordingKeepsTheSeedAndEveryFramesClock) {
   EXPECT_EQ(replay.value()->seed(), std::optional<uint64_t>(4242));
   for (uint64_t f = 1; f < 12; ++f) EXPECT_NEAR(replay.value()->FrameSeconds(f), kWindowFrames[f % 7], 1e-12) << f;
   EXPECT_LT(replay.value()->FrameSeconds(12), 0.0);
+  std::remove(path.c_str());
+}
+
+}  // namespace
+
+#include "engine/physics/physics.h"
+
+namespace {
+
+// Picks the physics step and the solver's passes for this machine on its first frame, as a
+// device classifier does; a late pick (lateStep > 0, at lateFrame) is a reaction to memory
+// pressure later in the run.
+class StepPicker : public fw::Component {
+  FW_COMPONENT(StepPicker)
+ public:
+  float step = 0.02f;
+  int iterations = 6;
+  float lateStep = 0;
+  uint64_t lateFrame = 40;
+  void Start() override { Pick(step); }
+  void Update() override {
+    if (lateStep > 0 && engine().time().frameCount == lateFrame) Pick(lateStep);
+  }
+
+ private:
+  void Pick(float s) {
+    engine().time().fixedDeltaTime = s;
+    fw::Physics::SetDefaultSolverIterations(iterations);
+  }
+};
+FW_REGISTER_COMPONENT(StepPicker)
+
+struct Machine {
+  float step;
+  int iterations;
+  float lateStep = 0;
+};
+
+struct Simulated {
+  uint64_t fixedSteps = 0;
+  int iterations = 0;
+  std::vector<std::string> log;
+  bool Logged(std::string_view text) const {
+    return std::any_of(log.begin(), log.end(), [&](const std::string& m) { return m.find(text) != std::string::npos; });
+  }
+};
+
+Simulated RunOn(const Machine& machine, const fw::InputSettings& settings, int frames = 90) {
+  fw::testing::TestContext ctx(fw::testing::TestContextOptions{.physics = true});
+  fw::AddInput(ctx.engine(), settings);
+  auto* picker = ctx.SpawnWith<StepPicker>("classifier");
+  picker->step = machine.step;
+  picker->iterations = machine.iterations;
+  picker->lateStep = machine.lateStep;
+  ctx.Frames(frames);
+  return {ctx.time().fixedStepCount, fw::Physics::defaultSolverIterations(), ctx.log().Messages()};
+}
+
+constexpr const char* kOverruled = "as recorded, where this machine chose";
+
+// A recording made where the classifier picked one physics step is replayed where it picks
+// another: the replay simulates with the recorded settings, and says so when this machine's
+// own pick is overruled (not when only the recording changed its settings).
+TEST(InputRecording, AReplayHoldsTheRecordedSimulationSettings) {
+  struct Case {
+    const char* name;
+    Machine recorder, replayer;
+    bool overruled;
+  } cases[] = {
+      {"weak recorder, capable replayer", {0.05f, 2}, {0.02f, 6}, true},
+      {"capable recorder, weak replayer", {0.02f, 6}, {0.05f, 2}, true},
+      {"late reaction while recording", {0.02f, 6, 0.05f}, {0.02f, 6}, false},
+      {"late reaction while replaying", {0.02f, 6}, {0.02f, 6, 0.05f}, true},
+      {"both pick alike", {0.05f, 2}, {0.05f, 2}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = TempPath("simulation");
+    Simulated recorded = RunOn(c.recorder, {path, ""});
+    Simulated replayed = RunOn(c.replayer, {"", path});
+    EXPECT_EQ(replayed.fixedSteps, recorded.fixedSteps);
+    EXPECT_EQ(replayed.iterations, recorded.iterations);
+    EXPECT_EQ(replayed.Logged(kOverruled), c.overruled);
+    std::remove(path.c_str());
+  }
+}
+
+// A file recorded before the settings were kept replays with this machine's own, as it did.
+TEST(InputRecording, ARecordingWithoutSimulationSettingsReplaysWithThisMachines) {
+  std::string path = TempPath("nosimulation");
+  Simulated recorded = RunOn({0.05f, 2}, {path, ""});
+  std::vector<std::string> lines;
+  {
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+      if (line.find("\"simulation\"") == std::string::npos) lines.push_back(line);
+  }
+  {
+    std::ofstream out(path, std::ios::trunc);
+    for (const std::string& line : lines) out << line << '\n';
+  }
+  Simulated own = RunOn({0.02f, 6}, {"", ""});
+  Simulated replayed = RunOn({0.02f, 6}, {"", path});
+  EXPECT_NE(own.fixedSteps, recorded.fixedSteps);
+  EXPECT_EQ(replayed.fixedSteps, own.fixedSteps);
+  EXPECT_EQ(replayed.iterations, 6);
+  EXPECT_FALSE(replayed.Logged(kOverruled));
+  std::remove(path.c_str());
+}
+
+TEST(InputRecording, DamagedSimulationSettingsLeaveThisMachinesOwn) {
+  std::string path = TempPath("badsimulation");
+  {
+    std::ofstream f(path);
+    f << R"({"version":3,"screen":[1280,720],"seed":7})" << '\n'
+      << R"({"frame":0,"dt":0.016666666666666666,"simulation":{"fixedDeltaTime":-1,"solverIterations":"six","windSpeed":3}})" << '\n'
+      << R"({"frame":1,"simulation":[0.05]})" << '\n'
+      << R"({"frame":2,"simulation":{"solverIterations":2.5}})" << '\n'
+      << R"({"frame":9,"dt":0.016666666666666666})" << '\n';
+  }
+  Simulated replayed = RunOn({0.02f, 6}, {"", path}, 12);
+  for (const char* line : {":2: /simulation/solverIterations must be a number", ":3: \"simulation\" must be an object",
+                           "the recorded fixedDeltaTime -1 is out of range", "the recorded solverIterations 2.5 is out of range",
+                           "no simulation setting \"windSpeed\""})
+    EXPECT_TRUE(replayed.Logged(line)) << line;
+  EXPECT_EQ(replayed.iterations, 6);
+  EXPECT_EQ(replayed.fixedSteps, RunOn({0.02f, 6}, {"", ""}, 12).fixedSteps);
   std::remove(path.c_str());
 }
 

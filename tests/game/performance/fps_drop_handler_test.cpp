@@ -1,13 +1,17 @@
 #include "game/performance/fps_drop_handler.h"
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "engine/camera/camera_brain.h"
 #include "engine/camera/virtual_camera.h"
 #include "engine/render/camera.h"
+#include "engine/scene/scene_manager.h"
 #include "game/performance/round_half_even.h"
 #include "support/test_context.h"
 
@@ -139,6 +143,37 @@ TEST(FPSDropHandler, StoppedGameTimeTakesNoSamples) {
   rig.ctx.time().timeScale = 1;
   rig.RunAt(1.5, 10);
   EXPECT_TRUE(rig.dropped());
+}
+
+// A level arrives with a scene load: on a slow machine the frame that carries the switch and
+// the one that carries the level's first Starts are long, and neither is taken for a drop;
+// ordinary slow frames after them still are.
+TEST(FPSDropHandler, TheFramesOfASceneLoadAreNotSampled) {
+  namespace fs = std::filesystem;
+  fs::path root = fs::temp_directory_path() / ("fw_fpsdrop_" + std::to_string(::getpid()));
+  fs::create_directories(root / "Scenes");
+  std::ofstream(root / "Scenes/Level.json") << R"({"objects": [{"id": "crowd", "name": "Crowd"},
+      {"name": "Frame Rate Watch", "components": [{"type": "FPSDropHandler", "targetObject": ["crowd"]}]}]})";
+  auto settings = fw::testing::TestContext::Defaults();
+  settings.assetsDir = root.string();
+  settings.buildScenes = {"Scenes/Level"};
+  {
+    fw::testing::TestContext ctx(settings);
+    fw::ManualClock* clock = ctx.engine().manualClock();
+    ASSERT_TRUE(ctx.engine().scenes().LoadSceneNow(0).ok());
+    clock->SetStep(0.25);  // 4 fps while the level loads
+    ctx.Frames(2);
+    auto handlers = ctx.world().FindObjectsOfType<FPSDropHandler>();
+    ASSERT_EQ(handlers.size(), 1u);
+    FPSDropHandler* handler = handlers.front();
+    clock->SetStep(1.0 / 60);
+    ctx.Seconds(3);
+    EXPECT_FALSE(handler->objectsDisabled);
+    clock->SetStep(0.1);
+    ctx.Seconds(1.5);
+    EXPECT_TRUE(handler->objectsDisabled);
+  }
+  fs::remove_all(root);
 }
 
 }  // namespace
