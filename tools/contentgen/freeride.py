@@ -321,6 +321,17 @@ def ui():
         "children": [riding, pause]}
 
 
+def audio():
+    """The park's own audio manager: the screen's buttons click through it, and its effects switch
+    and pause reach the rig's sounds."""
+    return {"name": "Audio", "id": "audio", "components": [
+        {"type": "AudioManager", "m_sfxAudioSource": "sfxSrc",
+         "audio_Clips": [{"Name": "Click", "Clip": "Sounds/Click"}]}],
+        "children": [{"name": "Effects", "id": "sfxSrc", "components": [
+            {"type": "AudioSource", "playOnAwake": False, "loop": False, "volume": 1.0,
+             "outputAudioMixerGroup": "Sounds/SfxMixer", "ignoreListenerPause": True}]}]}
+
+
 def scene():
     theme = props.THEMES[THEME]
     fog = [round(c / 255, 2) for c in props.hexc(theme["fog"])] + [1]
@@ -344,6 +355,7 @@ def scene():
         {"name": "Park", "children": [pad_objects(), feature_objects(), obstacle_objects(), scenery()]},
         {"name": "Spawn Point", "id": "spawn", "position": spawn},
         bicycle,
+        audio(),
         {"name": "Main Camera", "id": "mainCamera", "tag": "MainCamera",
          "position": [spawn[0], r3(spawn[1] + 2.2), r3(spawn[2] - 5.5)], "rotation": [10, 0, 0],
          "components": camera},

@@ -62,11 +62,17 @@ void BicycleCamera::Start() {
 void BicycleCamera::AssignTransform() {
   SelectionManager* selection = SelectionManager::instance.Get();
   PlayerOtherData* player = selection ? selection->player.Get() : nullptr;
-  if (!player) {
-    fw::Log::Warning("bicycle camera {}: no loaded bicycle to follow", gameObject()->name);
+  if (player) {
+    target = player->gameObject();
     return;
   }
-  target = player->gameObject();
+  // Where no race bicycle is loaded (the park), the loadout rides as the player's rig.
+  if (BicycleController* rig = BicycleController::instance.Get()) {
+    controller = rig;
+    target = rig->gameObject();
+    return;
+  }
+  fw::Log::Warning("bicycle camera {}: no loaded bicycle to follow", gameObject()->name);
 }
 
 float BicycleCamera::SlopeAngle(const glm::vec3& forward) {

@@ -43,7 +43,8 @@ class BicycleCamera : public fw::Component {
   void Start() override;
   void LateUpdate() override;
 
-  /// Follows the bicycle of the player's loadout instead.
+  /// Follows the bicycle of the player's loadout instead: the race's loaded bicycle, or where
+  /// there is none the player's rig, which wears the loadout.
   void AssignTransform();
   /// Degrees between a forward direction and its projection on the horizontal plane.
   static float SlopeAngle(const glm::vec3& forward);

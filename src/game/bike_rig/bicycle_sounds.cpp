@@ -6,6 +6,7 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/physics/configurable_joint.h"
 #include "game/bike_rig/bicycle_controller.h"
@@ -80,6 +81,7 @@ void BicycleSounds::Step(float v, float rearJointForce, float dt) {
       hitSource->pitch = std::clamp(rearJointForce / kTyreHitForce, 0.75f, 1.5f);
       hitSource->Play();
     }
+    fw::Log::Debug("bicycle sounds: rear tyre hit, joint force {:.0f} N at {:.1f} m/s", rearJointForce, v);
     rHitCoolDown = 1;
   }
   rHitCoolDown = std::max(0.0f, rHitCoolDown - dt);

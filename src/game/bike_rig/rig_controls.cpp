@@ -1,6 +1,7 @@
 #include "game/bike_rig/rig_controls.h"
 
 #include "engine/core/log.h"
+#include "game/audio/audio_manager.h"
 #include "game/bike_rig/mobile_button_handler.h"
 #include "game/bike_rig/touch_input.h"
 #include "game/race/scene_calls.h"
@@ -33,6 +34,7 @@ void RigControls::Update() {
 }
 
 void RigControls::ToggleSteering() {
+  if (auto* am = Pemberlin::Essentials::Audio::AudioManager::Manager.Get()) am->ButtonClick();
   touchSteering = !touchSteering;
   BicycleController* bike = BicycleController::instance.Get();
   if (!bike) {

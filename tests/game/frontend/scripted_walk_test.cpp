@@ -10,6 +10,10 @@
 #include <SDL2/SDL_scancode.h>
 
 #include "engine/core/world.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
+#include "game/bike_rig/procedural_ik_handler.h"
+#include "game/bike_rig/rig_loadout.h"
 #include "engine/input/input.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/event_system.h"
@@ -364,4 +368,51 @@ TEST(ScriptedWalk, FreeRideFromTheMenuPausesAndGoesHome) {
   EXPECT_EQ(run.engine().scenes().activeSceneName(), "Game");
   EXPECT_EQ(run.engine().time().timeScale, 1.0f) << "home from a paused park unfreezes the menu";
   EXPECT_TRUE(run.Shown("Main Menu"));
+}
+
+// The park rides the saved loadout: the bicycle's frame, wheels and hand model and the skin's
+// rider, all on the one rig the player steers. Choices the game does not have fall back to the
+// first bicycle and hand, and to the rig's own rider.
+TEST(ScriptedWalk, TheFreeRideRigWearsTheSavedLoadout) {
+  struct Case {
+    int cycle, skin, hand;
+    const char *frame, *material, *wheel, *glove, *rider;
+  };
+  const Case cases[] = {
+      {4, 3, 2, "Models/Frame_4.glb", "Cycle_4", "Models/Wheel_disc.glb", "Models/Gloves_pro.glb", "Rig Rider 3"},
+      {2, 6, 4, "Models/Frame_2.glb", "Cycle_2", "Models/Wheel_mag.glb", "Models/Gloves_mitt.glb", "Rig Rider 6"},
+      {99, 42, 9, "Models/Frame_1.glb", "Cycle_1", "Models/Wheel_spoke.glb", "Models/Gloves_classic.glb", "Rig Rider 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "bicycle " << c.cycle << " skin " << c.skin << " hand " << c.hand);
+    WalkOptions options;
+    options.prefs = {{"SelectedCycle", c.cycle}, {"SelectedSkin", c.skin}, {"SelectedHand", c.hand}};
+    WalkRun run(options);
+    ASSERT_TRUE(run.Tap("Free Ride Button"));
+    run.Frames(3);
+    ASSERT_EQ(run.engine().scenes().activeSceneName(), "FreeRide");
+    auto looks = run.engine().world().FindObjectsOfType<RigLoadout>();
+    ASSERT_EQ(looks.size(), 1u) << "one rig, no pattern left behind";
+    RigLoadout& rig = *looks[0];
+    auto renderer = [](const fw::Ref<fw::GameObject>& go) { return go ? go->GetComponent<fw::MeshRenderer>() : nullptr; };
+    for (const auto* part : {&rig.frameModel, &rig.drivetrain, &rig.cockpit, &rig.frontWheel, &rig.rearWheel, &rig.handModel})
+      ASSERT_NE(renderer(*part), nullptr);
+    EXPECT_EQ(renderer(rig.frameModel)->mesh, c.frame);
+    for (const auto* part : {&rig.frameModel, &rig.drivetrain, &rig.cockpit, &rig.frontWheel, &rig.rearWheel})
+      EXPECT_NE(renderer(*part)->EffectiveMaterial().name.find(c.material), std::string::npos)
+          << (*part)->name << " wears " << renderer(*part)->EffectiveMaterial().name;
+    EXPECT_EQ(renderer(rig.frontWheel)->mesh, c.wheel);
+    EXPECT_EQ(renderer(rig.rearWheel)->mesh, c.wheel);
+    EXPECT_EQ(renderer(rig.handModel)->mesh, c.glove);
+    fw::Transform& holder = rig.rider->transform();
+    ASSERT_EQ(holder.childCount(), 1u);
+    fw::GameObject* worn = holder.GetChild(0)->gameObject();
+    EXPECT_EQ(worn->name, c.rider);
+    // The IK poses the rider that is worn, not the one the prefab came with.
+    auto* pose = rig.rider->GetComponent<ProceduralIKHandler>();
+    ASSERT_TRUE(pose && pose->hipIKTarget);
+    bool under = false;
+    for (fw::Transform* t = &pose->hipIKTarget->transform(); t; t = t->parent()) under |= t == &worn->transform();
+    EXPECT_TRUE(under);
+  }
 }

@@ -265,6 +265,22 @@ TEST(ButtonSounds, EveryButtonClicksOnce) {
   }
 }
 
+// The park's screen clicks as the race's does: each of its buttons, pressed by a finger, once.
+TEST(ButtonSounds, EveryButtonOfTheFreeRideParkClicksOnce) {
+  WalkRun run;
+  ASSERT_TRUE(run.Tap("Free Ride Button"));
+  run.Frames(3);
+  ASSERT_EQ(run.engine().scenes().activeSceneName(), "FreeRide");
+  for (const char* name : {"Steering Switch", "Steering Switch", "Pause Button", "Resume", "Pause Button", "Home"}) {
+    SCOPED_TRACE(name);
+    const size_t before = Played(run).size();
+    ASSERT_TRUE(run.Tap(name));
+    EXPECT_EQ(Plays(run, "Click", before), 1);
+  }
+  run.Frames(3);
+  EXPECT_EQ(run.engine().scenes().activeSceneName(), "Game");
+}
+
 // The pedalling loop at full speed sits at least 3 dB under the race music, as they start in a
 // race: the clips' own levels through the volumes and mixer groups they play with.
 TEST(RaceMix, ThePedallingLoopStaysUnderTheMusic) {
