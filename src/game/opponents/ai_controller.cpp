@@ -10,7 +10,10 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
+#include "engine/physics/box_collider.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/render/camera.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/spline/spline_follower.h"
@@ -33,6 +36,7 @@ void AiController::Describe(fw::TypeBuilder<AiController>& t) {
       .Field("acceleration", &AiController::acceleration)
       .Field("normalSpeed", &AiController::normalSpeed)
       .Field("highSpeed", &AiController::highSpeed)
+      .Field("cameraClearance", &AiController::cameraClearance, fw::AtLeast(0))
       .Method("SetAISpeed", &AiController::SetAISpeed)
       .Method("SetSpeed", &AiController::SetSpeed)
       .Method("StopAndHit", &AiController::StopAndHit)
@@ -58,6 +62,38 @@ void AiController::Start() {
 void AiController::FixedUpdate() {
   GameManager* gm = GameManager::instance.Get();
   if (gm && gm->gameStart) CheckPlayerDistance();
+}
+
+// After the frame's updates: the camera and the riders stand where this frame draws them.
+void AiController::LateUpdate() { UpdateCameraClearance(); }
+
+void AiController::UpdateCameraClearance() {
+  bool inside = false;
+  fw::Camera* cam = fw::Camera::main();
+  fw::BoxCollider* box = GetComponent<fw::BoxCollider>();
+  if (cam && box) {
+    glm::vec3 local = transform().InverseTransformPoint(cam->transform().position());
+    // The box is in the rider's local units; the clearance is in metres along each axis.
+    glm::vec3 scale = transform().lossyScale();
+    glm::vec3 grow(0);
+    for (int i = 0; i < 3; ++i) grow[i] = std::abs(scale[i]) > 1e-6f ? cameraClearance / std::abs(scale[i]) : 0.0f;
+    glm::vec3 half = 0.5f * glm::abs(box->size()) + grow;
+    glm::vec3 d = glm::abs(local - box->center());
+    inside = d.x <= half.x && d.y <= half.y && d.z <= half.z;
+  }
+  if (inside == m_hiddenFromCamera) return;
+  m_hiddenFromCamera = inside;
+  if (inside) {
+    for (fw::MeshRenderer* r : gameObject()->GetComponentsInChildren<fw::MeshRenderer>(true)) {
+      if (!r->enabled()) continue;
+      r->SetEnabled(false);
+      m_hiddenRenderers.emplace_back(r);
+    }
+  } else {
+    for (fw::Ref<fw::MeshRenderer>& ref : m_hiddenRenderers)
+      if (fw::MeshRenderer* r = ref.Get()) r->SetEnabled(true);
+    m_hiddenRenderers.clear();
+  }
 }
 
 void AiController::SetAISpeed(bool isBooster) {

@@ -1,10 +1,12 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/type_info.h"
 
 namespace fw {
+class MeshRenderer;
 class Rigidbody;
 class SplineFollower;
 }  // namespace fw
@@ -21,6 +23,11 @@ class RotationController;
 /// and flung forwards with a spin, and the rider's own body (kinematic while the track carries
 /// it, handed to the physics now) gets a push and a spin. The knocked rider moves to the
 /// knocked layer (8).
+///
+/// The player's camera rides at the bicycle's head and may pass through a rider the bodies
+/// overlap with; while it is inside the rider's box (its BoxCollider grown by
+/// `cameraClearance`) the rider's meshes are not drawn, so the view never fills with the inside
+/// of a model. Only drawing changes: contacts, knock-offs and the rank stay as they are.
 class AiController : public fw::Component {
   FW_COMPONENT(AiController)
  public:
@@ -41,11 +48,14 @@ class AiController : public fw::Component {
   float acceleration = 5;
   float normalSpeed = 5;
   float highSpeed = 8;
+  /// Metres the rider's box is grown by before the camera counts as inside it.
+  float cameraClearance = 0.4f;
 
   static void Describe(fw::TypeBuilder<AiController>& t);
 
   void Start() override;
   void FixedUpdate() override;
+  void LateUpdate() override;
 
   void SetAISpeed(bool isBooster);
   void CheckPlayerDistance();
@@ -63,8 +73,15 @@ class AiController : public fw::Component {
   fw::GameObject* ragdoll() const { return m_ragdoll.Get(); }
   /// True once the first-frame draw has turned the base speeds into this rider's own.
   bool speedsDrawn() const { return m_drawn; }
+  /// True while the main camera is within the rider's grown box and its meshes are hidden.
+  bool hiddenFromCamera() const { return m_hiddenFromCamera; }
+  /// Hides or shows the rider's meshes for where the main camera is now.
+  void UpdateCameraClearance();
 
  private:
   fw::Ref<fw::GameObject> m_ragdoll;
   bool m_drawn = false;
+  bool m_hiddenFromCamera = false;
+  // Only the renderers this rider switched off are switched back on: one authored off stays off.
+  std::vector<fw::Ref<fw::MeshRenderer>> m_hiddenRenderers;
 };

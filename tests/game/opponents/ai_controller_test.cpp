@@ -1,10 +1,14 @@
 // One rider: the speed draw, the rubber band's thresholds and acceleration, the follow step,
-// and being knocked over.
+// being knocked over, and keeping out of the player's view when the camera passes through.
 #include <gtest/gtest.h>
+
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/physics/box_collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/render/camera.h"
+#include "engine/render/mesh_renderer.h"
 #include "game/audio/audio_mixer_manager.h"
 #include "game/opponents/ai_brain.h"
 #include "game/opponents/ai_controller.h"
@@ -170,6 +174,61 @@ TEST(AiControllerHit, TheRagdollTumblesAndComesToRestOnTheGround) {
     EXPECT_LT(glm::length(b->velocity()), 0.3f) << b->gameObject()->name << " still moving";
     EXPECT_GT(b->position().z, 2.0f) << "not flung forwards";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The camera passing through a rider: its meshes are off while the camera is within the
+// rider's box grown by the clearance, and back on once it leaves; one authored off stays off.
+TEST(AiControllerCamera, HiddenWhileTheCameraIsInsideTheGrownBoxAndDrawnAgainAfter) {
+  fw::testing::TestContext ctx;
+  fw::GameObject* rider = ctx.Spawn("rider");
+  rider->transform().SetPosition(glm::vec3(5, 0, 20));
+  auto* box = rider->AddComponent<fw::BoxCollider>();
+  box->SetCenter(glm::vec3(0, 0.95f, 0.15f));
+  box->SetSize(glm::vec3(0.7f, 1.9f, 1.7f));
+  auto* c = rider->AddComponent<AiController>();
+  c->cameraClearance = 0.4f;
+  fw::GameObject* body = ctx.Spawn("body", &rider->transform());
+  auto* frame = body->AddComponent<fw::MeshRenderer>();
+  auto* lamp = body->AddComponent<fw::MeshRenderer>();
+  lamp->SetEnabled(false);
+  fw::GameObject* figure = ctx.Spawn("figure", &rider->transform());
+  auto* helmet = figure->AddComponent<fw::MeshRenderer>();
+  fw::GameObject* camObject = ctx.Spawn("camera");
+  camObject->tag = "MainCamera";
+  camObject->AddComponent<fw::Camera>();
+
+  struct Case {
+    const char* where;
+    glm::vec3 offset;  // from the rider's root
+    bool hidden;
+  };
+  const Case cases[] = {
+      {"at the rider's head", {0, 1.6f, 0.2f}, true},
+      {"just within the clearance at the side", {0.35f + 0.35f, 1.0f, 0.15f}, true},
+      {"just past the clearance at the side", {0.35f + 0.45f, 1.0f, 0.15f}, false},
+      {"within the clearance behind", {0, 1.0f, 0.15f - 0.85f - 0.3f}, true},
+      {"a bicycle length behind", {0, 1.6f, -2.5f}, false},
+      {"above the box and its clearance", {0, 1.9f + 0.5f, 0.15f}, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.where);
+    camObject->transform().SetPosition(rider->transform().position() + k.offset);
+    ctx.Frame();
+    EXPECT_EQ(c->hiddenFromCamera(), k.hidden);
+    EXPECT_EQ(frame->enabled(), !k.hidden);
+    EXPECT_EQ(helmet->enabled(), !k.hidden);
+    EXPECT_FALSE(lamp->enabled()) << "a renderer authored off was switched on";
+  }
+
+  // The box turns with the rider: a point beside it along the old axis is now in front of it.
+  rider->transform().SetRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)));
+  camObject->transform().SetPosition(rider->transform().position() + glm::vec3(0.8f, 1.0f, 0));
+  ctx.Frame();
+  EXPECT_TRUE(c->hiddenFromCamera()) << "the box did not turn with the rider";
 }
 
 }  // namespace
