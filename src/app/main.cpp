@@ -247,13 +247,13 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& cl) {
       app.add_flag("--exit-after-screenshot", present.exitAfterScreenshot, "Quit once the screenshot is written");
   auto* screenshotAfterOption = app.add_option(
       "--screenshot-after", cl.screenshotAfter,
-      "Count --screenshot-at from the first log line that reads this text (\"Hit\": a knocked rider) instead of the start");
+      "Count --screenshot-at from the first log message that is exactly this text (\"Hit\": a knocked rider; \"autoplay: tap to start on level 3\": the bot's start) instead of the start");
   app.add_option("--profile-time", cl.profileSeconds,
                  "Run this much game time, then print the frame-time distribution, start-up time and peak memory")
       ->check(Positive());
   auto* profileAfterOption = app.add_option(
       "--profile-after", cl.profileAfter,
-      "Start --profile-time at the first log line that reads this text (\"autoplay: tap to start on level 10\": the race) "
+      "Start --profile-time at the first log message that is exactly this text (\"autoplay: tap to start on level 10\": the race) "
       "instead of the start");
 
   app.add_option("--device-profile", cl.deviceOptions.profile,
