@@ -45,7 +45,7 @@ TEST(AndroidBridge, OnTheDesktopThereIsNoAndroid) {
   fw::testing::TestContext ctx;
   auto device = fw::AddDeviceSystems(ctx.engine(), std::nullopt);
   EXPECT_FALSE(device.bridge->available());
-  EXPECT_EQ(ThrownClass([] { JavaClass(fw::AndroidBridge::kPlayerClass); }), "java.lang.UnsupportedOperationException");
+  EXPECT_EQ(ThrownClass([] { (void)JavaClass(fw::AndroidBridge::kPlayerClass); }), "java.lang.UnsupportedOperationException");
   EXPECT_EQ(ThrownClass([] { JavaClass("java.lang.Runtime"); }), "java.lang.UnsupportedOperationException");
   // What a desktop has answers for.
   EXPECT_EQ(JavaClass("android.os.Build$VERSION").GetStatic<int>("SDK_INT"), fw::AndroidBridge::kDesktopSdkLevel);
