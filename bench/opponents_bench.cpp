@@ -141,6 +141,23 @@ BENCHMARK(BM_PhysicsStepOfALevel)->Unit(benchmark::kMicrosecond)->Repetitions(5)
 // The same step with the race's field on it: ten riders of the real prefabs carried along the
 // level's main track (kinematic bodies moved every step, as in the race). Only the physics step
 // is timed; moving the riders is the opponent layer's cost, measured above.
+// Ten race riders on the level's main spline, spaced along it and across the road and moved by
+// the bench itself (not following), so both physics benches step the same scene.
+fw::Status PlaceRiders(fw::Engine& engine, fw::SplineComputer* main, std::vector<fw::SplineFollower*>& followers) {
+  for (int i = 0; i < kRiders; ++i) {
+    auto rider = engine.scenes().loader().InstantiatePrefab("Opponents/Rider" + std::to_string(i % 6 + 1));
+    if (!rider) return fw::MakeError(rider.error());
+    auto* f = rider.value()->GetComponent<fw::SplineFollower>();
+    f->follow = false;
+    f->SetSpline(main);
+    f->SetDistance(20.0 + 15.0 * i);
+    f->SetMotionOffset(glm::vec2(-3.0f + 0.6f * static_cast<float>(i), 0.0f));
+    f->followSpeed = 25.0;
+    followers.push_back(f);
+  }
+  return {};
+}
+
 void BM_PhysicsStepOfALevelWithTenRiders(benchmark::State& state) {
   fw::EngineSettings settings;
   fw::Engine engine(settings);
@@ -153,19 +170,9 @@ void BM_PhysicsStepOfALevelWithTenRiders(benchmark::State& state) {
   }
   fw::SplineComputer* main = level.value()->GetComponent<LevelData>()->splineComputer.Get();
   std::vector<fw::SplineFollower*> followers;
-  for (int i = 0; i < kRiders; ++i) {
-    auto rider = engine.scenes().loader().InstantiatePrefab("Opponents/Rider" + std::to_string(i % 6 + 1));
-    if (!rider) {
-      state.SkipWithError(rider.error().c_str());
-      return;
-    }
-    auto* f = rider.value()->GetComponent<fw::SplineFollower>();
-    f->follow = false;
-    f->SetSpline(main);
-    f->SetDistance(20.0 + 15.0 * i);
-    f->SetMotionOffset(glm::vec2(-3.0f + 0.6f * static_cast<float>(i), 0.0f));
-    f->followSpeed = 25.0;
-    followers.push_back(f);
+  if (fw::Status placed = PlaceRiders(engine, main, followers); !placed) {
+    state.SkipWithError(placed.error().c_str());
+    return;
   }
   engine.RunFrames(2);
   auto* physics = engine.GetSystem<fw::PhysicsWorld>();
@@ -203,19 +210,9 @@ void BM_PhysicsStepAgainstBullet(benchmark::State& state) {
   }
   fw::SplineComputer* main = level.value()->GetComponent<LevelData>()->splineComputer.Get();
   std::vector<fw::SplineFollower*> followers;
-  for (int i = 0; i < kRiders; ++i) {
-    auto rider = engine.scenes().loader().InstantiatePrefab("Opponents/Rider" + std::to_string(i % 6 + 1));
-    if (!rider) {
-      state.SkipWithError(rider.error().c_str());
-      return;
-    }
-    auto* f = rider.value()->GetComponent<fw::SplineFollower>();
-    f->follow = false;
-    f->SetSpline(main);
-    f->SetDistance(20.0 + 15.0 * i);
-    f->SetMotionOffset(glm::vec2(-3.0f + 0.6f * static_cast<float>(i), 0.0f));
-    f->followSpeed = 25.0;
-    followers.push_back(f);
+  if (fw::Status placed = PlaceRiders(engine, main, followers); !placed) {
+    state.SkipWithError(placed.error().c_str());
+    return;
   }
   engine.RunFrames(2);
   auto* physics = engine.GetSystem<fw::PhysicsWorld>();

@@ -315,7 +315,7 @@ class Builder:
         return {"type": "OpponentPace", **pace}
 
     def density(self):
-        """The low-spec rules: thinning by device memory, and what a frame-rate drop switches off
+        """The low-memory rules: thinning by device memory, and what a frame-rate drop switches off
         (crowds, confetti, the horizon; none of them has a collider, so riding never changes)."""
         crowds = [f"crowd{k + 1}" for k in range(2)] + ["crowdFinish"]
         start_fans = [f for f in self.fans if f.startswith("fanStart")]
