@@ -171,6 +171,45 @@ TEST(ConfigurableJoint, AWheelOnAnAxleRollsTheFrameOnlyWithGrip) {
   }
 }
 
+// A wheel let go at walking pace on flat ground with nothing driving it only ever slows down,
+// loose or on an axle under a frame, whichever way it rolls.
+TEST(ConfigurableJoint, ACoastingWheelNeverGainsSpeed) {
+  for (bool onAxle : {false, true}) {
+    for (float along : {1.0f, -1.0f}) {
+      SCOPED_TRACE(std::string(onAxle ? "on an axle " : "loose ") + (along > 0 ? "forwards" : "backwards"));
+      TestContext ctx({.physics = true});
+      StaticBox(ctx, "Ground", {0, -0.5f, 0}, {40, 1, 400});
+      Rigidbody* wheel = Ball(ctx, "Wheel", {0, 0.4f, 0}, 0.4f, 2);
+      wheel->SetMaxAngularVelocity(Rigidbody::kUnlimited);
+      Rigidbody* frameRb = nullptr;
+      if (onAxle) {
+        GameObject* frame = StaticBox(ctx, "Frame", {0, 1.0f, 0}, {0.2f, 0.2f, 1});
+        frameRb = frame->AddComponent<Rigidbody>();
+        frameRb->SetConstraints(RigidbodyConstraints::FreezeRotation | RigidbodyConstraints::FreezePositionX);
+        auto* axle = wheel->gameObject()->AddComponent<ConfigurableJoint>();
+        axle->connectedBody = frameRb;
+        axle->axis = {1, 0, 0};
+        axle->xMotion = axle->yMotion = axle->zMotion = M::Locked;
+        axle->angularYMotion = axle->angularZMotion = M::Locked;
+        axle->Reconfigure();
+      }
+      ctx.Seconds(0.5);
+      for (Rigidbody* b : {wheel, frameRb})
+        if (b) b->SetVelocity({0, 0, along});
+      wheel->SetAngularVelocity({along / 0.4f, 0, 0});
+      ctx.Frames(1);
+      const float start = std::abs(wheel->velocity().z);
+      float fastest = 0;
+      for (int i = 0; i < 2 * 60; ++i) {
+        ctx.Frame();
+        fastest = std::max(fastest, std::abs(wheel->velocity().z));
+      }
+      EXPECT_GT(start, 0.8f);
+      EXPECT_LE(fastest, start + 0.01f) << "no speed from nowhere";
+    }
+  }
+}
+
 /// How far a chain of light links under a heavy load sags below its rest length.
 struct Chain {
   TestContext ctx{TestContextOptions{.physics = true}};

@@ -55,6 +55,33 @@ TEST(BicycleRig, StandsStillAtRestAndRidesStraightWhenPushed) {
   EXPECT_FALSE(r.c->isAirborne);
 }
 
+// Let go at walking pace with nobody on the pedals, it coasts to a stop whichever way it rolls.
+// Disabled while it is red: the rig still gains speed when coasting (about 1.0 -> 1.45 m/s over 8 s).
+// A lone wheel, and a wheel on an axle under a sliding frame, coast without gaining speed
+// (ConfigurableJoint.ACoastingWheelNeverGainsSpeed), so the gain needs something those lack:
+// the frame's free rotation, two wheels at once, or the rig's own colliders and masses.
+TEST(BicycleRig, DISABLED_CoastingWithNoInputOnlyEverSlowsDown) {
+  for (float along : {1.0f, -1.0f}) {
+    SCOPED_TRACE(along > 0 ? "forwards" : "backwards");
+    Ride r(30);
+    ASSERT_TRUE(r.c->usable());
+    const glm::vec3 v(0, 0, along);
+    for (fw::Rigidbody* b : {r.c->rb.Get(), r.c->fWheelRb.Get(), r.c->rWheelRb.Get()}) b->SetVelocity(v);
+    // The wheels roll with the ground: no slip to start from.
+    for (fw::Rigidbody* b : {r.c->fWheelRb.Get(), r.c->rWheelRb.Get()}) b->SetAngularVelocity({along / 0.4f, 0, 0});
+    r.ctx.Frames(1);
+    const float start = r.c->speed();
+    float fastest = 0;
+    for (int i = 0; i < 8 * 60; ++i) {
+      r.ctx.Frame();
+      if (i >= 30) fastest = std::max(fastest, r.c->speed());
+    }
+    EXPECT_GT(start, 0.8f);
+    EXPECT_LT(fastest, start) << "no speed from nowhere";
+    EXPECT_LT(r.c->speed(), 0.8f * start);
+  }
+}
+
 TEST(BicycleRig, SteersTheWayTheKeySaysAndLeansIntoTheTurn) {
   struct Case {
     SDL_Scancode key;
