@@ -193,6 +193,17 @@ struct SweepResult {
   int triangleIndex = -1;
 };
 
+/// Bullet's dynamics world, with the contacts its collision pass hands the solver cleaned first.
+class DynamicsWorld final : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void performDiscreteCollisionDetection() override;
+};
+
+/// Drops every contact point of a sphere that no longer lies straight down the contact normal
+/// from the sphere's centre (see the definition for why). Returns how many went.
+int DropStaleSphereContacts(btDispatcher& dispatcher);
+
 class WorldImpl {
  public:
   explicit WorldImpl(Engine& engine);
@@ -205,7 +216,7 @@ class WorldImpl {
   std::unique_ptr<btCollisionDispatcher> dispatcher;
   std::unique_ptr<btDbvtBroadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
-  std::unique_ptr<btDiscreteDynamicsWorld> world;
+  std::unique_ptr<DynamicsWorld> world;
   PairFilter filter;
 
   std::array<uint32_t, 32> layerMasks{};

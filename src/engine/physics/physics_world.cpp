@@ -21,7 +21,7 @@ WorldImpl::WorldImpl(Engine& e) : engine(e) {
   dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
   broadphase = std::make_unique<btDbvtBroadphase>();
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-  world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+  world = std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
   world->setGravity(ToBt(gravity));
   world->getPairCache()->setOverlapFilterCallback(&filter);
   // Static colliders are refreshed by hand when they move; nothing else needs every AABB.

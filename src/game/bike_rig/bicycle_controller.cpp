@@ -225,6 +225,7 @@ void BicycleController::StartPlayback(WayPointSystem ride) {
   wayPointSystem = std::move(ride);
   m_inputFrames = 0;
   m_rideTime = 0;
+  m_hopReleasePlayed = UINT64_MAX;
 }
 
 void BicycleController::Accelerate() {
@@ -319,6 +320,7 @@ void BicycleController::ReadInput(float dt) {
     bunnyHopInputState = state;
   }
   if (wayPointSystem.recordingState == RecordingState::Record && !isTouchControl) {
+    if (bunnyHopInputState == -1) m_hopReleaseToRecord = true;
     const uint64_t step = static_cast<uint64_t>(std::max(1, wayPointSystem.frameIncrement));
     // One sample per slot of the ride clock; a slow frame that spans several fills each.
     while (m_inputFrames >= m_nextSampleFrame) {
@@ -335,7 +337,9 @@ void BicycleController::RecordSample() {
   const fw::Input* input = engine().GetSystem<fw::Input>();
   const glm::ivec2 axes(static_cast<int>(input ? input->GetAxisRaw("Horizontal") : 0.0f),
                         static_cast<int>(input ? input->GetAxisRaw("Vertical") : 0.0f));
-  wayPointSystem.Append(transform().position(), transform().rotation(), axes, sprint, bunnyHopInputState);
+  const int hop = m_hopReleaseToRecord ? -1 : bunnyHopInputState;
+  m_hopReleaseToRecord = false;
+  wayPointSystem.Append(transform().position(), transform().rotation(), axes, sprint, hop);
 }
 
 void BicycleController::PlaybackInput(float dt) {
@@ -356,6 +360,11 @@ void BicycleController::PlaybackInput(float dt) {
   rawCustomAccelerationAxis = static_cast<float>(m.y);
   sprint = w.sprintInstructionSet[i];
   bunnyHopInputState = w.bHopInstructionSet[i];
+  // A release is one frame's event: once for its sample, however many frames the sample spans.
+  if (bunnyHopInputState == -1) {
+    if (m_hopReleasePlayed == i) bunnyHopInputState = 0;
+    m_hopReleasePlayed = i;
+  }
 }
 
 fw::Routine BicycleController::HopTimer() {

@@ -196,6 +196,11 @@ class BicycleController : public fw::Component {
   uint64_t m_nextSampleFrame = 0;
   double m_rideTime = 0;
   bool m_spaceHeld = false;
+  /// A hop released since the last sample of a ride being recorded: the release lasts one frame
+  /// and the ride keeps one every few, so it waits for the next sample.
+  bool m_hopReleaseToRecord = false;
+  /// The sample whose hop release playback has already played (it lasts several frames).
+  uint64_t m_hopReleasePlayed = UINT64_MAX;
   glm::vec3 m_appliedCom{std::numeric_limits<float>::quiet_NaN()};
   glm::quat m_initialFWheelSpin{1, 0, 0, 0};
   bool m_rideSaved = false;

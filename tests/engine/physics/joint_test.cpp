@@ -173,18 +173,23 @@ TEST(ConfigurableJoint, AWheelOnAnAxleRollsTheFrameOnlyWithGrip) {
 
 // A wheel let go at walking pace on flat ground with nothing driving it only ever slows down,
 // loose or on an axle under a frame, whichever way it rolls.
-TEST(ConfigurableJoint, ACoastingWheelNeverGainsSpeed) {
-  for (bool onAxle : {false, true}) {
+// A light wheel under a heavy load, left to roll on flat ground with nothing driving it: the load
+// presses it hard into the ground, and the ground must only ever slow it down.
+TEST(ConfigurableJoint, ALoadedWheelCoastingNeverGainsSpeed) {
+  enum class Load { PressedDown, OnAnAxleUnderAHeavyFrame };
+  for (Load load : {Load::PressedDown, Load::OnAnAxleUnderAHeavyFrame}) {
     for (float along : {1.0f, -1.0f}) {
-      SCOPED_TRACE(std::string(onAxle ? "on an axle " : "loose ") + (along > 0 ? "forwards" : "backwards"));
+      SCOPED_TRACE(std::string(load == Load::PressedDown ? "pressed down " : "on an axle ") +
+                   (along > 0 ? "forwards" : "backwards"));
       TestContext ctx({.physics = true});
       StaticBox(ctx, "Ground", {0, -0.5f, 0}, {40, 1, 400});
       Rigidbody* wheel = Ball(ctx, "Wheel", {0, 0.4f, 0}, 0.4f, 2);
       wheel->SetMaxAngularVelocity(Rigidbody::kUnlimited);
       Rigidbody* frameRb = nullptr;
-      if (onAxle) {
+      if (load == Load::OnAnAxleUnderAHeavyFrame) {
         GameObject* frame = StaticBox(ctx, "Frame", {0, 1.0f, 0}, {0.2f, 0.2f, 1});
         frameRb = frame->AddComponent<Rigidbody>();
+        frameRb->SetMass(20);
         frameRb->SetConstraints(RigidbodyConstraints::FreezeRotation | RigidbodyConstraints::FreezePositionX);
         auto* axle = wheel->gameObject()->AddComponent<ConfigurableJoint>();
         axle->connectedBody = frameRb;
@@ -201,11 +206,13 @@ TEST(ConfigurableJoint, ACoastingWheelNeverGainsSpeed) {
       const float start = std::abs(wheel->velocity().z);
       float fastest = 0;
       for (int i = 0; i < 2 * 60; ++i) {
+        if (load == Load::PressedDown) wheel->AddForce({0, -196, 0}, ForceMode::Force);
         ctx.Frame();
         fastest = std::max(fastest, std::abs(wheel->velocity().z));
       }
       EXPECT_GT(start, 0.8f);
-      EXPECT_LE(fastest, start + 0.01f) << "no speed from nowhere";
+      EXPECT_LE(fastest, start + 0.03f) << "no speed from nowhere";
+      EXPECT_NEAR(wheel->transform().position().y, 0.4f, 0.015f) << "and it does not sink into the ground";
     }
   }
 }

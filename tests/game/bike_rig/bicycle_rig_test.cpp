@@ -56,11 +56,7 @@ TEST(BicycleRig, StandsStillAtRestAndRidesStraightWhenPushed) {
 }
 
 // Let go at walking pace with nobody on the pedals, it coasts to a stop whichever way it rolls.
-// Disabled while it is red: the rig still gains speed when coasting (about 1.0 -> 1.45 m/s over 8 s).
-// A lone wheel, and a wheel on an axle under a sliding frame, coast without gaining speed
-// (ConfigurableJoint.ACoastingWheelNeverGainsSpeed), so the gain needs something those lack:
-// the frame's free rotation, two wheels at once, or the rig's own colliders and masses.
-TEST(BicycleRig, DISABLED_CoastingWithNoInputOnlyEverSlowsDown) {
+TEST(BicycleRig, CoastingWithNoInputOnlyEverSlowsDown) {
   for (float along : {1.0f, -1.0f}) {
     SCOPED_TRACE(along > 0 ? "forwards" : "backwards");
     Ride r(30);
@@ -192,8 +188,10 @@ TEST(BicycleRig, ARecordedRidePlayedBackEndsWhereItWasRecorded) {
     Key(r.ctx, SDL_SCANCODE_RIGHT, true);
     r.ctx.Seconds(1);
     Key(r.ctx, SDL_SCANCODE_RIGHT, false);
+    // A short hold: a longer one lifts the front wheel past the airborne line just as it is
+    // let go, and whether that hop happens turns on a centimetre the playback need not match.
     Key(r.ctx, SDL_SCANCODE_SPACE, true);
-    r.ctx.Seconds(0.3);
+    r.ctx.Seconds(0.2);
     Key(r.ctx, SDL_SCANCODE_SPACE, false);
     r.ctx.Seconds(2);
     ride = r.c->wayPointSystem;
@@ -206,6 +204,40 @@ TEST(BicycleRig, ARecordedRidePlayedBackEndsWhereItWasRecorded) {
   for (int i = 0; i < 20 * 60 && p.c->inputFrames() < lastFed; ++i) p.ctx.Frame();
   EXPECT_LT(glm::distance(p.pos(), recordedEnd), 1.5f) << "where the ride's input ends";
   EXPECT_GT(glm::distance(p.pos(), glm::vec3(0)), 10.0f) << "it did ride";
+}
+
+// The hop's release lasts one frame, and a ride keeps one sample every few frames: the release
+// must reach the ride whichever frame it falls on, and play back as one hop, not one a frame.
+TEST(BicycleRig, AHopInARecordedRidePlaysBackAsOneHopOfTheSameHeight) {
+  for (int extraFrames : {0, 1}) {
+    SCOPED_TRACE(::testing::Message() << "released " << extraFrames << " frame(s) later");
+    WayPointSystem ride;
+    float recordedTop = 0;
+    auto top = [](Ride& r, int frames) {
+      float highest = 0;
+      for (int i = 0; i < frames; ++i) {
+        r.ctx.Frame();
+        highest = std::max(highest, r.pos().y);
+      }
+      return highest;
+    };
+    {
+      Ride r(0);
+      Key(r.ctx, SDL_SCANCODE_UP, true);
+      r.ctx.Seconds(1);
+      Key(r.ctx, SDL_SCANCODE_SPACE, true);
+      r.ctx.Frames(18 + extraFrames);
+      Key(r.ctx, SDL_SCANCODE_SPACE, false);
+      recordedTop = top(r, 60);
+      ride = r.c->wayPointSystem;
+    }
+    Ride p(0);
+    const float rest = p.pos().y;
+    p.c->StartPlayback(ride);
+    const float playedTop = top(p, static_cast<int>(ride.sampleCount()) * ride.frameIncrement - 4);
+    EXPECT_GT(recordedTop - rest, 0.25f) << "the recorded ride hops";
+    EXPECT_NEAR(playedTop, recordedTop, 0.1f) << "and so does its playback, as high";
+  }
 }
 
 }  // namespace
