@@ -10,12 +10,15 @@ Run from the repository root: python3 tools/opponents_gen.py
 import copy
 import json
 import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "contentgen"))
+import ragdoll as ragdoll_build  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 ASSETS = os.path.join(ROOT, "assets")
 OUT = os.path.join(ASSETS, "Opponents")
 
-KNOCKED_LAYER = 8
 # The rubber band's base speeds of a rider prefab. Every authored level gives the field its own
 # (OpponentPace on the level's root, from tools/contentgen/levels.py, rising with the level);
 # these are what a level without one rides at.
@@ -92,50 +95,22 @@ def rider(k):
     }
 
 
-# A jointed body at rest still trembles in its joint limits at a few tenths of a unit per second:
-# a sleep threshold near the physics library's own (about 0.8 units/s) lets a rag-doll fall
-# asleep some seconds after it lands instead of being solved for the rest of the race.
-RAGDOLL_SLEEP = 0.35
-
-
-def part(pid, name, pos, size, colour, mesh="Box", mass=5.0):
-    return {
-        "id": pid, "name": name, "layer": KNOCKED_LAYER, "position": pos,
-        "components": [
-            {"type": "Rigidbody", "isKinematic": True, "mass": mass, "drag": 0.05, "angularDrag": 0.4,
-             "sleepThreshold": RAGDOLL_SLEEP, "collisionDetectionMode": 1},
-            {"type": "BoxCollider", "size": size},
-        ],
-        # The mesh is a scaled child so that the part's own space (joint anchors) stays unscaled.
-        "children": [{"name": "Mesh", "scale": size, "components": [
-            {"type": "MeshRenderer", "mesh": mesh, "material": {"shader": "SimpleLit", "color": colour}}]}],
-    }
-
-
-def limb(pid, name, pos, size, colour, anchor, swing, twist, mass):
-    """A part joined to the torso: a ball joint with cone limits (swing about x, twist)."""
-    p = part(pid, name, pos, size, colour, mass=mass)
-    p["components"].append({
-        "type": "ConfigurableJoint", "connectedBody": "torso", "anchor": anchor,
-        "xMotion": 0, "yMotion": 0, "zMotion": 0,
-        "angularXMotion": 1, "angularYMotion": 1, "angularZMotion": 1,
-        "lowAngularXLimit": -swing, "highAngularXLimit": swing,
-        "angularYLimit": twist, "angularZLimit": swing * 0.6,
-    })
-    return p
-
-
 def ragdoll(skin):
     jersey = JERSEYS[skin - 1]
-    parts = [
-        part("torso", "Torso", [0, 1.25, 0], [0.42, 0.6, 0.24], jersey, mass=10),
-        limb("head", "Head", [0, 1.72, 0], [0.24, 0.26, 0.26], SKIN, [0, -0.16, 0], 40, 60, 6),
-        limb("armL", "Left Arm", [-0.34, 1.28, 0], [0.14, 0.56, 0.14], jersey, [0, 0.26, 0], 100, 40, 5),
-        limb("armR", "Right Arm", [0.34, 1.28, 0], [0.14, 0.56, 0.14], jersey, [0, 0.26, 0], 100, 40, 5),
-        limb("legL", "Left Leg", [-0.12, 0.55, 0], [0.17, 0.8, 0.18], PANTS, [0, 0.38, 0], 80, 20, 8),
-        limb("legR", "Right Leg", [0.12, 0.55, 0], [0.17, 0.8, 0.18], PANTS, [0, 0.38, 0], 80, 20, 8),
-    ]
-    return {"name": "Ragdoll", "layer": KNOCKED_LAYER, "children": parts}
+
+    def look(pid):
+        colour = SKIN if pid == "head" else PANTS if pid.startswith("leg") else jersey
+        return "Box", {"shader": "SimpleLit", "color": colour}, ()
+
+    shape = {
+        "torso": ([0, 1.25, 0], [0.42, 0.6, 0.24]),
+        "head": ([0, 1.72, 0], [0.24, 0.26, 0.26], [0, -0.16, 0]),
+        "armL": ([-0.34, 1.28, 0], [0.14, 0.56, 0.14], [0, 0.26, 0]),
+        "armR": ([0.34, 1.28, 0], [0.14, 0.56, 0.14], [0, 0.26, 0]),
+        "legL": ([-0.12, 0.55, 0], [0.17, 0.8, 0.18], [0, 0.38, 0]),
+        "legR": ([0.12, 0.55, 0], [0.17, 0.8, 0.18], [0, 0.38, 0]),
+    }
+    return ragdoll_build.doll("Ragdoll", shape, look)
 
 
 def field():

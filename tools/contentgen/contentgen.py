@@ -8,6 +8,7 @@
   Weather/*.json                rain and snow that follow the camera
   Cycles/Bmx<N>.json            the bicycles with their riders and first-person hands
   Riders/RigSkin<k>.json        the riders cut into segments for the bicycle rig's IK
+  Rig/Ragdoll<k>.json           those riders as the rig's rag-dolls, in Models/DollBox_*.glb
   Effects/*.json                race effect prefabs (speed lines, gun, arrow, smash icon)
   Scenes/FreeRide.json          the free-ride park, its features in Models/Park_*.glb
 

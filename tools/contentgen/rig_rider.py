@@ -18,9 +18,16 @@ segments that IK can pose, each its own object turning about its joint.
 
 Everything is in the bicycle's root space with the rider standing on the pedals, so at rest the
 targets sit where the segments already are and the pose is the race rider's own.
+
+Rig/Ragdoll<k> is the same rider thrown off: the race's jointed-box rag-doll, measured from these
+segments and drawn from the skin's own palette (Materials/Rider_<k>), so the doll that flies is
+the rider the player was looking at. It is built in the rider's space, standing over the hips.
 """
+import math
+
 from gltf import Mesh, add, glb_bytes
 import cycles
+import ragdoll
 from cycles import tube, PIVOT, HEAD_PITCH, rot_x, SKIN, SHIRT, SHIRT2, PANTS, SHOES, HELMET, HELMET2, VISOR, HAIR, SLEEVE
 
 HIP = (0.0, 0.98, -0.02)
@@ -179,6 +186,58 @@ def prefab(k, rider):
         hips, {"name": "IK Targets", "children": targets}, {"name": "IK", "children": constraints}]}
 
 
+# Palette slots the doll's boxes are drawn in, one unit box mesh each.
+DOLL_SLOTS = {"Skin": SKIN, "Shirt": SHIRT, "Pants": PANTS, "Shoes": SHOES, "Helmet": HELMET}
+
+
+def doll_box(slot_name):
+    return f"Models/DollBox_{slot_name}.glb"
+
+
+def ragdoll_shape():
+    """Box sizes from the segments' lengths and girths: the doll stands as tall as the rider."""
+    sides = [side_points(s) for s in (-1, 1)]
+    leg = sum(math.dist(p["hip"], p["knee"]) + math.dist(p["knee"], p["foot"]) for p in sides) / 2
+    arm = (math.dist(sides[0]["shoulder"], sides[0]["elbow"]) + math.dist(sides[0]["elbow"], sides[0]["grip"])
+           + 0.07)  # and the hand
+    torso_h = math.dist(HIP, NECK)
+    neck = math.dist(NECK, HEAD_CENTRE)
+    hip_y, z = HIP[1], HIP[2]
+    top = hip_y + torso_h
+    torso_w = 2 * sides[1]["shoulder"][0]
+    shape = {
+        "torso": (r4((0, hip_y + torso_h / 2, z)), r4((torso_w, torso_h, 0.3))),
+        # a head the size of the skin's, hung a neck's length above the shoulders
+        "head": (r4((0, top + neck, z)), r4((0.24, 0.26, 0.26)), r4((0, 0.02 - neck, 0))),
+    }
+    for s, tag in ((-1, "L"), (1, "R")):
+        shape[f"arm{tag}"] = (r4((s * (torso_w / 2 + 0.07), top - arm / 2, z)), r4((0.1, arm, 0.1)),
+                              r4((0, arm / 2 - 0.02, 0)))
+        shape[f"leg{tag}"] = (r4((s * 0.1, hip_y - leg / 2, z)), r4((0.13, leg, 0.14)), r4((0, leg / 2 - 0.02, 0)))
+    return shape
+
+
+def ragdoll_prefab(k):
+    mat = f"Materials/Rider_{k}"
+    shape = ragdoll_shape()
+
+    def extra(name, slot_name, pos, size):
+        return {"name": name, "position": r4(pos), "scale": r4(size),
+                "components": [{"type": "MeshRenderer", "mesh": doll_box(slot_name), "material": mat}]}
+
+    def look(pid):
+        size = shape[pid][1]
+        if pid == "head":
+            return doll_box("Skin"), mat, [extra("Helmet", "Helmet", (0, 0.08, -0.01), (0.28, 0.14, 0.3))]
+        if pid.startswith("arm"):
+            return doll_box("Shirt"), mat, [extra("Hand", "Skin", (0, 0.04 - size[1] / 2, 0), (0.11, 0.08, 0.11))]
+        if pid.startswith("leg"):
+            return doll_box("Pants"), mat, [extra("Shoe", "Shoes", (0, 0.04 - size[1] / 2, 0.05), (0.11, 0.08, 0.24))]
+        return doll_box("Shirt"), mat, []
+
+    return ragdoll.doll(f"Rig Ragdoll {k}", shape, look)
+
+
 def write(w):
     heads = sorted({r["head"] for r in cycles.RIDERS})
     meshes = segment_meshes()
@@ -188,3 +247,8 @@ def write(w):
         w.bytes(f"Models/RiderSeg_{name}.glb", glb_bytes(mesh))
     for k, rider in enumerate(cycles.RIDERS, start=1):
         w.json(f"Riders/RigSkin{k}.json", prefab(k, rider), compact=False)
+        w.json(f"Rig/Ragdoll{k}.json", ragdoll_prefab(k), compact=False)
+    for name, slot in sorted(DOLL_SLOTS.items()):
+        m = Mesh()
+        m.box((0, 0, 0), (1, 1, 1), slot)
+        w.bytes(doll_box(name), glb_bytes(m))
