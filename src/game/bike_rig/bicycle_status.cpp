@@ -83,15 +83,19 @@ void BicycleStatus::ThrowOff() {
   if (BicycleController* c = bicycleController.Get()) c->SetEnabled(false);
   if (fw::GameObject* extra = inactiveColliders.Get()) extra->SetActive(true);
   if (ragdollPrefab.empty()) return;
+  // A doll is built in its rider's space, so it starts where the rider was; a bicycle without
+  // a rider throws one from its frame.
+  const fw::Transform& from = rider ? rider->transform() : transform();
   fw::SpawnPose pose;
-  pose.position = transform().position();
-  pose.rotation = transform().rotation();
+  pose.position = from.position();
+  pose.rotation = from.rotation();
   auto spawned = engine().scenes().loader().InstantiatePrefab(ragdollPrefab, nullptr, pose);
   if (!spawned) {
     fw::Log::Error("bicycle {}: rag-doll {}: {}", gameObject()->name, ragdollPrefab, spawned.error());
     return;
   }
   instantiatedRagdoll = spawned.value();
+  fw::Log::Debug("bicycle {}: rider thrown off as {}", gameObject()->name, ragdollPrefab);
   if (fw::GameObject* r = rider.Get()) r->SetActive(false);
   fw::Random& random = engine().random();
   const glm::vec3 forward = transform().forward();

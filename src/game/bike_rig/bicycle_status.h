@@ -23,7 +23,8 @@ class BicycleStatus : public fw::Component {
   bool dislodged = false;
   float impactThreshold = 10;
   float torquePower = 5;
-  /// Prefab asset path of the rag-doll ("Rig/Ragdoll"); empty: the rider is never thrown.
+  /// Prefab asset path of the rag-doll ("Rig/Ragdoll1"), built in the rider's space and spawned at
+  /// the rider's pose; empty: the rider is never thrown. The rig's `RigLoadout` sets the worn skin's.
   std::string ragdollPrefab;
   fw::Ref<fw::GameObject> instantiatedRagdoll;
   bool prevOnBike = false, prevDislodged = false;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/assets/asset_store.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -11,6 +12,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/scene/scene_manager.h"
+#include "game/bike_rig/bicycle_status.h"
 #include "game/race/player_other_data.h"
 #include "game/race/pref_keys.h"
 
@@ -23,7 +25,8 @@ void RigLoadout::Describe(fw::TypeBuilder<RigLoadout>& t) {
       .Field("rearWheel", &RigLoadout::rearWheel)
       .Field("rider", &RigLoadout::rider)
       .Field("cyclePrefix", &RigLoadout::cyclePrefix)
-      .Field("riderPrefix", &RigLoadout::riderPrefix);
+      .Field("riderPrefix", &RigLoadout::riderPrefix)
+      .Field("ragdollPrefix", &RigLoadout::ragdollPrefix);
 }
 FW_REGISTER_COMPONENT(RigLoadout)
 
@@ -64,6 +67,8 @@ void RigLoadout::Apply(int cycle, int skin, int hand) {
     if (DressBicycle(1, hand)) m_wornCycle = 1;
   }
   m_wornSkin = DressRider(skin) ? skin : 0;
+  // The prefab's rider and its doll stay together when the skin could not be worn.
+  if (m_wornSkin) DressRagdoll(m_wornSkin);
 }
 
 bool RigLoadout::DressBicycle(int cycle, int hand) {
@@ -108,7 +113,7 @@ bool RigLoadout::DressRider(int skin) {
   const std::string path = fmt::format("{}{}", riderPrefix, skin);
   auto spawned = engine().scenes().loader().InstantiatePrefab(path, &holder->transform());
   if (!spawned) {
-    fw::Log::Error("rig loadout: rider {}: {}; the rig's own rider rides", path, spawned.error());
+    fw::Log::Error("rig loadout: rider {}: {}; the rig's own rider and rag-doll ride", path, spawned.error());
     return false;
   }
   fw::GameObject* worn = spawned.value();
@@ -123,4 +128,18 @@ bool RigLoadout::DressRider(int skin) {
     engine().world().Destroy(o);
   }
   return true;
+}
+
+void RigLoadout::DressRagdoll(int skin) {
+  BicycleStatus* status = gameObject()->GetComponent<BicycleStatus>();
+  // A status without a doll never throws its rider; a skin is no reason to start.
+  if (!status || status->ragdollPrefab.empty() || ragdollPrefix.empty()) return;
+  const std::string path = fmt::format("{}{}", ragdollPrefix, skin);
+  // Read now rather than at the crash: a missing doll is told once, at the start, and the crash
+  // still throws the prefab's.
+  if (auto doc = engine().assets().LoadJson(path); !doc) {
+    fw::Log::Warning("rig loadout: rag-doll {}: {}; a crash throws {}", path, doc.error(), status->ragdollPrefab);
+    return;
+  }
+  status->ragdollPrefab = path;
 }

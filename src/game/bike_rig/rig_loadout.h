@@ -9,8 +9,9 @@ class PlayerOtherData;
 /// Dresses the rig as the player's loadout before anything of it starts: the saved bicycle's
 /// frame, drivetrain, cockpit and wheels (read from "Cycles/Bmx<SelectedCycle>", the asset the
 /// race rides, with its fallback to the first bicycle), its saved hand model on the bar, and the
-/// saved skin's IK rider ("Riders/RigSkin<SelectedSkin>") under `rider`. A choice that cannot be
-/// shown is logged and the rig keeps what its prefab wears; the saved choice stays as it is.
+/// saved skin's IK rider ("Riders/RigSkin<SelectedSkin>") under `rider`, and that skin's rag-doll
+/// ("Rig/Ragdoll<SelectedSkin>") as the one the rig's `BicycleStatus` throws. A choice that cannot
+/// be shown is logged and the rig keeps what its prefab wears; the saved choice stays as it is.
 class RigLoadout : public fw::Component {
   FW_COMPONENT(RigLoadout)
  public:
@@ -19,6 +20,8 @@ class RigLoadout : public fw::Component {
   fw::Ref<fw::GameObject> rider;
   std::string cyclePrefix = "Cycles/Bmx";
   std::string riderPrefix = "Riders/RigSkin";
+  /// Empty: the status keeps the prefab's rag-doll whatever the skin.
+  std::string ragdollPrefix = "Rig/Ragdoll";
 
   static void Describe(fw::TypeBuilder<RigLoadout>& t);
   void Awake() override;
@@ -32,5 +35,6 @@ class RigLoadout : public fw::Component {
  private:
   bool DressBicycle(int cycle, int hand);
   bool DressRider(int skin);
+  void DressRagdoll(int skin);
   int m_wornCycle = 0, m_wornSkin = 0;
 };

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/assets/asset_store.h"
 #include "engine/core/world.h"
+#include "engine/prefs/preference_store.h"
 #include "engine/render/material.h"
 #include "engine/ui/pointer_event_data.h"
 #include "engine/render/mesh_renderer.h"
@@ -14,11 +16,19 @@
 #include "game/bike_rig/mobile_button_handler.h"
 #include "game/bike_rig/rig_controls.h"
 #include "game/bike_rig/touch_input.h"
+#include "game/race/pref_keys.h"
 #include "rig_test_support.h"
 
 namespace {
 
 using rig_test::Key;
+
+fw::GameObject* Named(fw::GameObject* root, const std::string& name) {
+  if (root->name == name) return root;
+  for (fw::Transform* child : root->transform().children())
+    if (fw::GameObject* found = Named(child->gameObject(), name)) return found;
+  return nullptr;
+}
 
 struct Ride {
   explicit Ride(int settleFrames = 2) {
@@ -162,6 +172,49 @@ TEST(BicycleRig, RidingIntoAWallThrowsTheRiderOffAndTheBicycleEndsParkedOnItsSta
   EXPECT_LT(glm::distance(parkedAt, r.pos()), 1e-4f) << "frozen on its stand";
 }
 
+// The thrown rider is the one the player was looking at: the worn skin's doll, in that skin's
+// palette, where the rider was. A skin whose doll cannot be read throws the prefab's own.
+TEST(BicycleRig, ACrashThrowsTheWornSkinsRagdollAndAMissingOneThrowsThePrefabs) {
+  struct Case {
+    const char* ragdollPrefix;
+    const char* material;
+    bool warned;
+  };
+  const Case cases[] = {{"Rig/Ragdoll", "Rider_3", false}, {"Rig/NoSuchDoll", "Rider_1", true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.ragdollPrefix);
+    fw::testing::TestContext ctx{rig_test::Systems()};
+    ASSERT_TRUE(ctx.engine().prefs().SetInt(PrefKeys::SelectedSkin, 3).ok());
+    rig_test::Ground(ctx);
+    auto doc = ctx.engine().assets().LoadJson("Rig/BicycleRig");
+    ASSERT_TRUE(doc);
+    nlohmann::json rig = *doc.value();
+    for (auto& c : rig["children"][0]["components"])
+      if (c["type"] == "RigLoadout") c["ragdollPrefix"] = k.ragdollPrefix;
+    auto spawned = ctx.engine().scenes().loader().Instantiate(rig, "Rig/BicycleRig");
+    ASSERT_TRUE(spawned);
+    auto* status = spawned.value()->GetComponentsInChildren<BicycleStatus>(true).at(0);
+    ctx.Frames(2);
+    EXPECT_EQ(ctx.log().Count("rag-doll Rig/NoSuchDoll3"), k.warned ? 1u : 0u);
+
+    const glm::vec3 hips = Named(status->rider.Get(), "Hips")->transform().position();
+    status->Contact(status->impactThreshold + 1);
+    ctx.Frame();
+    fw::GameObject* doll = status->instantiatedRagdoll.Get();
+    ASSERT_NE(doll, nullptr);
+    auto parts = doll->GetComponentsInChildren<fw::MeshRenderer>(true);
+    ASSERT_FALSE(parts.empty());
+    std::string others;
+    for (auto* m : parts)
+      if (m->EffectiveMaterial().name.find(k.material) == std::string::npos)
+        others += " " + m->gameObject()->name + ":" + m->EffectiveMaterial().name;
+    EXPECT_EQ(others, "") << "parts not in " << k.material;
+    fw::Transform* torso = doll->transform().Find("Torso");
+    ASSERT_NE(torso, nullptr);
+    EXPECT_LT(glm::distance(torso->position(), hips), 0.5f) << "the doll starts where the rider was";
+  }
+}
+
 TEST(BicycleRig, SlowContactsDoNotThrowTheRider) {
   Ride r;
   rig_test::Ground(r.ctx, {0, 1, 12}, {10, 2, 1});
@@ -271,6 +324,11 @@ TEST(RideGhost, ARecordedRideComesBackAsAGhostBesideThePlayerAndABadOneAsNoGhost
   EXPECT_LT(glm::length(r.pos() - glm::vec3(0, 0.4f, 0)), 0.1f) << "the player's bicycle was not pushed";
   for (auto* m : ghost->gameObject()->GetComponentsInChildren<fw::MeshRenderer>(true))
     EXPECT_TRUE(m->material && m->material->transparent);
+  auto* ghostStatus = ghost->gameObject()->GetComponent<BicycleStatus>();
+  ASSERT_NE(ghostStatus, nullptr);
+  ghostStatus->Contact(ghostStatus->impactThreshold + 1);
+  r.ctx.Frames(2);
+  EXPECT_EQ(ghostStatus->instantiatedRagdoll.Get(), nullptr) << "nobody rides the ghost, nobody is thrown";
 
   const std::string cases[] = {"", "{\"frameIncrement\":2,\"positions\":[[0,0,0]]", "{\"frameIncrement\":2,\"positions\":[],"
                                "\"rotations\":[],\"movements\":[[0,1]],\"sprints\":[],\"hops\":[]}"};
@@ -288,13 +346,6 @@ TEST(RideGhost, ARecordedRideComesBackAsAGhostBesideThePlayerAndABadOneAsNoGhost
 }  // namespace
 
 namespace {
-
-fw::GameObject* Named(fw::GameObject* root, const std::string& name) {
-  if (root->name == name) return root;
-  for (fw::Transform* child : root->transform().children())
-    if (fw::GameObject* found = Named(child->gameObject(), name)) return found;
-  return nullptr;
-}
 
 TEST(ProceduralIKHandler, EachFootStaysOnItsPedalOverACrankTurn) {
   Ride r;
