@@ -40,11 +40,24 @@ void BicycleSounds::Start() {
 
 float BicycleSounds::LoopPitch(float speed) { return std::clamp(1.0f + 0.05f * speed, 1.0f, 3.0f); }
 
+float BicycleSounds::RearJointForce() const {
+  BicycleController* bike = bicycleController.Get();
+  fw::ConfigurableJoint* joint = bike ? bike->rPhysicsWheelConfigJoint.Get() : nullptr;
+  return joint ? glm::length(joint->currentForce()) : 0.0f;
+}
+
+void BicycleSounds::FixedUpdate() {
+  // A landing's force lasts a physics step or two, and a slow frame runs several steps before
+  // the next frame update: each step's force is looked at here (the previous step's, as this
+  // runs before the next), so that the frame sees the hardest one.
+  m_rearForcePeak = std::max(m_rearForcePeak, RearJointForce());
+}
+
 void BicycleSounds::Update() {
   BicycleController* bike = bicycleController.Get();
   if (!bike) return;
-  float force = 0;
-  if (fw::ConfigurableJoint* joint = bike->rPhysicsWheelConfigJoint.Get()) force = glm::length(joint->currentForce());
+  const float force = std::max(m_rearForcePeak, RearJointForce());
+  m_rearForcePeak = 0;
   Step(bike->speed(), force, time().deltaTime);
 }
 

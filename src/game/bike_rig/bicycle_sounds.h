@@ -10,8 +10,10 @@ class BicycleController;
 /// The rig's sounds from the bicycle's motion: a pedalling loop while the rider pushes, a
 /// free-wheel tick while coasting or in the air (both pitched up with speed and faded out
 /// towards a standstill), and a rear tyre thump when the rear wheel's joint takes a hard hit,
-/// at most once a second and never straight out of a hop. The audio manager mutes and pauses
-/// the sources through `instance`. Both loops are started here: nothing else plays them.
+/// at most once a second and never straight out of a hop. The force it hears is the hardest of
+/// the physics steps since the last frame, so that a slow frame does not miss a landing. The
+/// audio manager mutes and pauses the sources through `instance`. Both loops are started here:
+/// nothing else plays them.
 class BicycleSounds : public fw::Component {
   FW_COMPONENT(BicycleSounds)
  public:
@@ -28,10 +30,16 @@ class BicycleSounds : public fw::Component {
 
   void Awake() override;
   void Start() override;
+  void FixedUpdate() override;
   void Update() override;
 
   /// One frame of the sound rules with the frame's speed and the rear joint's force.
   void Step(float speed, float rearJointForce, float dt);
   /// The pitch of both loops at a speed.
   static float LoopPitch(float speed);
+
+ private:
+  float RearJointForce() const;
+  /// The strongest rear joint force of the physics steps since the last frame update.
+  float m_rearForcePeak = 0;
 };

@@ -40,6 +40,32 @@ TEST(ConfigurableJoint, ItsCurrentForceGrowsWithTheLoadItHolds) {
   }
 }
 
+TEST(ConfigurableJoint, ItsCurrentForceIsTheForceOfThisStepOnItsOwnBody) {
+  // A 2 kg weight hangs on a 10 kg one, which hangs on the world: each joint holds what is below it.
+  TestContext ctx({.physics = true});
+  GameObject* upper = StaticBox(ctx, "Upper", {0, 5, 0}, {1, 1, 1});
+  upper->AddComponent<Rigidbody>()->SetMass(10);
+  GameObject* lower = StaticBox(ctx, "Lower", {0, 3.5f, 0}, {1, 1, 1});
+  auto* load = lower->AddComponent<Rigidbody>();
+  load->SetMass(2);
+  ConfigurableJoint* top = Fixed(upper, nullptr, {0, 0.5f, 0});
+  ConfigurableJoint* link = Fixed(lower, upper->GetComponent<Rigidbody>(), {0, 0.75f, 0});
+  ctx.Seconds(1);
+  const float g = 9.81f;
+  EXPECT_NEAR(link->currentForce().y, 2 * g, 0.05f * 2 * g) << "upwards on the body that owns the joint";
+  EXPECT_NEAR(top->currentForce().y, 12 * g, 0.05f * 12 * g);
+
+  // A blow of 10 N·s downwards on the weight: the link takes it within the step, as newtons.
+  auto* world = ctx.engine().GetSystem<PhysicsWorld>();
+  const float step = ctx.time().fixedDeltaTime;
+  load->AddForce({0, -10, 0}, ForceMode::Impulse);
+  world->FixedStep(step);
+  EXPECT_NEAR(link->currentForce().y, 10 / step + 2 * g, 0.05f * 10 / step);
+  world->FixedStep(step);
+  EXPECT_NEAR(link->currentForce().y, 2 * g, 0.1f * 2 * g) << "the next step holds the weight alone again";
+  EXPECT_NEAR(lower->transform().position().y, 3.5f, 0.01f);
+}
+
 TEST(ConfigurableJoint, FreeAxesMoveAndLimitedOnesStopAtTheLimit) {
   TestContext ctx({.physics = true});
   // A slider: free along y (down under gravity) until the 0.5 limit, nothing else.
