@@ -136,6 +136,7 @@ float BicycleController::speed() const {
 
 void BicycleController::Awake() {
   if (!instance) instance = this;
+  HoldPhysicsStep();
   const glm::vec3 e = transform().eulerAngles();
   transform().SetRotation(Euler(0, e.y, 0));
 }
@@ -210,7 +211,22 @@ void BicycleController::Start() {
   }
 }
 
+void BicycleController::HoldPhysicsStep() {
+  // The rig is tuned at 50 steps a second. A weak device's coarser step (20 a second) makes a
+  // different machine of it: its locked joints take a landing within one step, so the force
+  // they report, impulse over step, drops 2.5 times and the tyre never thumps. The rig that
+  // finds a coarser step keeps the 50 while it is in the scene and hands the old one back.
+  float& step = engine().time().fixedDeltaTime;
+  if (step <= kRigPhysicsStep) return;
+  m_stepFound = step;
+  step = kRigPhysicsStep;
+  fw::Log::Debug("bicycle {}: physics at {} steps a second while the rig rides (was {})", gameObject()->name,
+                 std::lround(1.0f / kRigPhysicsStep), std::lround(1.0f / m_stepFound));
+}
+
 void BicycleController::OnDestroy() {
+  if (m_stepFound > 0 && engine().time().fixedDeltaTime == kRigPhysicsStep) engine().time().fixedDeltaTime = m_stepFound;
+  m_stepFound = 0;
   // A recorded ride is kept when the scene ends: the next load can play it back as a ghost.
   if (wayPointSystem.recordingState != RecordingState::Record || wayPointSystem.rideFile.empty() || m_rideSaved) return;
   if (wayPointSystem.sampleCount() < 2 || engine().settings().dataDir.empty()) return;

@@ -90,6 +90,8 @@ class BicycleController : public fw::Component {
   static inline fw::Ref<BicycleController> instance;
   /// The layer the rig's own bodies live on: its rays look past it.
   static constexpr int kRigLayer = 11;
+  /// The physics step the rig is tuned at (s); a coarser one is held at this while a rig is in the scene.
+  static constexpr float kRigPhysicsStep = 0.02f;
   /// Rides are recorded and played on a clock of this many frames per second of game time, so
   /// a ride recorded at one frame rate plays back in step at another.
   static constexpr double kRideFramesPerSecond = 60.0;
@@ -191,7 +193,10 @@ class BicycleController : public fw::Component {
   fw::Routine HopTimer();
   bool GroundRay(const glm::vec3& origin, float maxDistance, fw::RaycastHit& out) const;
 
+  void HoldPhysicsStep();
+
   bool m_usable = true;
+  float m_stepFound = 0;  // the coarser physics step this rig replaced, 0 if none
   uint64_t m_inputFrames = 0;
   uint64_t m_nextSampleFrame = 0;
   double m_rideTime = 0;

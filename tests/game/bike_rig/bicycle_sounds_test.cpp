@@ -115,8 +115,9 @@ struct Thump {
 };
 
 struct RiddenRig {
-  explicit RiddenRig(double fps = 60, glm::vec3 start = {0, 0, 0}) {
+  explicit RiddenRig(double fps = 60, glm::vec3 start = {0, 0, 0}, float physicsStep = 0.02f) {
     ctx.engine().manualClock()->SetStep(1.0 / fps);
+    ctx.time().fixedDeltaTime = physicsStep;
     audio = fw::AddAudio(ctx.engine(), {.nullDevice = true});
     rig_test::Ground(ctx);
     c = rig_test::SpawnRig(ctx, start);
@@ -152,18 +153,24 @@ struct RiddenRig {
 
 TEST(RiddenRig, LandingAKickerCountsAnImpactAndThumpsTheRearTyreOnce) {
   // Into the medium kicker at 8.5 m/s, coasting up it as a rider does: the take-off presses
-  // the rear tyre well under the threshold, the landing a second later well over it.
-  RiddenRig r;
-  r.Feature("Models/Park_KickerMedium.glb", 20);
-  r.RideTo(36, 8, 8.5f);
-  ASSERT_GT(r.c->transform().position().z, 36) << "it rode over the kicker";
-  EXPECT_FALSE(r.c->gameObject()->GetComponent<BicycleStatus>()->dislodged) << "and stayed on";
-  ASSERT_EQ(r.impacts.size(), 1u) << "the front wheel's landing is one impact";
-  const auto thumps = r.Thumps();
-  ASSERT_EQ(thumps.size(), 1u) << "the rear wheel lands once, however many steps it presses";
-  EXPECT_GE(thumps[0].time, r.impacts[0]) << "on landing, not at the take-off";
-  EXPECT_LT(thumps[0].time, r.impacts[0] + 0.6);
-  EXPECT_GT(thumps[0].pitch, 1.0f);
+  // the rear tyre well under the threshold, the landing a second later well over it. Also
+  // where a weak device has set a coarser physics step before the park loads.
+  for (float stepBefore : {0.02f, 0.05f}) {
+    SCOPED_TRACE(stepBefore);
+    RiddenRig r(60, {0, 0, 0}, stepBefore);
+    r.Feature("Models/Park_KickerMedium.glb", 20);
+    r.RideTo(36, 8, 8.5f);
+    ASSERT_GT(r.c->transform().position().z, 36) << "it rode over the kicker";
+    EXPECT_FALSE(r.c->gameObject()->GetComponent<BicycleStatus>()->dislodged) << "and stayed on";
+    ASSERT_EQ(r.impacts.size(), 1u) << "the front wheel's landing is one impact";
+    const auto thumps = r.Thumps();
+    ASSERT_EQ(thumps.size(), 1u) << "the rear wheel lands once, however many steps it presses";
+    EXPECT_GE(thumps[0].time, r.impacts[0]) << "on landing, not at the take-off";
+    EXPECT_LT(thumps[0].time, r.impacts[0] + 0.6);
+    EXPECT_GT(thumps[0].pitch, 1.0f);
+    r.ctx.world().DestroyImmediate(r.c->transform().root()->gameObject());
+    EXPECT_FLOAT_EQ(r.ctx.time().fixedDeltaTime, stepBefore) << "the park's step is handed back";
+  }
 }
 
 TEST(RiddenRig, RollingOffALedgeThumpsOnceAtAnyFrameRate) {
