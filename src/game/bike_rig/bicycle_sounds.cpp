@@ -98,4 +98,12 @@ void BicycleSounds::Step(float v, float rearJointForce, float dt) {
     rHitCoolDown = 1;
   }
   rHitCoolDown = std::max(0.0f, rHitCoolDown - dt);
+  // Twice a second in the debug log, for lining a recording of the mix up with the ride.
+  m_sinceReport += dt;
+  if (m_sinceReport >= 0.5f) {
+    m_sinceReport = 0;
+    fw::Log::Debug("bicycle sounds: {:.2f} s, {:.1f} m/s, pedalling pitch {:.2f} volume {:.2f}, free wheel pitch {:.2f} volume {:.2f}", time().time, v,
+                   pedal ? pedal->pitch : 0.0f, pedal ? pedal->volume : 0.0f, free ? free->pitch : 0.0f,
+                   free ? free->volume : 0.0f);
+  }
 }

@@ -42,4 +42,5 @@ class BicycleSounds : public fw::Component {
   float RearJointForce() const;
   /// The strongest rear joint force of the physics steps since the last frame update.
   float m_rearForcePeak = 0;
+  float m_sinceReport = 0;
 };
