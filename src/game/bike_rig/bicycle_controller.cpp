@@ -215,7 +215,7 @@ void BicycleController::HoldPhysicsStep() {
   // The rig is tuned at 50 steps a second. A weak device's coarser step (20 a second) makes a
   // different machine of it: its locked joints take a landing within one step, so the force
   // they report, impulse over step, drops 2.5 times and the tyre never thumps. The rig that
-  // finds a coarser step keeps the 50 while it is in the scene and hands the old one back.
+  // finds a coarser step keeps the 50 while it is in the scene and hands the last one back.
   float& step = engine().time().fixedDeltaTime;
   if (step <= kRigPhysicsStep) return;
   m_stepFound = step;
@@ -262,6 +262,7 @@ void BicycleController::SetMobileButtons() {
 }
 
 void BicycleController::Update() {
+  HoldPhysicsStep();  // the device's quality settings may come after the rig
   if (!m_usable) return;
   ReadInput(time().unscaledDeltaTime);
   BunnyHop(time().deltaTime);

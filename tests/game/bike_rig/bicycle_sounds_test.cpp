@@ -155,10 +155,16 @@ TEST(RiddenRig, LandingAKickerCountsAnImpactAndThumpsTheRearTyreOnce) {
   // Into the medium kicker at 8.5 m/s, coasting up it as a rider does: the take-off presses
   // the rear tyre well under the threshold, the landing a second later well over it. Also
   // where a weak device has set a coarser physics step before the park loads.
-  for (float stepBefore : {0.02f, 0.05f}) {
-    SCOPED_TRACE(stepBefore);
-    RiddenRig r(60, {0, 0, 0}, stepBefore);
+  struct Case {
+    float step;
+    bool setAfterTheRig;  // a device's quality settings applied once the scene is up
+  };
+  for (Case k : {Case{0.02f, false}, Case{0.05f, false}, Case{0.05f, true}}) {
+    SCOPED_TRACE(testing::Message() << k.step << (k.setAfterTheRig ? " set after the rig came" : ""));
+    RiddenRig r(60, {0, 0, 0}, k.setAfterTheRig ? 0.02f : k.step);
     r.Feature("Models/Park_KickerMedium.glb", 20);
+    r.ctx.Frame();
+    r.ctx.time().fixedDeltaTime = k.step;
     r.RideTo(36, 8, 8.5f);
     ASSERT_GT(r.c->transform().position().z, 36) << "it rode over the kicker";
     EXPECT_FALSE(r.c->gameObject()->GetComponent<BicycleStatus>()->dislodged) << "and stayed on";
@@ -169,7 +175,7 @@ TEST(RiddenRig, LandingAKickerCountsAnImpactAndThumpsTheRearTyreOnce) {
     EXPECT_LT(thumps[0].time, r.impacts[0] + 0.6);
     EXPECT_GT(thumps[0].pitch, 1.0f);
     r.ctx.world().DestroyImmediate(r.c->transform().root()->gameObject());
-    EXPECT_FLOAT_EQ(r.ctx.time().fixedDeltaTime, stepBefore) << "the park's step is handed back";
+    EXPECT_FLOAT_EQ(r.ctx.time().fixedDeltaTime, k.step) << "the park's step is handed back";
   }
 }
 
