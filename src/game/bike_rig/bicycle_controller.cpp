@@ -225,7 +225,8 @@ void BicycleController::HoldPhysicsStep() {
 }
 
 void BicycleController::OnDestroy() {
-  if (m_stepFound > 0 && engine().time().fixedDeltaTime == kRigPhysicsStep) engine().time().fixedDeltaTime = m_stepFound;
+  if (m_stepFound > 0 && engine().time().fixedDeltaTime == kRigPhysicsStep)
+    engine().time().fixedDeltaTime = m_stepFound;
   m_stepFound = 0;
   // A recorded ride is kept when the scene ends: the next load can play it back as a ghost.
   if (wayPointSystem.recordingState != RecordingState::Record || wayPointSystem.rideFile.empty() || m_rideSaved) return;

@@ -102,8 +102,9 @@ void BicycleSounds::Step(float v, float rearJointForce, float dt) {
   m_sinceReport += dt;
   if (m_sinceReport >= 0.5f) {
     m_sinceReport = 0;
-    fw::Log::Debug("bicycle sounds: {:.2f} s, {:.1f} m/s, pedalling pitch {:.2f} volume {:.2f}, free wheel pitch {:.2f} volume {:.2f}", time().time, v,
-                   pedal ? pedal->pitch : 0.0f, pedal ? pedal->volume : 0.0f, free ? free->pitch : 0.0f,
+    fw::Log::Debug("bicycle sounds: {:.2f} s, {:.1f} m/s, pedalling pitch {:.2f} volume {:.2f}, free wheel pitch {:.2f} "
+                   "volume {:.2f}",
+                   time().time, v, pedal ? pedal->pitch : 0.0f, pedal ? pedal->volume : 0.0f, free ? free->pitch : 0.0f,
                    free ? free->volume : 0.0f);
   }
 }
