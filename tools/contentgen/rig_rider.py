@@ -38,12 +38,33 @@ NECK = (0.0, 1.44, 0.3)
 HEAD_CENTRE = (0.0, 1.63, 0.38)
 
 
+THIGH = 0.45
+SHIN = 0.43
+
+
+def knee_point(hip, foot, s):
+    """Where the knee sits with a thigh and shin of the rider's own lengths, bent forwards: both
+    legs the same whichever pedal is ahead (IK keeps each segment's length from this pose)."""
+    d = math.dist(hip, foot)
+    u = [(f - h) / d for h, f in zip(hip, foot)]
+    along = (THIGH * THIGH - SHIN * SHIN + d * d) / (2 * d)
+    out = math.sqrt(max(0.0, THIGH * THIGH - along * along))
+    # forwards, square to the hip-foot line, in the plane of that line and the rider's forward
+    fwd = [0.0 - u[2] * u[0], 0.0 - u[2] * u[1], 1.0 - u[2] * u[2]]
+    n = math.sqrt(sum(c * c for c in fwd))
+    fwd = [c / n for c in fwd]
+    knee = [h + along * a + out * b for h, a, b in zip(hip, u, fwd)]
+    knee[0] = s * 0.12  # knees a little wider than the hips, as the race rider's
+    return tuple(knee)
+
+
 def side_points(s):
     grip = add(PIVOT, rot_x((s * 0.29, 0.25, -0.01), HEAD_PITCH))
     foot = (s * 0.14, 0.37, 0.2 + s * 0.17)
+    hip = (s * 0.09, HIP[1], HIP[2])
     return {
-        "hip": (s * 0.09, HIP[1], HIP[2]),
-        "knee": (s * 0.12, 0.72, foot[2] + 0.16),
+        "hip": hip,
+        "knee": knee_point(hip, foot, s),
         "foot": foot,
         "shoulder": (s * 0.2, 1.42, 0.28),
         "elbow": (s * 0.3, 1.22, 0.4),
