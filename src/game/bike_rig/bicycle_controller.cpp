@@ -588,6 +588,7 @@ void BicycleController::Airborne(float dt) {
   const float roll = turnLeanAmount + cycleOscillation + groundZ;
   if (!airTimeSettings.freestyle) {
     body->MoveRotation(Euler(e.x, e.y, roll));
+    HoldRollRate(*body);
   } else if (!stuntMode) {
     const glm::quat now = body->rotation();
     if (isAirborne)
@@ -595,6 +596,16 @@ void BicycleController::Airborne(float dt) {
     else
       body->MoveRotation(glm::slerp(now, Euler(e.x, e.y, roll), std::clamp(dt * 10.0f * airTimeSettings.groundSnapSensitivity, 0.0f, 1.0f)));
   }
+}
+
+void BicycleController::HoldRollRate(fw::Rigidbody& body) {
+  // The roll is put where it belongs before every step, but a roll rate left on the body turns
+  // it on by that rate within the step; the wheels' joints push back on every put, so the rate
+  // grows step by step (after a turn, 16 rad/s within a second) and the bicycle circles on with
+  // nobody steering. What the hold sets, it sets at rest.
+  const glm::vec3 along = body.rotation() * glm::vec3(0, 0, 1);
+  const glm::vec3 w = body.angularVelocity();
+  body.SetAngularVelocity(w - along * glm::dot(w, along));
 }
 
 void BicycleController::Wheelie() {

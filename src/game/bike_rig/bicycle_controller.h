@@ -188,6 +188,7 @@ class BicycleController : public fw::Component {
   void WheelGrip(float fixedDt);
   void Airborne(float dt);
   void Wheelie();
+  void HoldRollRate(fw::Rigidbody& body);
   void PlaybackInput(float dt);
   void RecordSample();
   fw::Routine HopTimer();

@@ -110,6 +110,39 @@ TEST(BicycleRig, SteersTheWayTheKeySaysAndLeansIntoTheTurn) {
   }
 }
 
+// A player lets go of the arrow halfway through a turn, or sprints down a straight: the bicycle
+// comes out of the turn upright and rides on along its new line, and a sprint holds its line.
+TEST(BicycleRig, LettingGoMidTurnStraightensUpAndASprintHoldsItsLine) {
+  struct Case {
+    const char* name;
+    SDL_Scancode turn;  // SDL_SCANCODE_UNKNOWN: no turn, a sprint instead
+  };
+  for (const Case& k : {Case{"left let go", SDL_SCANCODE_LEFT}, Case{"right let go", SDL_SCANCODE_RIGHT},
+                        Case{"sprint", SDL_SCANCODE_UNKNOWN}}) {
+    SCOPED_TRACE(k.name);
+    Ride r;
+    Key(r.ctx, SDL_SCANCODE_UP, true);
+    if (k.turn == SDL_SCANCODE_UNKNOWN) Key(r.ctx, SDL_SCANCODE_LSHIFT, true);
+    r.ctx.Seconds(3);
+    if (k.turn != SDL_SCANCODE_UNKNOWN) {
+      Key(r.ctx, k.turn, true);
+      r.ctx.Seconds(0.5);
+      Key(r.ctx, k.turn, false);
+      r.ctx.Seconds(0.5);  // the bars come back
+    }
+    const float heading = r.heading();
+    const glm::vec3 from = r.pos();
+    float worstRoll = 0;
+    for (int i = 0; i < 4 * 60; ++i) {
+      r.ctx.Frame();
+      worstRoll = std::max(worstRoll, std::abs(r.roll()));
+    }
+    EXPECT_LT(std::abs(BicycleController::SignedAngle(r.heading() - heading)), 10.0f) << "rides on along its line";
+    EXPECT_LT(worstRoll, 6.0f) << "upright";
+    EXPECT_GT(glm::distance(r.pos(), from), 25.0f) << "and at speed";
+  }
+}
+
 TEST(BicycleRig, AHeldWheelieLiftsTheFrontWheelAndHoldsIt) {
   Ride r;
   Key(r.ctx, SDL_SCANCODE_UP, true);
