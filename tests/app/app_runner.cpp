@@ -23,17 +23,7 @@ std::string ReadAll(const std::string& path) {
 }
 }  // namespace
 
-std::string ScratchFolder() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = fmt::format("fw_app_{}_{}_{}", ::getpid(), info->test_suite_name(), info->name());
-  for (char& c : name)
-    if (c == '/') c = '_';
-  auto dir = std::filesystem::temp_directory_path() / name;
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  RemoveAfterTest(dir);
-  return dir.string();
-}
+std::string ScratchFolder() { return TestScratchDir().string(); }
 
 namespace {
 AppRun Run(const std::string& args, const std::string& scratch, const std::string& prefix, int timeoutSeconds,

@@ -22,7 +22,7 @@ AppRun RunAppProbing(const std::string& args, const std::string& scratch, const 
                      int timeoutSeconds = 60);
 
 /// A fresh scratch folder under the temp folder, named after the running test; removed when the
-/// test passes.
+/// test ends (see TestScratchDir).
 std::string ScratchFolder();
 
 }  // namespace fw::testing

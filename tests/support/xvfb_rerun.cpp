@@ -2,22 +2,26 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include <fmt/format.h>
-
-#include "support/temp_cleanup.h"
 
 namespace fw::testing {
 
 std::string XvfbRunPrefix() {
-  static int counter = 0;
-  std::string authority = fmt::format("/tmp/fw_xauth_{}_{}", ::getpid(), ++counter);
-  // xvfb-run leaves a named authority file behind; a prefix may serve several tests.
-  RemoveAtExit(authority);
-  return fmt::format("xvfb-run -a -f {} -s \"-screen 0 1280x720x24\"", authority);
+  static std::atomic<int> counter = 0;
+  auto authority = std::filesystem::temp_directory_path() / fmt::format("fw_xauth_{}_{}", ::getpid(), ++counter);
+  // xvfb-run leaves a named authority file behind, and a prefix may serve several runs: a small
+  // shell around it removes the file once the server is down, also when `timeout` ends the run,
+  // and passes the run's status on. The file is the shell's $0, the program and its words "$@".
+  return fmt::format(
+      "sh -c 'trap \"rm -f \\\"\\$0\\\"\" EXIT; trap \"exit 143\" TERM INT; "
+      "xvfb-run -a -f \"$0\" -s \"-screen 0 1280x720x24\" \"$@\"' \"{}\"",
+      authority.string());
 }
 
 bool RerunUnderXvfb(const std::string& testName, int& exitCode, std::string& logPath) {
@@ -29,7 +33,7 @@ bool RerunUnderXvfb(const std::string& testName, int& exitCode, std::string& log
     exitCode = -1;
     return true;
   }
-  logPath = fmt::format("/tmp/fw_xvfb_{}_{}.log", testName, ::getpid());
+  logPath = (std::filesystem::temp_directory_path() / fmt::format("fw_xvfb_{}_{}.log", testName, ::getpid())).string();
   // Mesa and D-Bus keep a few allocations to process exit; LeakSanitizer would blame the test.
   std::string cmd = fmt::format(
       "ASAN_OPTIONS=\"${{ASAN_OPTIONS:+$ASAN_OPTIONS:}}detect_leaks=0\" timeout 240 {} "

@@ -14,6 +14,7 @@
 #include "engine/device/java_class.h"
 #include "engine/device/proc_text.h"
 #include "engine/device/system_info.h"
+#include "support/temp_cleanup.h"
 
 namespace {
 
@@ -190,8 +191,7 @@ TEST(DeviceProfiles, AGarbledScriptIsDroppedWithALogLine) {
 }
 
 TEST(DeviceProfiles, MalformedFileFallsBackToThisMachineWithALogLine) {
-  fs::path dir = fs::temp_directory_path() / "fw_device_profile_test";
-  fs::create_directories(dir);
+  fs::path dir = fw::testing::TestScratchDir();
   json doc = fw::testing::FixturePhone();
   doc["android"]["heap"]["maxMB"] = "big";
   fs::path broken = dir / "broken_phone.json";
@@ -219,7 +219,6 @@ TEST(DeviceProfiles, MalformedFileFallsBackToThisMachineWithALogLine) {
         logged = true;
     EXPECT_TRUE(logged);
   }
-  fs::remove_all(dir);
 }
 
 TEST(DeviceProfiles, ProfileArgumentResolvesNamesUnderTheAssets) {

@@ -5,21 +5,19 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "engine/input/input.h"
 #include "engine/input/input_replay.h"
 #include "engine/input/scripted_input.h"
+#include "support/temp_cleanup.h"
 #include "support/test_context.h"
 
 namespace {
 
-std::string TempPath(const std::string& name) {
-  return (std::filesystem::temp_directory_path() / fmt::format("fw_{}_{}.jsonl", name, ::getpid())).string();
-}
+// In a folder of the test's own, removed when the test ends however it ends.
+std::string TempPath(const std::string& name) { return (fw::testing::TestScratchDir() / (name + ".jsonl")).string(); }
 
 // What the game could read from Input in one frame.
 std::string Snapshot(const fw::Input& in) {

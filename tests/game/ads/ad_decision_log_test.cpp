@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 
 #include "ads_test_world.h"
 #include "engine/prefs/preference_store.h"
 #include "game/platform/desktop_record_log.h"
+#include "support/temp_cleanup.h"
 
 using adtest::AdsWorld;
 
@@ -30,8 +29,8 @@ bool Has(const nlohmann::json& record, const std::string& event) {
 // durable log too: one record per request, with the late reward in it, and records of an
 // earlier launch with the same number left as they were.
 TEST(AdDecisionLogTest, ARewardAfterTheCloseIsAddedToItsStoredRecord) {
-  std::string path = ::testing::TempDir() + "/ad_decision_log_test_" + std::to_string(::getpid()) + ".db";
-  std::filesystem::remove(path);
+  // The world's teardown takes the store from the log, so it is closed before its folder goes.
+  std::string path = (fw::testing::TestScratchDir() / "ad_decisions.db").string();
   AdsWorld w;
   auto store = std::make_shared<DesktopRecordLog>(DesktopRecordLog::Options{path, "", {}, 50, 2.0, 300.0, "test decisions", {}});
   int launch = w.ctx.engine().prefs().GetInt("Session", 1);
@@ -66,6 +65,4 @@ TEST(AdDecisionLogTest, ARewardAfterTheCloseIsAddedToItsStoredRecord) {
   EXPECT_TRUE(Has(mine, "reward granted")) << mine.dump();
   EXPECT_EQ(stored[0]["launch"], launch - 1);
   EXPECT_FALSE(Has(stored[0], "reward granted"));
-  AdDecisionLog::Get().SetStore(nullptr);
-  std::filesystem::remove(path);
 }

@@ -2,8 +2,6 @@
 // real one, takes its list of paid-value followers at the moment it raises a value.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "ads_test_world.h"
@@ -13,6 +11,7 @@
 #include "game/platform/desktop_primary_ad_sdk.h"
 #include "game/platform/desktop_second_analytics_service.h"
 #include "game/telemetry/game_analytics_manager.h"
+#include "support/temp_cleanup.h"
 
 namespace {
 
@@ -38,8 +37,8 @@ class CountingAttribution : public AttributionService {
 }  // namespace
 
 TEST(DesktopRevenueTest, EveryPaidPrimaryFullScreenImpressionReachesTheSecondAnalyticsLog) {
-  std::string path = ::testing::TempDir() + "/desktop_revenue_second_" + std::to_string(::getpid()) + ".db";
-  std::filesystem::remove(path);
+  // The store stays open until the test's last line; its folder goes after that.
+  std::string path = (fw::testing::TestScratchDir() / "second_analytics.db").string();
   DesktopPrimaryAdSdk::Options o;
   o.network.name = "primary";
   o.network.profile = AdNetworkProfile::Healthy();
@@ -93,5 +92,4 @@ TEST(DesktopRevenueTest, EveryPaidPrimaryFullScreenImpressionReachesTheSecondAna
     ++followed[j.value("ad_format", "") + " " + j.value("ad_unit", "")];
   }
   EXPECT_EQ(followed, (std::map<std::string, int>{{"APP_OPEN_AD ca-app-pub-1/401", 1}, {"INTERSTITIAL ca-app-pub-1/101", 1}, {"REWARDED ca-app-pub-1/201", 1}}));
-  std::filesystem::remove(path);
 }

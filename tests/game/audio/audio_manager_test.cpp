@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -25,6 +24,7 @@
 #include "game/audio/snapshot_blend.h"
 #include "game/audio/settings.h"
 #include "game/bike_rig/bicycle_sounds.h"
+#include "support/temp_cleanup.h"
 #include "support/test_context.h"
 
 using Pemberlin::Essentials::Audio::AudioManager;
@@ -239,8 +239,7 @@ TEST(AudioManager, VibratesOnlyForHapticClipsWhileVibrationIsOn) {
 // The switches live in the preference store: a new scene (a reload) and a new process (a new
 // store on the same file) both find what the player chose.
 TEST(AudioManager, SwitchesSurviveASceneReloadAndARestart) {
-  auto dir = std::filesystem::temp_directory_path() / ("fw_audio_prefs_" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
+  auto dir = fw::testing::TestScratchDir();
   auto s = fw::testing::TestContext::Defaults();
   s.dataDir = dir.string();
   {
@@ -263,7 +262,6 @@ TEST(AudioManager, SwitchesSurviveASceneReloadAndARestart) {
     EXPECT_FALSE(run.am().VibrationB());
     EXPECT_TRUE(run.source("music").mute);
   }
-  std::filesystem::remove_all(dir);
 }
 
 TEST(Settings, FirstFrameWritesAbsentKeysAndButtonsDriveTheMixer) {

@@ -18,6 +18,7 @@
 #include "game/bike_rig/touch_input.h"
 #include "game/race/pref_keys.h"
 #include "rig_test_support.h"
+#include "support/temp_cleanup.h"
 
 namespace {
 
@@ -331,8 +332,7 @@ TEST(BicycleRig, AHopInARecordedRidePlaysBackAsOneHopOfTheSameHeight) {
 namespace {
 
 TEST(RideGhost, ARecordedRideComesBackAsAGhostBesideThePlayerAndABadOneAsNoGhost) {
-  const auto dir = std::filesystem::temp_directory_path() / "freewheel_ghost_test";
-  std::filesystem::create_directories(dir);
+  const auto dir = fw::testing::TestScratchDir();
   const std::string path = (dir / "ride.json").string();
   WayPointSystem ride;
   {

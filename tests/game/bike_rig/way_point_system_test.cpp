@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "game/bike_rig/way_point_system.h"
+#include "support/temp_cleanup.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ TEST(WayPointSystem, ARideReadsBackAsItWasRecordedWithPositionsRoundedHalfToEven
   EXPECT_EQ(w.bicyclePositionTransform[0].x, 0.12f) << "0.125 is a tie: to the even 0.12";
   EXPECT_EQ(w.bicyclePositionTransform[1].x, 0.38f) << "0.375 is a tie: to the even 0.38";
   EXPECT_EQ(w.bicyclePositionTransform[1].y, 1.0f);
-  const auto path = std::filesystem::temp_directory_path() / "freewheel_ride_test.json";
+  const auto path = fw::testing::TestScratchDir() / "ride.json";
   ASSERT_TRUE(w.Save(path.string()));
   WayPointSystem back;
   ASSERT_TRUE(back.Load(path.string()));

@@ -42,6 +42,7 @@
 #include "game/race/player_data.h"
 #include "game/race/player_other_data.h"
 #include "game/riding/player_config.h"
+#include "support/temp_cleanup.h"
 #include "support/test_context.h"
 
 namespace fs = std::filesystem;
@@ -68,9 +69,7 @@ TEST(GeneratedContent, RegeneratesByteForByte) {
   if (!HavePython()) GTEST_SKIP() << "python3 is not installed (tools/install_deps.sh installs it)";
   fs::path assets = FW_ASSETS_DIR;
   fs::path tool = assets.parent_path() / "tools" / "contentgen" / "contentgen.py";
-  fs::path out = fs::temp_directory_path() / ("fw_contentgen_" + std::to_string(::getpid()));
-  fs::remove_all(out);
-  fs::create_directories(out);
+  fs::path out = fw::testing::TestScratchDir();
   std::string cmd = "python3 '" + tool.string() + "' --out '" + out.string() + "' --list > '" + (out / "list.txt").string() + "'";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
 
@@ -99,7 +98,6 @@ TEST(GeneratedContent, RegeneratesByteForByte) {
   for (size_t i = 0; i < differ.size() && i < 12; ++i) shown += "\n  " + differ[i];
   EXPECT_TRUE(differ.empty()) << differ.size() << " generated files differ from assets/ (run "
                               << "tools/contentgen/contentgen.py --out assets):" << shown;
-  fs::remove_all(out);
 }
 
 // The layers the game scene's mover takes ramps from.

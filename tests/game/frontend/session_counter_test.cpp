@@ -12,13 +12,14 @@
 #include "game/race/pref_keys.h"
 #include "game/telemetry/firebase_manager.h"
 #include "support/scripted_services.h"
+#include "support/temp_cleanup.h"
 #include "support/test_context.h"
 
 namespace fs = std::filesystem;
 
 // The launch counter stops at its largest value instead of wrapping to a negative session.
 TEST(SessionCounter, SaturatesAtTheLargestValue) {
-  fs::path root = fs::temp_directory_path() / ("fw_session_" + std::to_string(::getpid()));
+  fs::path root = fw::testing::TestScratchDir();
   fs::create_directories(root / "Scenes");
   std::ofstream(root / "Scenes/Game.json") << R"({"objects": []})";
   fs::path data = root / "data";
@@ -47,5 +48,4 @@ TEST(SessionCounter, SaturatesAtTheLargestValue) {
   EXPECT_NE(std::find(events.begin(), events.end(), "s_2147483647_loading_screen"), events.end());
   Platform() = {};
   QualityKiller::instance.Reset();
-  fs::remove_all(root);
 }

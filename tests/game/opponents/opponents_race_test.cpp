@@ -1,7 +1,5 @@
 // The field in a whole race: the bot rides a forked level with the opponents, and the
 // simulator repeats a race exactly from its seed.
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +21,7 @@
 #include "game/race/pref_keys.h"
 #include "game/race/race_session.h"
 #include "game/race/race_test_support.h"
+#include "support/temp_cleanup.h"
 
 using race_test::GameOptions;
 using race_test::GameRun;
@@ -143,7 +142,7 @@ TEST(RaceSimulator, TheSameSeedGivesTheSameRowAndAnotherSeedAnotherRace) {
 // one of a single process, however the workers divide the races and whenever they finish.
 TEST(RaceSimulator, TheTableOfParallelWorkersIsTheTableOfOneProcess) {
   namespace fs = std::filesystem;
-  fs::path root = fs::temp_directory_path() / ("fw_sim_" + std::to_string(::getpid()));
+  fs::path root = fw::testing::TestScratchDir();
   auto tableWith = [&](int jobs) {
     SimulationRequest request;
     request.assetsDir = FW_ASSETS_DIR;
@@ -160,8 +159,6 @@ TEST(RaceSimulator, TheTableOfParallelWorkersIsTheTableOfOneProcess) {
   ASSERT_EQ(std::count(one.begin(), one.end(), '\n'), 9);  // the header and eight races
   EXPECT_EQ(tableWith(3), one);
   EXPECT_EQ(tableWith(8), one);
-  std::error_code ec;
-  fs::remove_all(root, ec);
 }
 
 TEST(RaceSimulator, LevelAndSkillListsAreReadOrRefusedWithTheirName) {

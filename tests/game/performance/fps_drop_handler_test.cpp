@@ -6,13 +6,13 @@
 #include <optional>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "engine/camera/camera_brain.h"
 #include "engine/camera/virtual_camera.h"
 #include "engine/render/camera.h"
 #include "engine/scene/scene_manager.h"
 #include "game/performance/round_half_even.h"
+#include "support/temp_cleanup.h"
 #include "support/test_context.h"
 
 namespace {
@@ -150,7 +150,7 @@ TEST(FPSDropHandler, StoppedGameTimeTakesNoSamples) {
 // ordinary slow frames after them still are.
 TEST(FPSDropHandler, TheFramesOfASceneLoadAreNotSampled) {
   namespace fs = std::filesystem;
-  fs::path root = fs::temp_directory_path() / ("fw_fpsdrop_" + std::to_string(::getpid()));
+  fs::path root = fw::testing::TestScratchDir();
   fs::create_directories(root / "Scenes");
   std::ofstream(root / "Scenes/Level.json") << R"({"objects": [{"id": "crowd", "name": "Crowd"},
       {"name": "Frame Rate Watch", "components": [{"type": "FPSDropHandler", "targetObject": ["crowd"]}]}]})";
@@ -173,7 +173,6 @@ TEST(FPSDropHandler, TheFramesOfASceneLoadAreNotSampled) {
     ctx.Seconds(1.5);
     EXPECT_TRUE(handler->objectsDisabled);
   }
-  fs::remove_all(root);
 }
 
 }  // namespace

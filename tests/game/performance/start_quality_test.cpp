@@ -5,12 +5,12 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "engine/scene/scene_manager.h"
 #include "game/performance/check_memory_state.h"
 #include "game/performance/memory_advisor.h"
 #include "game/performance/quality_killer.h"
+#include "support/temp_cleanup.h"
 #include "support/test_context.h"
 
 namespace {
@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 // A run that starts in a scene other than the boot scene gets the boot scene's memory watchdog
 // as well as its classifier, once however often it is asked, and keeps it across scene loads.
 TEST(StartDeviceClassifier, ARunOutsideTheBootSceneGetsOneMemoryWatchdogThatOutlivesSceneLoads) {
-  fs::path root = fs::temp_directory_path() / ("fw_start_quality_" + std::to_string(::getpid()));
+  fs::path root = fw::testing::TestScratchDir();
   fs::create_directories(root / "Scenes");
   // The shipped prefabs and the materials they list; two plain scenes to move between.
   for (const char* folder : {"Performance", "Materials"})
@@ -50,7 +50,6 @@ TEST(StartDeviceClassifier, ARunOutsideTheBootSceneGetsOneMemoryWatchdogThatOutl
     EXPECT_EQ(ctx.world().FindObjectsOfType<QualityKiller>().size(), 1u);
   }
   QualityKiller::instance.Reset();
-  fs::remove_all(root);
 }
 
 }  // namespace

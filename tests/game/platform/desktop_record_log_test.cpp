@@ -61,8 +61,7 @@ TEST(DesktopRecordLogTest, AnUnopenableLogIsNamedAndRecordsAreDroppedWithoutACra
 
 // "database or disk is full" read as damage: a full disk is named as one and nothing is moved.
 TEST(DesktopRecordLogTest, AFullDiskIsSaidToBeFullNotDamaged) {
-  std::string path = ::testing::TempDir() + "/record_log_full.db";
-  std::filesystem::remove(path);
+  std::string path = (fw::testing::TestScratchDir() / "record_log_full.db").string();
   fw::testing::TestContext ctx;
   {
     fw::testing::SqliteFullDisk full;
@@ -76,5 +75,4 @@ TEST(DesktopRecordLogTest, AFullDiskIsSaidToBeFullNotDamaged) {
   EXPECT_TRUE(ctx.log().Contains("test log " + path + " cannot be used now (the disk is full)"));
   EXPECT_FALSE(ctx.log().Contains("damaged"));
   EXPECT_FALSE(ctx.log().Contains("database or disk is full"));
-  std::filesystem::remove(path);
 }

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
@@ -9,6 +7,7 @@
 #include "game/platform/desktop_primary_ad_sdk.h"
 #include "game/platform/desktop_second_analytics_service.h"
 #include "game/platform/desktop_secondary_ad_sdk.h"
+#include "support/temp_cleanup.h"
 #include "support/test_context.h"
 
 namespace {
@@ -45,8 +44,7 @@ std::vector<nlohmann::json> Records(const std::string& path) {
 // analytics log, for the secondary network's impressions it follows and the primary ad objects
 // it is handed; a second showing is a second impression.
 TEST(SecondAnalyticsServiceTest, ADoubledPaidEventOfEitherNetworkIsOneRecordPerImpression) {
-  std::string path = ::testing::TempDir() + "/second_analytics_test_" + std::to_string(::getpid()) + ".db";
-  std::filesystem::remove(path);
+  std::string path = (fw::testing::TestScratchDir() / "second_analytics.db").string();
   fw::testing::TestContext ctx;
   {
     DesktopRecordLog::Options lo;
@@ -99,5 +97,4 @@ TEST(SecondAnalyticsServiceTest, ADoubledPaidEventOfEitherNetworkIsOneRecordPerI
   }
   EXPECT_EQ(max, 2);
   EXPECT_EQ(admob, 2);
-  std::filesystem::remove(path);
 }

@@ -231,7 +231,7 @@ TEST(SimulatedAdNetworkTest, AConsentFileThatCannotBeUsedIsLoggedAndTheFormAsked
       {R"({"choice": "maybe"})", "/choice must be"},
       {tooLong, "ad consent file is unreadable"},
   };
-  std::string path = ::testing::TempDir() + "/ad_consent_bad.json";
+  std::string path = (fw::testing::TestScratchDir() / "ad_consent_bad.json").string();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 40));
     {
@@ -247,7 +247,6 @@ TEST(SimulatedAdNetworkTest, AConsentFileThatCannotBeUsedIsLoggedAndTheFormAsked
     EXPECT_TRUE(ctx.log().Contains("ad consent file is unreadable")) << c.text;
     EXPECT_TRUE(ctx.log().Contains(c.expected));
   }
-  std::remove(path.c_str());
 }
 
 TEST(SimulatedAdNetworkTest, AnUnrulyNetworkDeliversSomeEventsTwiceAndSomeNever) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -18,6 +17,7 @@
 
 #include "game/platform/desktop_record_log.h"
 #include "support/http_test_server.h"
+#include "support/temp_cleanup.h"
 
 namespace {
 
@@ -72,9 +72,7 @@ std::vector<json> Bodies(const fs::path& db) {
 TEST(MultiRaceAds, TwoAutoplayRacesRecordOneDecisionPerWinAndOnePaidImpressionPerShownAd) {
   fw::testing::HttpTestServer probe;
   probe.Route("/generate_204", fw::testing::HttpTestResponse::Status(204));
-  fs::path dir = fs::temp_directory_path() / fmt::format("fw_multirace_{}", ::getpid());
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  fs::path dir = fw::testing::TestScratchDir();
   // Levels 3 and 4: the first levels are off the win placement's list, so these races' wins
   // ask for real interstitials.
   std::string cmd = fmt::format(
@@ -116,6 +114,5 @@ TEST(MultiRaceAds, TwoAutoplayRacesRecordOneDecisionPerWinAndOnePaidImpressionPe
   for (const auto& [network, n] : shownBy) shown += n;
   EXPECT_GT(shown, 0) << "no full-screen ad showed in two races";
   EXPECT_EQ(shownBy, paidBy);
-  fs::remove_all(dir);
 }
 

@@ -12,6 +12,7 @@
 #include "game/telemetry/firebase_manager.h"
 #include "support/http_test_server.h"
 #include "support/scripted_services.h"
+#include "support/temp_cleanup.h"
 #include "support/test_context.h"
 
 namespace {
@@ -230,7 +231,7 @@ TEST_F(FirebaseTest, TwinEventFollowsTheConnectivityMonitor) {
 
 // One bad entry in the shipped defaults costs only that entry, with its key in the warning.
 TEST_F(FirebaseTest, DefaultsFileWithOneBadEntryKeepsTheOthers) {
-  auto dir = std::filesystem::temp_directory_path() / ("fw_defaults_" + std::to_string(::getpid()));
+  auto dir = fw::testing::TestScratchDir();
   std::filesystem::create_directories(dir / "config");
   std::ofstream(dir / "config" / "remote_defaults.json") << R"({"defaults": [
     {"Key": "AllAds", "Value": "True", "Type": "Bool"},
@@ -249,5 +250,4 @@ TEST_F(FirebaseTest, DefaultsFileWithOneBadEntryKeepsTheOthers) {
   EXPECT_EQ(remote->defaults().count("Broken"), 0u);
   EXPECT_TRUE(fb->GetBool("AllAds")) << "the good entries are installed";
   EXPECT_EQ(fb->GetLong("InterstitialTimer"), 45);
-  std::filesystem::remove_all(dir);
 }
