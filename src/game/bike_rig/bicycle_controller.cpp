@@ -586,14 +586,25 @@ void BicycleController::Airborne(float dt) {
   const float currentRoll = SignedAngle(e.z);
   if (groundConformity) groundZ = currentRoll;
   const float roll = turnLeanAmount + cycleOscillation + groundZ;
+  // Where the roll is set outright, the roll rate the solver built up must go with it: left in,
+  // each step tips the frame past the lean it was given, and a short steer grows into a spiral
+  // that never straightens.
+  auto ownRoll = [body] {
+    const glm::vec3 f = body->rotation() * glm::vec3(0, 0, 1);
+    const glm::vec3 w = body->angularVelocity();
+    body->SetAngularVelocity(w - f * glm::dot(w, f));
+  };
   if (!airTimeSettings.freestyle) {
     body->MoveRotation(Euler(e.x, e.y, roll));
+    ownRoll();
   } else if (!stuntMode) {
     const glm::quat now = body->rotation();
-    if (isAirborne)
+    if (isAirborne) {
       body->MoveRotation(glm::slerp(now, Euler(0, e.y, turnLeanAmount), std::clamp(dt * airTimeSettings.groundSnapSensitivity, 0.0f, 1.0f)));
-    else
+    } else {
       body->MoveRotation(glm::slerp(now, Euler(e.x, e.y, roll), std::clamp(dt * 10.0f * airTimeSettings.groundSnapSensitivity, 0.0f, 1.0f)));
+      ownRoll();
+    }
   }
 }
 

@@ -110,6 +110,32 @@ TEST(BicycleRig, SteersTheWayTheKeySaysAndLeansIntoTheTurn) {
   }
 }
 
+// A steering key let go is a turn that ends: the bicycle comes back upright and holds its new
+// heading, whether the key was tapped or held a while.
+TEST(BicycleRig, ATurnEndsWhenTheKeyIsLetGo) {
+  for (int heldFrames : {3, 12, 30}) {
+    SCOPED_TRACE(testing::Message() << "held " << heldFrames << " frames");
+    Ride r;
+    Key(r.ctx, SDL_SCANCODE_UP, true);
+    r.ctx.Seconds(3);
+    const float before = r.heading();
+    Key(r.ctx, SDL_SCANCODE_RIGHT, true);
+    r.ctx.Frames(heldFrames);
+    Key(r.ctx, SDL_SCANCODE_RIGHT, false);
+    r.ctx.Seconds(1);
+    const float settled = r.heading();
+    EXPECT_GT(settled - before, 0.2f) << "the tap turned it right";
+    float worstRoll = 0;
+    for (int i = 0; i < 3 * 60; ++i) {
+      r.ctx.Frame();
+      worstRoll = std::max(worstRoll, std::abs(r.roll()));
+    }
+    EXPECT_LT(std::abs(r.heading() - settled), 1.0f) << "and the turn stopped";
+    EXPECT_LT(worstRoll, 1.0f) << "upright again";
+    EXPECT_FALSE(r.c->gameObject()->GetComponent<BicycleStatus>()->dislodged);
+  }
+}
+
 TEST(BicycleRig, AHeldWheelieLiftsTheFrontWheelAndHoldsIt) {
   Ride r;
   Key(r.ctx, SDL_SCANCODE_UP, true);
