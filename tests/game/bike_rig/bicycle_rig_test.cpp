@@ -451,3 +451,65 @@ TEST(RigControls, TheScreenRidesTheBicycleByButtonsAndByDragging) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shipped screen and rig on flat ground, driven by the handlers the UI's events reach.
+struct Screen {
+  explicit Screen(bool drag) {
+    rig_test::Ground(ctx);
+    auto made = ctx.engine().scenes().loader().InstantiatePrefab("Rig/RigControls");
+    EXPECT_TRUE(made) << made.error();
+    c = rig_test::SpawnRig(ctx);
+    ctx.Frames(2);
+    controls = RigControls::instance.Get();
+    if (drag) controls->ToggleSteering();
+  }
+  float heading() const { return BicycleController::SignedAngle(c->transform().eulerAngles().y); }
+  float roll() const { return BicycleController::SignedAngle(c->transform().eulerAngles().z); }
+  void Press(const fw::Ref<MobileButtonHandler>& b, bool down) {
+    if (down) b->OnPointerDown(e);
+    else b->OnPointerUp(e);
+  }
+  fw::testing::TestContext ctx{rig_test::Systems()};
+  BicycleController* c = nullptr;
+  RigControls* controls = nullptr;
+  fw::ui::PointerEventData e;
+};
+
+// A finger that drags slowly, or slowly with a few pixels of tremble, still steers the way it
+// goes; lifting it ends the turn.
+TEST(RigControls, ASlowOrTremblingDragSteersAndLiftingTheFingerEndsTheTurn) {
+  struct Case {
+    const char* what;
+    float pixelsPerFrame, tremble;
+  };
+  for (const Case& k : {Case{"slow", 4, 0}, Case{"trembling", 2.5f, 2}}) {
+    SCOPED_TRACE(k.what);
+    Screen s(true);
+    s.Press(s.controls->mobileControls.forward, true);
+    s.ctx.Seconds(2);
+    const float before = s.heading();
+    TouchInput* touch = s.controls->touchInput.Get();
+    touch->OnPointerDown(s.e);
+    float last = 0;
+    bool wentLeft = false;
+    for (int i = 1; i <= 60; ++i) {
+      const float x = k.pixelsPerFrame * static_cast<float>(i) + (i % 2 ? k.tremble : -k.tremble);
+      touch->Drag(x - last);
+      last = x;
+      wentLeft = wentLeft || touch->left != 0;
+      s.ctx.Frame();
+    }
+    EXPECT_FALSE(wentLeft);
+    EXPECT_GT(s.heading() - before, 8.0f) << "a second of dragging turned it right";
+    touch->OnPointerUp(s.e);
+    s.ctx.Seconds(1);
+    const float settled = s.heading();
+    s.ctx.Seconds(2);
+    EXPECT_LT(std::abs(s.heading() - settled), 1.0f);
+    EXPECT_LT(std::abs(s.roll()), 1.0f);
+  }
+}
+
+}  // namespace
