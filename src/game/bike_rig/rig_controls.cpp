@@ -28,9 +28,27 @@ void RigControls::Update() {
   // that is the only way the pedalling reaches it.
   MobileButtonHandler* forward = mobileControls.forward.Get();
   const int now = forward ? forward->buttonPressed : 0;
-  if (now == m_forwardWas) return;
-  m_forwardWas = now;
-  if (BicycleController* bike = BicycleController::instance.Get()) SceneCalls::Call(bike, now != 0 ? Calls::Accelerate : Calls::Stop);
+  if (now != m_forwardWas) {
+    m_forwardWas = now;
+    if (BicycleController* bike = BicycleController::instance.Get())
+      SceneCalls::Call(bike, now != 0 ? Calls::Accelerate : Calls::Stop);
+  }
+  // In drag mode the bicycle reads braking and sprint from the drag surface, not from their
+  // buttons: the buttons are carried over, or they would do nothing there. The brake is written
+  // while held, since lifting a steering finger clears it.
+  TouchInput* touch = touchInput.Get();
+  if (!touch) return;
+  MobileButtonHandler* backward = mobileControls.backward.Get();
+  const int brake = backward ? backward->buttonPressed : 0;
+  if (brake != 0 || m_backwardWas != 0) touch->backward = brake;
+  m_backwardWas = brake;
+  MobileButtonHandler* sprintButton = mobileControls.sprint.Get();
+  const int sprinting = sprintButton ? sprintButton->buttonPressed : 0;
+  if (sprinting != m_sprintWas) {
+    m_sprintWas = sprinting;
+    if (sprinting != 0) touch->Sprint();
+    else touch->sprint = 0;
+  }
 }
 
 void RigControls::ToggleSteering() {

@@ -26,4 +26,6 @@ class RigControls : public fw::Component {
 
  private:
   int m_forwardWas = 0;
+  int m_backwardWas = 0;
+  int m_sprintWas = 0;
 };

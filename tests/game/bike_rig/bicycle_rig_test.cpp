@@ -512,4 +512,24 @@ TEST(RigControls, ASlowOrTremblingDragSteersAndLiftingTheFingerEndsTheTurn) {
   }
 }
 
+// In drag mode the bicycle reads pedalling, braking and sprint from the drag surface: the
+// buttons still have to work there.
+TEST(RigControls, TheBrakeAndSprintButtonsWorkInDragModeToo) {
+  for (bool drag : {false, true}) {
+    SCOPED_TRACE(drag ? "drag" : "buttons");
+    Screen s(drag);
+    const MobileControls& mc = s.controls->mobileControls;
+    s.Press(mc.forward, true);
+    s.Press(mc.sprint, true);
+    s.ctx.Seconds(4);
+    EXPECT_GT(s.c->speed(), s.c->topSpeed * s.c->relaxedSpeed + 2.0f) << "sprinting";
+    s.Press(mc.sprint, false);
+    s.Press(mc.forward, false);
+    s.Press(mc.backward, true);
+    const float before = s.c->speed();
+    s.ctx.Seconds(1);
+    EXPECT_LT(s.c->speed(), before - 2.0f) << "braking";
+  }
+}
+
 }  // namespace
