@@ -49,6 +49,12 @@ void BicycleStatus::Contact(float relativeSpeed) {
   if (Throws(relativeSpeed)) dislodged = true;
 }
 
+bool BicycleStatus::GetBackOn() {
+  if (!dislodged || !m_parked) return false;
+  dislodged = false;
+  return true;
+}
+
 void BicycleStatus::OnCollisionEnter(const fw::Collision& collision) { Contact(glm::length(collision.relativeVelocity)); }
 
 void BicycleStatus::Update() {

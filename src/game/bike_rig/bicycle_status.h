@@ -47,6 +47,9 @@ class BicycleStatus : public fw::Component {
   bool Throws(float relativeSpeed) const;
   /// True once the stand routine has frozen the bicycle on its stand.
   bool parked() const { return m_parked; }
+  /// A rider thrown off climbs back on once the bicycle stands parked (the remount follows in the
+  /// next update). False, and nothing changes, while the rider is on or the bicycle still falls.
+  bool GetBackOn();
 
  private:
   fw::Routine Stand(bool on);

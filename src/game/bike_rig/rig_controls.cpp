@@ -1,7 +1,11 @@
 #include "game/bike_rig/rig_controls.h"
 
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/input/input.h"
 #include "game/audio/audio_manager.h"
+#include "game/bike_rig/bicycle_status.h"
 #include "game/bike_rig/mobile_button_handler.h"
 #include "game/bike_rig/touch_input.h"
 #include "game/race/scene_calls.h"
@@ -10,7 +14,9 @@ void RigControls::Describe(fw::TypeBuilder<RigControls>& t) {
   t.Field("touchInput", &RigControls::touchInput)
       .Field("mobileControls", &RigControls::mobileControls)
       .Field("touchSteering", &RigControls::touchSteering)
-      .Method("ToggleSteering", &RigControls::ToggleSteering);
+      .Field("rideOn", &RigControls::rideOn)
+      .Method("ToggleSteering", &RigControls::ToggleSteering)
+      .Method("RideOn", &RigControls::RideOn);
 }
 FW_REGISTER_COMPONENT(RigControls)
 
@@ -24,6 +30,7 @@ const SceneCalls::Method SetMobileButtons{"BicycleController", "SetMobileButtons
 }  // namespace
 
 void RigControls::Update() {
+  OfferRideOn();
   // The pedal button's press and release are the bicycle's Accelerate and Stop: in drag mode
   // that is the only way the pedalling reaches it.
   MobileButtonHandler* forward = mobileControls.forward.Get();
@@ -49,6 +56,27 @@ void RigControls::Update() {
     if (sprinting != 0) touch->Sprint();
     else touch->sprint = 0;
   }
+}
+
+void RigControls::OfferRideOn() {
+  BicycleController* bike = BicycleController::instance.Get();
+  BicycleStatus* status = bike ? bike->gameObject()->GetComponent<BicycleStatus>() : nullptr;
+  const bool waiting = status && status->dislodged && status->parked();
+  if (fw::GameObject* hint = rideOn.Get(); hint && hint->activeSelf() != waiting) hint->SetActive(waiting);
+  // Fresh presses only: a pedal held through the fall does not throw the rider straight back on.
+  const fw::Input* input = engine().GetSystem<fw::Input>();
+  auto held = [](const fw::Ref<MobileButtonHandler>& b) { return b && b->buttonPressed != 0; };
+  const bool ask = (input && (input->GetAxisRaw("Vertical") > 0 || input->GetKey(SDL_SCANCODE_SPACE))) ||
+                   held(mobileControls.forward) || held(mobileControls.bHop);
+  const bool pressed = ask && !m_askWas;
+  m_askWas = ask;
+  if (waiting && pressed) RideOn();
+}
+
+void RigControls::RideOn() {
+  BicycleController* bike = BicycleController::instance.Get();
+  BicycleStatus* status = bike ? bike->gameObject()->GetComponent<BicycleStatus>() : nullptr;
+  if (status && status->GetBackOn()) fw::Log::Debug("rig controls: the rider gets back on");
 }
 
 void RigControls::ToggleSteering() {

@@ -15,6 +15,9 @@ class RigControls : public fw::Component {
   MobileControls mobileControls;
   /// Steering by dragging (true) or by the left and right buttons (false).
   bool touchSteering = false;
+  /// Shown while the player's rider is down and the bicycle stands parked; pressing it, the pedal
+  /// (button or key) or the hop puts the rider back on.
+  fw::Ref<fw::GameObject> rideOn;
 
   static void Describe(fw::TypeBuilder<RigControls>& t);
   void Awake() override;
@@ -23,9 +26,15 @@ class RigControls : public fw::Component {
 
   /// The settings switch: steering by dragging or by the buttons, for the player's bicycle.
   void ToggleSteering();
+  /// Puts the player's thrown rider back on a parked bicycle.
+  void RideOn();
 
  private:
+  // The remount: the hint on screen while the rider waits, and the presses that end the wait.
+  void OfferRideOn();
+
   int m_forwardWas = 0;
   int m_backwardWas = 0;
   int m_sprintWas = 0;
+  bool m_askWas = false;
 };

@@ -532,4 +532,40 @@ TEST(RigControls, TheBrakeAndSprintButtonsWorkInDragModeToo) {
   }
 }
 
+// A thrown rider waits by the parked bicycle with a button on screen; a fresh press of the pedal
+// (not the one held through the fall) puts the rider back on and the bicycle rides again.
+TEST(RigControls, AThrownRiderGetsBackOnWithAFreshPress) {
+  Screen s(false);
+  fw::GameObject* wall = rig_test::Ground(s.ctx, {0, 1, 45}, {10, 2, 1});
+  wall->name = "Wall";
+  auto* status = s.c->gameObject()->GetComponent<BicycleStatus>();
+  fw::GameObject* rideOn = s.controls->rideOn.Get();
+  ASSERT_NE(rideOn, nullptr);
+  EXPECT_FALSE(rideOn->activeSelf());
+  Key(s.ctx, SDL_SCANCODE_UP, true);
+  Key(s.ctx, SDL_SCANCODE_LSHIFT, true);
+  for (int i = 0; i < 10 * 60 && !status->parked(); ++i) s.ctx.Frame();
+  ASSERT_TRUE(status->dislodged && status->parked());
+  s.ctx.Frame();
+  EXPECT_TRUE(rideOn->activeSelf());
+  s.ctx.Seconds(1);
+  EXPECT_TRUE(status->dislodged) << "the held key is no fresh press";
+  Key(s.ctx, SDL_SCANCODE_UP, false);
+  s.ctx.Frame();
+  Key(s.ctx, SDL_SCANCODE_UP, true);
+  s.ctx.Frames(2);
+  EXPECT_FALSE(status->dislodged);
+  EXPECT_FALSE(rideOn->activeSelf());
+  s.ctx.Seconds(1);
+  EXPECT_TRUE(s.c->enabled());
+  EXPECT_EQ(status->instantiatedRagdoll.Get(), nullptr);
+  EXPECT_LT(std::abs(s.roll()), 2.0f) << "upright";
+  // It stands against the wall it hit: backing away shows it rides again.
+  Key(s.ctx, SDL_SCANCODE_UP, false);
+  Key(s.ctx, SDL_SCANCODE_DOWN, true);
+  const glm::vec3 at = s.c->transform().position();
+  s.ctx.Seconds(2);
+  EXPECT_GT(glm::distance(s.c->transform().position(), at), 1.0f);
+}
+
 }  // namespace
