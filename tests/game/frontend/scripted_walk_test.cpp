@@ -370,6 +370,36 @@ TEST(ScriptedWalk, FreeRideFromTheMenuPausesAndGoesHome) {
   EXPECT_TRUE(run.Shown("Main Menu"));
 }
 
+// On a keyboard the park is ridden with the arrow keys: they must not also walk the keys' focus
+// over the screen's buttons, where Return would press one. Escape pauses and resumes, and on
+// the pause panel the keys work its buttons.
+TEST(ScriptedWalk, InTheParkTheArrowKeysRideAndEscapePauses) {
+  WalkRun run;
+  ASSERT_TRUE(run.Tap("Free Ride Button"));
+  run.Frames(3);
+  fw::Input* input = run.engine().GetSystem<fw::Input>();
+  auto press = [&](SDL_Scancode key) {
+    input->Inject(fw::InputEvent::Key(fw::InputEventType::KeyDown, key));
+    run.Frames(1);
+    input->Inject(fw::InputEvent::Key(fw::InputEventType::KeyUp, key));
+    run.Frames(1);
+  };
+  fw::ui::EventSystem* events = fw::ui::EventSystem::current();
+  ASSERT_NE(events, nullptr);
+  for (SDL_Scancode key : {SDL_SCANCODE_RIGHT, SDL_SCANCODE_UP, SDL_SCANCODE_RETURN}) press(key);
+  EXPECT_EQ(events->focused(), nullptr);
+  EXPECT_EQ(run.engine().time().timeScale, 1.0f);
+  EXPECT_TRUE(run.Shown("Rig Controls"));
+  press(SDL_SCANCODE_ESCAPE);
+  EXPECT_EQ(run.engine().time().timeScale, 0.0f);
+  EXPECT_TRUE(run.Shown("Pause"));
+  press(SDL_SCANCODE_DOWN);
+  EXPECT_NE(events->focused(), nullptr) << "the pause panel's buttons take the keys";
+  press(SDL_SCANCODE_ESCAPE);
+  EXPECT_EQ(run.engine().time().timeScale, 1.0f);
+  EXPECT_FALSE(run.Shown("Pause"));
+}
+
 // The park rides the saved loadout: the bicycle's frame, wheels and hand model and the skin's
 // rider, all on the one rig the player steers. Choices the game does not have fall back to the
 // first bicycle and hand, and to the rig's own rider.
