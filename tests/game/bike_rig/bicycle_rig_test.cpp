@@ -241,6 +241,32 @@ TEST(BicycleRig, ACrashThrowsTheWornSkinsRagdollAndAMissingOneThrowsThePrefabs) 
   }
 }
 
+// Ridden off the edge of the ground, the bicycle does not fall for ever: it comes back where it
+// started, upright, rider on, and rides again.
+TEST(BicycleRig, RiddenOffTheEdgeOfTheWorldItComesBackToItsStart) {
+  fw::testing::TestContext ctx(rig_test::Systems());
+  rig_test::Ground(ctx, {0, -0.5f, 0}, {10, 1, 10});
+  BicycleController* c = rig_test::SpawnRig(ctx);
+  ctx.Frames(2);
+  const glm::vec3 start = c->transform().position();
+  Key(ctx, SDL_SCANCODE_UP, true);
+  bool fell = false;
+  for (int i = 0; i < 8 * 60 && !ctx.log().Contains("fell out of the world"); ++i) {
+    ctx.Frame();
+    fell = fell || c->transform().position().y < start.y - 1;
+  }
+  ASSERT_TRUE(fell && ctx.log().Contains("fell out of the world"));
+  EXPECT_LT(glm::distance(c->transform().position(), start), 0.5f);
+  Key(ctx, SDL_SCANCODE_UP, false);
+  ctx.Seconds(1);
+  EXPECT_LT(glm::distance(c->transform().position(), start), 0.5f) << "standing at the start";
+  EXPECT_LT(std::abs(BicycleController::SignedAngle(c->transform().eulerAngles().z)), 2.0f);
+  EXPECT_FALSE(c->gameObject()->GetComponent<BicycleStatus>()->dislodged);
+  Key(ctx, SDL_SCANCODE_UP, true);
+  ctx.Seconds(1);
+  EXPECT_GT(c->speed(), 2.0f) << "and rides again";
+}
+
 TEST(BicycleRig, SlowContactsDoNotThrowTheRider) {
   Ride r;
   rig_test::Ground(r.ctx, {0, 1, 12}, {10, 2, 1});
