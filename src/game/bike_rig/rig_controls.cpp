@@ -4,16 +4,20 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/prefs/preference_store.h"
+#include "engine/ui/text.h"
 #include "game/audio/audio_manager.h"
 #include "game/bike_rig/bicycle_status.h"
 #include "game/bike_rig/mobile_button_handler.h"
 #include "game/bike_rig/touch_input.h"
+#include "game/race/pref_keys.h"
 #include "game/race/scene_calls.h"
 
 void RigControls::Describe(fw::TypeBuilder<RigControls>& t) {
   t.Field("touchInput", &RigControls::touchInput)
       .Field("mobileControls", &RigControls::mobileControls)
       .Field("touchSteering", &RigControls::touchSteering)
+      .Field("steeringLabel", &RigControls::steeringLabel)
       .Field("rideOn", &RigControls::rideOn)
       .Method("ToggleSteering", &RigControls::ToggleSteering)
       .Method("RideOn", &RigControls::RideOn);
@@ -82,6 +86,9 @@ void RigControls::RideOn() {
 void RigControls::ToggleSteering() {
   if (auto* am = Pemberlin::Essentials::Audio::AudioManager::Manager.Get()) am->ButtonClick();
   touchSteering = !touchSteering;
+  ShowSteering();
+  if (fw::Status s = engine().prefs().SetInt(PrefKeys::RigDragSteering, touchSteering ? 1 : 0); !s)
+    fw::Log::Warning("rig controls: {}: {}", PrefKeys::RigDragSteering, s.error());
   BicycleController* bike = BicycleController::instance.Get();
   if (!bike) {
     fw::Log::Warning("rig controls: no bicycle to switch the steering of");
@@ -94,6 +101,14 @@ void RigControls::ToggleSteering() {
 
 void RigControls::Awake() {
   if (!instance) instance = this;
+  // Read before any bicycle's first frame, which takes the screen's steering.
+  if (engine().prefs().HasKey(PrefKeys::RigDragSteering))
+    touchSteering = engine().prefs().GetInt(PrefKeys::RigDragSteering, 0) != 0;
+  ShowSteering();
+}
+
+void RigControls::ShowSteering() {
+  if (fw::ui::Text* label = steeringLabel.Get()) label->SetText(touchSteering ? "STEER: DRAG" : "STEER: BUTTONS");
 }
 
 void RigControls::OnDestroy() {

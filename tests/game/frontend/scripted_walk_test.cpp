@@ -12,6 +12,7 @@
 #include "engine/core/world.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
+#include "game/bike_rig/bicycle_controller.h"
 #include "game/bike_rig/procedural_ik_handler.h"
 #include "game/bike_rig/rig_loadout.h"
 #include "engine/input/input.h"
@@ -398,6 +399,27 @@ TEST(ScriptedWalk, InTheParkTheArrowKeysRideAndEscapePauses) {
   press(SDL_SCANCODE_ESCAPE);
   EXPECT_EQ(run.engine().time().timeScale, 1.0f);
   EXPECT_FALSE(run.Shown("Pause"));
+}
+
+// The steering switch names the way the bicycle steers, and the park keeps the player's choice
+// for the next visit.
+TEST(ScriptedWalk, TheParkSteeringSwitchSaysHowItSteersAndIsKept) {
+  WalkRun run;
+  ASSERT_TRUE(run.Tap("Free Ride Button"));
+  run.Frames(3);
+  EXPECT_EQ(TextOf(run, "Steering Switch Label"), "STEER: BUTTONS");
+  ASSERT_TRUE(run.Tap("Steering Switch"));
+  EXPECT_EQ(TextOf(run, "Steering Switch Label"), "STEER: DRAG");
+  ASSERT_TRUE(run.Tap("Pause Button"));
+  ASSERT_TRUE(run.Tap("Home"));
+  run.Frames(3);
+  ASSERT_TRUE(run.Tap("Free Ride Button"));
+  run.Frames(3);
+  ASSERT_EQ(run.engine().scenes().activeSceneName(), "FreeRide");
+  EXPECT_EQ(TextOf(run, "Steering Switch Label"), "STEER: DRAG");
+  EXPECT_TRUE(BicycleController::instance->isTouchControl);
+  EXPECT_TRUE(run.Shown("Drag Surface"));
+  EXPECT_FALSE(run.Shown("Left"));
 }
 
 // The park rides the saved loadout: the bicycle's frame, wheels and hand model and the skin's
