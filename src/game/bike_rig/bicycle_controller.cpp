@@ -276,29 +276,35 @@ void BicycleController::ReadInput(float dt) {
   const bool sprintKey = input && input->GetKey(SDL_SCANCODE_LSHIFT);
   const bool wheelieKey = input && input->GetKey(SDL_SCANCODE_LCTRL);
   const bool space = input && input->GetKey(SDL_SCANCODE_SPACE);
+  // Each axis takes one step a frame: the screen's while it gives an instruction, else the
+  // keyboard's. Stepping both would let the keyboard's fall-back towards 0 eat the screen's push,
+  // and a slow drag, whose sensitivity is below the keyboard's gravity, would not steer at all.
+  const float steerWas = customSteerAxis, leanWas = customLeanAxis, accelerationWas = customAccelerationAxis;
   auto keyboard = [&] {
-    customSteerAxis = SmoothAxis(customSteerAxis, kbH, 5, 5, dt);
-    customAccelerationAxis = SmoothAxis(customAccelerationAxis, kbV, 1, 1, dt);
-    customLeanAxis = SmoothAxis(customLeanAxis, kbH, 1, 1, dt);
+    customSteerAxis = SmoothAxis(steerWas, kbH, 5, 5, dt);
+    customAccelerationAxis = SmoothAxis(accelerationWas, kbV, 1, 1, dt);
+    customLeanAxis = SmoothAxis(leanWas, kbH, 1, 1, dt);
+    rawCustomAccelerationAxis = kbV;
+  };
+  auto screenPush = [&](int push) {
+    if (push == 0) return;
+    customAccelerationAxis = SmoothAxis(accelerationWas, 2.0f * push, 1, 1, dt);
+    rawCustomAccelerationAxis = 2.0f * push;
+  };
+  auto screenSteer = [&](float side, float steerSensitivity, float leanSensitivity) {
+    if (side == 0) return;
+    customSteerAxis = SmoothAxis(steerWas, side, steerSensitivity, 5, dt);
+    customLeanAxis = SmoothAxis(leanWas, side, leanSensitivity, 1, dt);
   };
   MobileControls& mc = mobileControls;
   bool played = false;
   if (isTouchControl) {
     keyboard();
-    rawCustomAccelerationAxis = kbV;
     // Screen input that nobody touches leaves the keyboard's say (a desktop has both): an idle
     // screen would otherwise pull the keyboard's axes back to 0 every frame.
     if (TouchInput* t = touchInput.Get()) {
-      const int push = t->forward + t->backward;
-      if (push != 0) {
-        customAccelerationAxis = SmoothAxis(customAccelerationAxis, 2.0f * push, 1, 1, dt);
-        rawCustomAccelerationAxis = 2.0f * push;
-      }
-      const float side = 2.0f * static_cast<float>(t->right + t->left);
-      if (side != 0) {
-        customSteerAxis = SmoothAxis(customSteerAxis, side, t->steerSensitivity, 5, dt);
-        customLeanAxis = SmoothAxis(customLeanAxis, side, t->leanSensitivity(), 1, dt);
-      }
+      screenPush(t->forward + t->backward);
+      screenSteer(2.0f * static_cast<float>(t->right + t->left), t->steerSensitivity, t->leanSensitivity());
       sprint = t->sprint == 1 || sprintKey;
     }
   } else if (wayPointSystem.recordingState == RecordingState::Playback) {
@@ -306,22 +312,9 @@ void BicycleController::ReadInput(float dt) {
     played = true;
   } else {
     keyboard();
-    rawCustomAccelerationAxis = kbV;
     // Buttons that nobody holds leave the keyboard's say, as on the touch surface.
-    if (mc.forward && mc.backward) {
-      const int push = mc.forward->buttonPressed + mc.backward->buttonPressed;
-      if (push != 0) {
-        customAccelerationAxis = SmoothAxis(customAccelerationAxis, 2.0f * push, 1, 1, dt);
-        rawCustomAccelerationAxis = 2.0f * push;
-      }
-    }
-    if (mc.right && mc.left) {
-      const float side = 2.0f * static_cast<float>(mc.right->buttonPressed + mc.left->buttonPressed);
-      if (side != 0) {
-        customSteerAxis = SmoothAxis(customSteerAxis, side, 5, 5, dt);
-        customLeanAxis = SmoothAxis(customLeanAxis, side, 1, 1, dt);
-      }
-    }
+    if (mc.forward && mc.backward) screenPush(mc.forward->buttonPressed + mc.backward->buttonPressed);
+    if (mc.right && mc.left) screenSteer(2.0f * static_cast<float>(mc.right->buttonPressed + mc.left->buttonPressed), 5, 1);
     sprint = sprintKey || (mc.sprint && mc.sprint->buttonPressed == 1);
   }
   if (!played) {
@@ -591,10 +584,12 @@ void BicycleController::Airborne(float dt) {
     HoldRollRate(*body);
   } else if (!stuntMode) {
     const glm::quat now = body->rotation();
-    if (isAirborne)
+    if (isAirborne) {
       body->MoveRotation(glm::slerp(now, Euler(0, e.y, turnLeanAmount), std::clamp(dt * airTimeSettings.groundSnapSensitivity, 0.0f, 1.0f)));
-    else
+    } else {
       body->MoveRotation(glm::slerp(now, Euler(e.x, e.y, roll), std::clamp(dt * 10.0f * airTimeSettings.groundSnapSensitivity, 0.0f, 1.0f)));
+      HoldRollRate(*body);
+    }
   }
 }
 

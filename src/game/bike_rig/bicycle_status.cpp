@@ -24,6 +24,7 @@ void BicycleStatus::Describe(fw::TypeBuilder<BicycleStatus>& t) {
       .Field("dislodged", &BicycleStatus::dislodged)
       .Field("impactThreshold", &BicycleStatus::impactThreshold, fw::AtLeast(0))
       .Field("torquePower", &BicycleStatus::torquePower)
+      .Field("fallLimit", &BicycleStatus::fallLimit, fw::AtLeast(0))
       .Field("ragdollPrefab", &BicycleStatus::ragdollPrefab)
       .Field("inactiveColliders", &BicycleStatus::inactiveColliders)
       .Field("rider", &BicycleStatus::rider)
@@ -41,6 +42,29 @@ void BicycleStatus::Start() {
   prevOnBike = onBike;
   prevDislodged = dislodged;
   m_stand = StartRoutine(Stand(onBike));
+  BicycleController* c = bicycleController.Get();
+  fw::GameObject* parts[] = {gameObject(), c ? c->fPhysicsWheel.Get() : nullptr, c ? c->rPhysicsWheel.Get() : nullptr};
+  for (size_t i = 0; i < m_start.size(); ++i) {
+    if (!parts[i]) continue;
+    m_start[i] = {fw::Ref<fw::Rigidbody>(parts[i]->GetComponent<fw::Rigidbody>()), parts[i]->transform().position(),
+                  parts[i]->transform().rotation()};
+  }
+}
+
+void BicycleStatus::BackToStart() {
+  const glm::vec3 at = transform().position();
+  fw::Log::Warning("bicycle {}: fell out of the world at ({:.1f}, {:.1f}, {:.1f}); back at its start", gameObject()->name,
+                   at.x, at.y, at.z);
+  for (const Pose& p : m_start) {
+    fw::Rigidbody* body = p.body.Get();
+    if (!body) continue;
+    body->MovePosition(p.position);
+    body->MoveRotation(p.rotation);
+    body->SetVelocity(glm::vec3(0));
+    body->SetAngularVelocity(glm::vec3(0));
+  }
+  // A rider who fell with it is back on, as after a remount.
+  dislodged = false;
 }
 
 bool BicycleStatus::Throws(float relativeSpeed) const { return relativeSpeed > impactThreshold && !ragdollPrefab.empty(); }
@@ -49,9 +73,17 @@ void BicycleStatus::Contact(float relativeSpeed) {
   if (Throws(relativeSpeed)) dislodged = true;
 }
 
+bool BicycleStatus::GetBackOn() {
+  if (!dislodged || !m_parked) return false;
+  dislodged = false;
+  return true;
+}
+
 void BicycleStatus::OnCollisionEnter(const fw::Collision& collision) { Contact(glm::length(collision.relativeVelocity)); }
 
 void BicycleStatus::Update() {
+  if (const fw::Rigidbody* body = m_start[0].body.Get(); body && body->position().y < m_start[0].position.y - fallLimit)
+    BackToStart();
   if (dislodged != prevDislodged) {
     prevDislodged = dislodged;
     if (dislodged) ThrowOff();

@@ -1,5 +1,9 @@
 #pragma once
+#include <array>
 #include <string>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/component.h"
 #include "engine/core/type_info.h"
@@ -23,6 +27,9 @@ class BicycleStatus : public fw::Component {
   bool dislodged = false;
   float impactThreshold = 10;
   float torquePower = 5;
+  /// A bicycle that drops this far below where it started has left the world (ridden off the
+  /// edge of the ground): it is put back at its start, rider on.
+  float fallLimit = 5;
   /// Prefab asset path of the rag-doll ("Rig/Ragdoll1"), built in the rider's space and spawned at
   /// the rider's pose; empty: the rider is never thrown. The rig's `RigLoadout` sets the worn skin's.
   std::string ragdollPrefab;
@@ -47,13 +54,24 @@ class BicycleStatus : public fw::Component {
   bool Throws(float relativeSpeed) const;
   /// True once the stand routine has frozen the bicycle on its stand.
   bool parked() const { return m_parked; }
+  /// A rider thrown off climbs back on once the bicycle stands parked (the remount follows in the
+  /// next update). False, and nothing changes, while the rider is on or the bicycle still falls.
+  bool GetBackOn();
 
  private:
   fw::Routine Stand(bool on);
   void ThrowOff();
   void Remount();
   void SetWheelColliders(bool on);
+  void BackToStart();
 
   fw::RoutineHandle m_stand;
   bool m_parked = false;
+  struct Pose {
+    fw::Ref<fw::Rigidbody> body;
+    glm::vec3 position{0};
+    glm::quat rotation{1, 0, 0, 0};
+  };
+  // The frame and the wheels where they started.
+  std::array<Pose, 3> m_start;
 };

@@ -1,9 +1,14 @@
 #include "game/frontend/free_ride_menu.h"
 
+#include <SDL_gamecontroller.h>
+#include <SDL_scancode.h>
+
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
+#include "engine/input/input.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/ui/event_system.h"
 #include "game/audio/audio_manager.h"
 
 void FreeRideMenu::Describe(fw::TypeBuilder<FreeRideMenu>& t) {
@@ -33,6 +38,23 @@ void HoldBicycleSounds(bool paused) {
 void FreeRideMenu::Start() {
   Show(pause, false);
   Show(gameplay, true);
+}
+
+void FreeRideMenu::Update() {
+  const fw::GameObject* panel = pause.Get();
+  const bool paused = panel && panel->activeInHierarchy();
+  // While riding, the arrow keys steer: left to move the keys' focus they would also walk a
+  // frame over the switch and the pause button, and Return would press one.
+  if (fw::ui::EventSystem* events = fw::ui::EventSystem::current()) events->navigationEnabled = paused;
+  const fw::Input* input = engine().GetSystem<fw::Input>();
+  if (!input) return;
+  bool back = input->GetKeyDown(SDL_SCANCODE_ESCAPE), pauseKey = input->GetKeyDown(SDL_SCANCODE_P);
+  for (const fw::GameController& pad : input->controllers()) {
+    pauseKey = pauseKey || pad.GetButtonDown(SDL_CONTROLLER_BUTTON_START);
+    back = back || (paused && pad.GetButtonDown(SDL_CONTROLLER_BUTTON_B));
+  }
+  if (!paused && (back || pauseKey)) Pause();
+  else if (paused && (back || pauseKey)) Resume();
 }
 
 // Leaving the park while paused must not leave the menu frozen.

@@ -14,6 +14,7 @@ class FreeRideMenu : public fw::Component {
 
   static void Describe(fw::TypeBuilder<FreeRideMenu>& t);
   void Start() override;
+  void Update() override;
   void OnDestroy() override;
 
   void Pause();

@@ -34,6 +34,8 @@ inline constexpr std::string_view Sfx = "Sfx";
 inline constexpr std::string_view Haptic = "Haptic";
 inline constexpr std::string_view Ghost = "Ghost";                  // the ghost of the best run
 inline constexpr int SwitchDefault = 1;
+/// The free-ride screen's steering: 1 by dragging, 0 by the buttons; absent, the screen's own.
+inline constexpr std::string_view RigDragSteering = "RigDragSteering";
 inline constexpr std::string_view Stars = "stars";                  // rate-us stars, default 0
 inline constexpr int StarsDefault = 0;
 

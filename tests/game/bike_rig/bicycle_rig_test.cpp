@@ -111,37 +111,47 @@ TEST(BicycleRig, SteersTheWayTheKeySaysAndLeansIntoTheTurn) {
   }
 }
 
-// A player lets go of the arrow halfway through a turn, or sprints down a straight: the bicycle
-// comes out of the turn upright and rides on along its new line, and a sprint holds its line.
-TEST(BicycleRig, LettingGoMidTurnStraightensUpAndASprintHoldsItsLine) {
-  struct Case {
-    const char* name;
-    SDL_Scancode turn;  // SDL_SCANCODE_UNKNOWN: no turn, a sprint instead
-  };
-  for (const Case& k : {Case{"left let go", SDL_SCANCODE_LEFT}, Case{"right let go", SDL_SCANCODE_RIGHT},
-                        Case{"sprint", SDL_SCANCODE_UNKNOWN}}) {
-    SCOPED_TRACE(k.name);
+// A steering key let go is a turn that ends: the bicycle comes back upright and holds its new
+// heading, whether the key was tapped or held a while.
+TEST(BicycleRig, ATurnEndsWhenTheKeyIsLetGo) {
+  for (int heldFrames : {3, 12, 30}) {
+    SCOPED_TRACE(testing::Message() << "held " << heldFrames << " frames");
     Ride r;
     Key(r.ctx, SDL_SCANCODE_UP, true);
-    if (k.turn == SDL_SCANCODE_UNKNOWN) Key(r.ctx, SDL_SCANCODE_LSHIFT, true);
     r.ctx.Seconds(3);
-    if (k.turn != SDL_SCANCODE_UNKNOWN) {
-      Key(r.ctx, k.turn, true);
-      r.ctx.Seconds(0.5);
-      Key(r.ctx, k.turn, false);
-      r.ctx.Seconds(0.5);  // the bars come back
-    }
-    const float heading = r.heading();
-    const glm::vec3 from = r.pos();
+    const float before = r.heading();
+    Key(r.ctx, SDL_SCANCODE_RIGHT, true);
+    r.ctx.Frames(heldFrames);
+    Key(r.ctx, SDL_SCANCODE_RIGHT, false);
+    r.ctx.Seconds(1);
+    const float settled = r.heading();
+    EXPECT_GT(settled - before, 0.2f) << "the tap turned it right";
     float worstRoll = 0;
-    for (int i = 0; i < 4 * 60; ++i) {
+    for (int i = 0; i < 3 * 60; ++i) {
       r.ctx.Frame();
       worstRoll = std::max(worstRoll, std::abs(r.roll()));
     }
-    EXPECT_LT(std::abs(BicycleController::SignedAngle(r.heading() - heading)), 10.0f) << "rides on along its line";
-    EXPECT_LT(worstRoll, 6.0f) << "upright";
-    EXPECT_GT(glm::distance(r.pos(), from), 25.0f) << "and at speed";
+    EXPECT_LT(std::abs(r.heading() - settled), 1.0f) << "and the turn stopped";
+    EXPECT_LT(worstRoll, 1.0f) << "upright again";
+    EXPECT_FALSE(r.c->gameObject()->GetComponent<BicycleStatus>()->dislodged);
   }
+}
+
+// Flat out down a straight, the sprint's sway does not walk the bicycle off its line.
+TEST(BicycleRig, ASprintHoldsItsLine) {
+  Ride r;
+  Key(r.ctx, SDL_SCANCODE_UP, true);
+  Key(r.ctx, SDL_SCANCODE_LSHIFT, true);
+  r.ctx.Seconds(3);
+  const float heading = r.heading();
+  float worstRoll = 0;
+  for (int i = 0; i < 4 * 60; ++i) {
+    r.ctx.Frame();
+    worstRoll = std::max(worstRoll, std::abs(r.roll()));
+  }
+  EXPECT_GT(r.c->speed(), 12.0f);
+  EXPECT_LT(std::abs(BicycleController::SignedAngle(r.heading() - heading)), 10.0f) << "rides on along its line";
+  EXPECT_LT(worstRoll, 6.0f) << "upright";
 }
 
 TEST(BicycleRig, AHeldWheelieLiftsTheFrontWheelAndHoldsIt) {
@@ -247,6 +257,32 @@ TEST(BicycleRig, ACrashThrowsTheWornSkinsRagdollAndAMissingOneThrowsThePrefabs) 
     ASSERT_NE(torso, nullptr);
     EXPECT_LT(glm::distance(torso->position(), hips), 0.5f) << "the doll starts where the rider was";
   }
+}
+
+// Ridden off the edge of the ground, the bicycle does not fall for ever: it comes back where it
+// started, upright, rider on, and rides again.
+TEST(BicycleRig, RiddenOffTheEdgeOfTheWorldItComesBackToItsStart) {
+  fw::testing::TestContext ctx(rig_test::Systems());
+  rig_test::Ground(ctx, {0, -0.5f, 0}, {10, 1, 10});
+  BicycleController* c = rig_test::SpawnRig(ctx);
+  ctx.Frames(2);
+  const glm::vec3 start = c->transform().position();
+  Key(ctx, SDL_SCANCODE_UP, true);
+  bool fell = false;
+  for (int i = 0; i < 8 * 60 && !ctx.log().Contains("fell out of the world"); ++i) {
+    ctx.Frame();
+    fell = fell || c->transform().position().y < start.y - 1;
+  }
+  ASSERT_TRUE(fell && ctx.log().Contains("fell out of the world"));
+  EXPECT_LT(glm::distance(c->transform().position(), start), 0.5f);
+  Key(ctx, SDL_SCANCODE_UP, false);
+  ctx.Seconds(1);
+  EXPECT_LT(glm::distance(c->transform().position(), start), 0.5f) << "standing at the start";
+  EXPECT_LT(std::abs(BicycleController::SignedAngle(c->transform().eulerAngles().z)), 2.0f);
+  EXPECT_FALSE(c->gameObject()->GetComponent<BicycleStatus>()->dislodged);
+  Key(ctx, SDL_SCANCODE_UP, true);
+  ctx.Seconds(1);
+  EXPECT_GT(c->speed(), 2.0f) << "and rides again";
 }
 
 TEST(BicycleRig, SlowContactsDoNotThrowTheRider) {
@@ -455,6 +491,124 @@ TEST(RigControls, TheScreenRidesTheBicycleByButtonsAndByDragging) {
     ctx.Frame();
     EXPECT_EQ(controls->touchInput->forward, 0) << "the release is the bicycle's Stop";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped screen and rig on flat ground, driven by the handlers the UI's events reach.
+struct Screen {
+  explicit Screen(bool drag) {
+    rig_test::Ground(ctx);
+    auto made = ctx.engine().scenes().loader().InstantiatePrefab("Rig/RigControls");
+    EXPECT_TRUE(made) << made.error();
+    c = rig_test::SpawnRig(ctx);
+    ctx.Frames(2);
+    controls = RigControls::instance.Get();
+    if (drag) controls->ToggleSteering();
+  }
+  float heading() const { return BicycleController::SignedAngle(c->transform().eulerAngles().y); }
+  float roll() const { return BicycleController::SignedAngle(c->transform().eulerAngles().z); }
+  void Press(const fw::Ref<MobileButtonHandler>& b, bool down) {
+    if (down) b->OnPointerDown(e);
+    else b->OnPointerUp(e);
+  }
+  fw::testing::TestContext ctx{rig_test::Systems()};
+  BicycleController* c = nullptr;
+  RigControls* controls = nullptr;
+  fw::ui::PointerEventData e;
+};
+
+// A finger that drags slowly, or slowly with a few pixels of tremble, still steers the way it
+// goes; lifting it ends the turn.
+TEST(RigControls, ASlowOrTremblingDragSteersAndLiftingTheFingerEndsTheTurn) {
+  struct Case {
+    const char* what;
+    float pixelsPerFrame, tremble;
+  };
+  for (const Case& k : {Case{"slow", 4, 0}, Case{"trembling", 2.5f, 2}}) {
+    SCOPED_TRACE(k.what);
+    Screen s(true);
+    s.Press(s.controls->mobileControls.forward, true);
+    s.ctx.Seconds(2);
+    const float before = s.heading();
+    TouchInput* touch = s.controls->touchInput.Get();
+    touch->OnPointerDown(s.e);
+    float last = 0;
+    bool wentLeft = false;
+    for (int i = 1; i <= 60; ++i) {
+      const float x = k.pixelsPerFrame * static_cast<float>(i) + (i % 2 ? k.tremble : -k.tremble);
+      touch->Drag(x - last);
+      last = x;
+      wentLeft = wentLeft || touch->left != 0;
+      s.ctx.Frame();
+    }
+    EXPECT_FALSE(wentLeft);
+    EXPECT_GT(s.heading() - before, 8.0f) << "a second of dragging turned it right";
+    touch->OnPointerUp(s.e);
+    s.ctx.Seconds(1);
+    const float settled = s.heading();
+    s.ctx.Seconds(2);
+    EXPECT_LT(std::abs(s.heading() - settled), 1.0f);
+    EXPECT_LT(std::abs(s.roll()), 1.0f);
+  }
+}
+
+// In drag mode the bicycle reads pedalling, braking and sprint from the drag surface: the
+// buttons still have to work there.
+TEST(RigControls, TheBrakeAndSprintButtonsWorkInDragModeToo) {
+  for (bool drag : {false, true}) {
+    SCOPED_TRACE(drag ? "drag" : "buttons");
+    Screen s(drag);
+    const MobileControls& mc = s.controls->mobileControls;
+    s.Press(mc.forward, true);
+    s.Press(mc.sprint, true);
+    s.ctx.Seconds(4);
+    EXPECT_GT(s.c->speed(), s.c->topSpeed * s.c->relaxedSpeed + 2.0f) << "sprinting";
+    s.Press(mc.sprint, false);
+    s.Press(mc.forward, false);
+    s.Press(mc.backward, true);
+    const float before = s.c->speed();
+    s.ctx.Seconds(1);
+    EXPECT_LT(s.c->speed(), before - 2.0f) << "braking";
+  }
+}
+
+// A thrown rider waits by the parked bicycle with a button on screen; a fresh press of the pedal
+// (not the one held through the fall) puts the rider back on and the bicycle rides again.
+TEST(RigControls, AThrownRiderGetsBackOnWithAFreshPress) {
+  Screen s(false);
+  fw::GameObject* wall = rig_test::Ground(s.ctx, {0, 1, 45}, {10, 2, 1});
+  wall->name = "Wall";
+  auto* status = s.c->gameObject()->GetComponent<BicycleStatus>();
+  fw::GameObject* rideOn = s.controls->rideOn.Get();
+  ASSERT_NE(rideOn, nullptr);
+  EXPECT_FALSE(rideOn->activeSelf());
+  Key(s.ctx, SDL_SCANCODE_UP, true);
+  Key(s.ctx, SDL_SCANCODE_LSHIFT, true);
+  for (int i = 0; i < 10 * 60 && !status->parked(); ++i) s.ctx.Frame();
+  ASSERT_TRUE(status->dislodged && status->parked());
+  s.ctx.Frame();
+  EXPECT_TRUE(rideOn->activeSelf());
+  s.ctx.Seconds(1);
+  EXPECT_TRUE(status->dislodged) << "the held key is no fresh press";
+  Key(s.ctx, SDL_SCANCODE_UP, false);
+  s.ctx.Frame();
+  Key(s.ctx, SDL_SCANCODE_UP, true);
+  s.ctx.Frames(2);
+  EXPECT_FALSE(status->dislodged);
+  EXPECT_FALSE(rideOn->activeSelf());
+  s.ctx.Seconds(1);
+  EXPECT_TRUE(s.c->enabled());
+  EXPECT_EQ(status->instantiatedRagdoll.Get(), nullptr);
+  EXPECT_LT(std::abs(s.roll()), 2.0f) << "upright";
+  // It stands against the wall it hit: backing away shows it rides again.
+  Key(s.ctx, SDL_SCANCODE_UP, false);
+  Key(s.ctx, SDL_SCANCODE_DOWN, true);
+  const glm::vec3 at = s.c->transform().position();
+  s.ctx.Seconds(2);
+  EXPECT_GT(glm::distance(s.c->transform().position(), at), 1.0f);
 }
 
 }  // namespace

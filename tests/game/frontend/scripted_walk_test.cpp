@@ -12,6 +12,7 @@
 #include "engine/core/world.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
+#include "game/bike_rig/bicycle_controller.h"
 #include "game/bike_rig/procedural_ik_handler.h"
 #include "game/bike_rig/rig_loadout.h"
 #include "engine/input/input.h"
@@ -368,6 +369,57 @@ TEST(ScriptedWalk, FreeRideFromTheMenuPausesAndGoesHome) {
   EXPECT_EQ(run.engine().scenes().activeSceneName(), "Game");
   EXPECT_EQ(run.engine().time().timeScale, 1.0f) << "home from a paused park unfreezes the menu";
   EXPECT_TRUE(run.Shown("Main Menu"));
+}
+
+// On a keyboard the park is ridden with the arrow keys: they must not also walk the keys' focus
+// over the screen's buttons, where Return would press one. Escape pauses and resumes, and on
+// the pause panel the keys work its buttons.
+TEST(ScriptedWalk, InTheParkTheArrowKeysRideAndEscapePauses) {
+  WalkRun run;
+  ASSERT_TRUE(run.Tap("Free Ride Button"));
+  run.Frames(3);
+  fw::Input* input = run.engine().GetSystem<fw::Input>();
+  auto press = [&](SDL_Scancode key) {
+    input->Inject(fw::InputEvent::Key(fw::InputEventType::KeyDown, key));
+    run.Frames(1);
+    input->Inject(fw::InputEvent::Key(fw::InputEventType::KeyUp, key));
+    run.Frames(1);
+  };
+  fw::ui::EventSystem* events = fw::ui::EventSystem::current();
+  ASSERT_NE(events, nullptr);
+  for (SDL_Scancode key : {SDL_SCANCODE_RIGHT, SDL_SCANCODE_UP, SDL_SCANCODE_RETURN}) press(key);
+  EXPECT_EQ(events->focused(), nullptr);
+  EXPECT_EQ(run.engine().time().timeScale, 1.0f);
+  EXPECT_TRUE(run.Shown("Rig Controls"));
+  press(SDL_SCANCODE_ESCAPE);
+  EXPECT_EQ(run.engine().time().timeScale, 0.0f);
+  EXPECT_TRUE(run.Shown("Pause"));
+  press(SDL_SCANCODE_DOWN);
+  EXPECT_NE(events->focused(), nullptr) << "the pause panel's buttons take the keys";
+  press(SDL_SCANCODE_ESCAPE);
+  EXPECT_EQ(run.engine().time().timeScale, 1.0f);
+  EXPECT_FALSE(run.Shown("Pause"));
+}
+
+// The steering switch names the way the bicycle steers, and the park keeps the player's choice
+// for the next visit.
+TEST(ScriptedWalk, TheParkSteeringSwitchSaysHowItSteersAndIsKept) {
+  WalkRun run;
+  ASSERT_TRUE(run.Tap("Free Ride Button"));
+  run.Frames(3);
+  EXPECT_EQ(TextOf(run, "Steering Switch Label"), "STEER: BUTTONS");
+  ASSERT_TRUE(run.Tap("Steering Switch"));
+  EXPECT_EQ(TextOf(run, "Steering Switch Label"), "STEER: DRAG");
+  ASSERT_TRUE(run.Tap("Pause Button"));
+  ASSERT_TRUE(run.Tap("Home"));
+  run.Frames(3);
+  ASSERT_TRUE(run.Tap("Free Ride Button"));
+  run.Frames(3);
+  ASSERT_EQ(run.engine().scenes().activeSceneName(), "FreeRide");
+  EXPECT_EQ(TextOf(run, "Steering Switch Label"), "STEER: DRAG");
+  EXPECT_TRUE(BicycleController::instance->isTouchControl);
+  EXPECT_TRUE(run.Shown("Drag Surface"));
+  EXPECT_FALSE(run.Shown("Left"));
 }
 
 // The park rides the saved loadout: the bicycle's frame, wheels and hand model and the skin's
