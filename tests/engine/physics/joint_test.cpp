@@ -22,6 +22,17 @@ ConfigurableJoint* Fixed(GameObject* go, Rigidbody* to, glm::vec3 anchor) {
   return j;
 }
 
+/// A wheel's axle on a frame: held in place, free to turn about x only.
+ConfigurableJoint* Axle(Rigidbody* wheel, Rigidbody* frame) {
+  auto* axle = wheel->gameObject()->AddComponent<ConfigurableJoint>();
+  axle->connectedBody = frame;
+  axle->axis = {1, 0, 0};
+  axle->xMotion = axle->yMotion = axle->zMotion = M::Locked;
+  axle->angularYMotion = axle->angularZMotion = M::Locked;
+  axle->Reconfigure();
+  return axle;
+}
+
 TEST(ConfigurableJoint, ItsCurrentForceGrowsWithTheLoadItHolds) {
   float previous = 0;
   for (float mass : {1.0f, 5.0f, 20.0f}) {
@@ -173,12 +184,7 @@ TEST(ConfigurableJoint, AWheelOnAnAxleRollsTheFrameOnlyWithGrip) {
     Rigidbody* wheel = Ball(ctx, "Wheel", {0, 0.5f, 0}, 0.5f, 2);
     wheel->SetCollisionDetectionMode(CollisionDetectionMode::Continuous);
     wheel->SetMaxAngularVelocity(Rigidbody::kUnlimited);
-    auto* axle = wheel->gameObject()->AddComponent<ConfigurableJoint>();
-    axle->connectedBody = frameRb;
-    axle->axis = {1, 0, 0};
-    axle->xMotion = axle->yMotion = axle->zMotion = M::Locked;
-    axle->angularYMotion = axle->angularZMotion = M::Locked;
-    axle->Reconfigure();
+    Axle(wheel, frameRb);
     ctx.Seconds(0.5);
     for (int i = 0; i < 120; ++i) {
       wheel->AddTorque({6, 0, 0});
@@ -197,8 +203,6 @@ TEST(ConfigurableJoint, AWheelOnAnAxleRollsTheFrameOnlyWithGrip) {
   }
 }
 
-// A wheel let go at walking pace on flat ground with nothing driving it only ever slows down,
-// loose or on an axle under a frame, whichever way it rolls.
 // A light wheel under a heavy load, left to roll on flat ground with nothing driving it: the load
 // presses it hard into the ground, and the ground must only ever slow it down.
 TEST(ConfigurableJoint, ALoadedWheelCoastingNeverGainsSpeed) {
@@ -217,12 +221,7 @@ TEST(ConfigurableJoint, ALoadedWheelCoastingNeverGainsSpeed) {
         frameRb = frame->AddComponent<Rigidbody>();
         frameRb->SetMass(20);
         frameRb->SetConstraints(RigidbodyConstraints::FreezeRotation | RigidbodyConstraints::FreezePositionX);
-        auto* axle = wheel->gameObject()->AddComponent<ConfigurableJoint>();
-        axle->connectedBody = frameRb;
-        axle->axis = {1, 0, 0};
-        axle->xMotion = axle->yMotion = axle->zMotion = M::Locked;
-        axle->angularYMotion = axle->angularZMotion = M::Locked;
-        axle->Reconfigure();
+        Axle(wheel, frameRb);
       }
       ctx.Seconds(0.5);
       for (Rigidbody* b : {wheel, frameRb})
