@@ -1,12 +1,11 @@
 #include "game/bike_rig/way_point_system.h"
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/io/file_io.h"
 #include "game/bike_rig/record_fields.h"
 
 namespace {
@@ -99,24 +98,15 @@ fw::Status WayPointSystem::FromJson(std::string_view text) {
 }
 
 fw::Status WayPointSystem::Save(const std::string& path) const {
-  const std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return fw::MakeError("cannot write the file");
-    out << ToJson();
-    if (!out) return fw::MakeError("cannot write the file");
-  }
-  // Written aside and moved in whole: a crash mid-write leaves the previous ride, not half of one.
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) return fw::MakeError("cannot move the written file in place");
-  return {};
+  // Moved in whole: a crash or a full disk mid-write leaves the previous ride, not half of one,
+  // and no stray file beside it.
+  return fw::WriteFileAtomically(path, ToJson());
 }
 
 fw::Status WayPointSystem::Load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return fw::MakeError("cannot open the file");
-  std::stringstream text;
-  text << in.rdbuf();
-  return FromJson(text.str());
+  auto text = fw::ReadFileLimited(path, kMaxFileBytes);
+  if (!text) return fw::MakeError(text.error());
+  return FromJson(text.value());
 }
 
 fw::Status fw::FieldTraits<WayPointSystem>::Read(const fw::Json& j, WayPointSystem& out, const fw::FieldContext& ctx) {

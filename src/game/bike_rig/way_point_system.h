@@ -17,6 +17,8 @@ enum class RecordingState { DoNothing = 0, Record = 1, Playback = 2 };
 /// turned, and what the rider asked for (integer axes, sprint, hop state). All five lists have
 /// one entry per sample.
 struct WayPointSystem {
+  /// A ride file longer than this is refused unread: an hour of riding is a few megabytes.
+  static constexpr size_t kMaxFileBytes = 32u << 20;
   RecordingState recordingState = RecordingState::DoNothing;
   int frameIncrement = 2;
   std::vector<glm::vec3> bicyclePositionTransform;

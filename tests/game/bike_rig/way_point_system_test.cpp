@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "game/bike_rig/way_point_system.h"
 #include "support/temp_cleanup.h"
@@ -64,6 +67,31 @@ TEST(WayPointSystem, ABadRideIsRefusedWholeWithItsReason) {
   WayPointSystem w;
   EXPECT_TRUE(w.FromJson(good));
   EXPECT_EQ(w.sampleCount(), 2u);
+}
+
+// The files around a ride: one too long to be a ride is refused unread, and a save that cannot
+// land leaves nothing half-written beside it.
+TEST(WayPointSystem, AnOversizedFileIsRefusedAndAFailedSaveLeavesNoStrayFile) {
+  const auto dir = fw::testing::TestScratchDir();
+  const auto huge = dir / "huge.ride";
+  { std::ofstream(huge).put('{'); }
+  std::filesystem::resize_file(huge, WayPointSystem::kMaxFileBytes + 1);
+  WayPointSystem w;
+  w.Append({1, 2, 3}, glm::quat(1, 0, 0, 0), {0, 1}, false, 0);
+  w.Append({1, 2, 4}, glm::quat(1, 0, 0, 0), {0, 1}, false, 0);
+  const fw::Status s = w.Load(huge.string());
+  ASSERT_FALSE(s);
+  EXPECT_NE(s.error().find("larger than"), std::string::npos) << s.error();
+  EXPECT_EQ(w.sampleCount(), 2u) << "nothing taken";
+  std::filesystem::remove(huge);
+
+  // A folder where the ride should go: the write aside works, the move in cannot.
+  const auto taken = dir / "taken.ride";
+  std::filesystem::create_directories(taken / "inside");
+  EXPECT_FALSE(w.Save(taken.string()));
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"taken.ride"}) << "no half-written file beside it";
 }
 
 }  // namespace
