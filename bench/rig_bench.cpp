@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include "engine/animation/ik_constraints.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
@@ -39,13 +41,39 @@ struct RigWorld {
       for (auto* c : root->GetComponentsInChildren<fw::TwoBoneIKConstraint>(true)) c->SetEnabled(false);
       for (auto* c : root->GetComponentsInChildren<fw::MultiAimConstraint>(true)) c->SetEnabled(false);
       for (auto* c : root->GetComponentsInChildren<fw::MultiParentConstraint>(true)) c->SetEnabled(false);
-      // Held upright the way the rig would be, so both ride the same contacts.
-      bike->gameObject()->GetComponent<fw::Rigidbody>()->SetConstraints(fw::RigidbodyConstraints::FreezeRotationZ);
+      // Held upright and on its line the way the rig would be, so both ride the same contacts.
+      bike->gameObject()->GetComponent<fw::Rigidbody>()->SetConstraints(fw::RigidbodyConstraints::FreezeRotationZ |
+                                                                         fw::RigidbodyConstraints::FreezeRotationY);
     }
     frame = bike->gameObject()->GetComponent<fw::Rigidbody>();
     rear = bike->rPhysicsWheel->GetComponent<fw::Rigidbody>();
+    if (!rig) {
+      // As the controller's start would: wheels capped at the default spin roll no faster than 3 m/s.
+      for (fw::GameObject* part : {bike->gameObject(), bike->fPhysicsWheel.Get(), bike->rPhysicsWheel.Get()})
+        part->GetComponent<fw::Rigidbody>()->SetMaxAngularVelocity(fw::Rigidbody::kUnlimited);
+    }
     engine.RunFrames(5);
+    for (fw::GameObject* part : {bike->gameObject(), bike->fPhysicsWheel.Get(), bike->rPhysicsWheel.Get()}) {
+      fw::Rigidbody* body = part->GetComponent<fw::Rigidbody>();
+      start.push_back({body, body->position(), body->rotation()});
+    }
   }
+  /// Back where it stood, at rest: a ride of minutes would leave the ground's edge and fall for
+  /// the rest of the run, touching nothing, which is no measure of riding.
+  void BackToStart() {
+    for (const Pose& p : start) {
+      p.body->MovePosition(p.position);
+      p.body->MoveRotation(p.rotation);
+      p.body->SetVelocity(glm::vec3(0));
+      p.body->SetAngularVelocity(glm::vec3(0));
+    }
+  }
+  struct Pose {
+    fw::Rigidbody* body;
+    glm::vec3 position;
+    glm::quat rotation;
+  };
+  std::vector<Pose> start;
   fw::Engine engine;
   BicycleController* bike = nullptr;
   fw::Rigidbody* frame = nullptr;
@@ -60,19 +88,26 @@ void Ride(benchmark::State& state, bool rig) {
   }
   int frame = 0;
   for (auto _ : state) {
-    if (++frame % 600 == 0) {  // back to the start every ten seconds, so the speed stays alike
+    if (++frame % 600 == 0) {  // back to the start every ten seconds: the same ride over and over
       state.PauseTiming();
-      w.frame->SetVelocity(glm::vec3(0));
+      w.BackToStart();
       state.ResumeTiming();
     }
     if (rig) {
       w.bike->rawCustomAccelerationAxis = 1;
       w.bike->customAccelerationAxis = 1;
     } else {
+      // The rig's own drive, so that the bare bodies ride as fast: its torque on the rear wheel
+      // and its push on the frame below the relaxed top speed.
       w.rear->AddTorque(w.bike->transform().right() * w.bike->torque);
+      if (glm::length(w.frame->velocity()) < w.bike->topSpeed * w.bike->relaxedSpeed)
+        w.frame->AddForce(w.bike->transform().forward() * w.bike->accelerationCurve.Evaluate(1));
     }
     w.engine.Frame();
   }
+  // What was ridden, so that two builds are compared on the same ride.
+  state.counters["speed"] = glm::length(w.frame->velocity());
+  state.counters["height"] = w.frame->position().y;
 }
 
 }  // namespace
