@@ -1,8 +1,8 @@
 """The free-ride park (Scenes/FreeRide) and the meshes of its riding features (Models/Park_*).
 
-A flat meadow with a pump track, kickers of three sizes, a box jump, a funbox, two banks and a
-quarter pipe, a few things to crash into, trees round the edge, lit and fogged like the meadow
-levels. Every feature is one mesh that is both drawn and collided with, so what the wheels meet
+A flat meadow with a pump track, kickers of three sizes (each with its table and landing), a box
+jump, a funbox, two banks and a quarter pipe, a few things to crash into, trees round the edge,
+lit and fogged like the meadow levels. Every feature is one mesh that is both drawn and collided with, so what the wheels meet
 is what the player sees. The rider starts at the spawn point facing the kickers; with RIG_WIRED the
 bicycle rig's prefab is instanced there, else an empty place-holder stands in.
 """
@@ -80,8 +80,22 @@ def transition(length, height, steps):
             for k in range(steps + 1)]
 
 
-def kicker(length, height):
-    return transition(length, height, 10)
+def kicker(height, lip_angle):
+    """A take-off `height` tall whose lip points `lip_angle` degrees up: a circular transition
+    meets its top at twice the angle of its chord, so the chord sets its length."""
+    return transition(height / math.tan(math.radians(lip_angle / 2)), height, 24)
+
+
+def table_kicker(height, lip_angle, deck, landing_angle, steps=12):
+    """A kicker with its landing: a table at the lip's height where the short jumps come down,
+    then a down-slope where the long ones do, rounded over at the knuckle and out into the ground,
+    `landing_angle` degrees at its steepest. One surface from take-off to run-out, so a wheel
+    leaving the lip meets no seam."""
+    up = kicker(height, lip_angle)
+    lip = up[-1][0]
+    run = height * math.pi / (2 * math.tan(math.radians(landing_angle)))
+    down = [(lip + deck + run * k / steps, height * (1 + math.cos(math.pi * k / steps)) / 2) for k in range(1, steps + 1)]
+    return up + [(lip + deck, height)] + down
 
 
 def box_jump():
@@ -148,12 +162,29 @@ def pump_track():
     return m
 
 
+# The kickers: (height, lip angle, table, landing's steepest angle, width). A lip much steeper or
+# a transition much tighter than these throws a rider at pedalling speed high and lands them
+# nose-down on their head, and at sprint speed bounces the wheels off the ramp's own face; the
+# table behind catches the jumps of a pedalled run-up from the spawn line on its deck or its
+# down-slope. The box jump stands far enough behind the medium one for a sprint to come down first.
+KICKERS = {
+    "Small": (0.45, 14, 5.0, 14, 3.0),
+    "Medium": (0.85, 20, 6.0, 14, 3.6),
+    "Large": (1.35, 20, 8.0, 14, 4.0),
+}
+
+
+def kicker_mesh(size):
+    height, lip_angle, deck, landing_angle, width = KICKERS[size]
+    return extrude(table_kicker(height, lip_angle, deck, landing_angle), width, WOOD, PLANK)
+
+
 FEATURES = {
     # name: (mesh builder, position, yaw)
-    "Park_KickerSmall": (lambda: extrude(kicker(1.8, 0.45), 2.6, WOOD, PLANK), (-8.0, 0.0, -12.0), 0),
-    "Park_KickerMedium": (lambda: extrude(kicker(2.6, 0.85), 3.0, WOOD, PLANK), (0.0, 0.0, -12.0), 0),
-    "Park_KickerLarge": (lambda: extrude(kicker(3.6, 1.35), 3.4, WOOD, PLANK), (8.0, 0.0, -12.0), 0),
-    "Park_BoxJump": (lambda: extrude(box_jump(), 4.0, WOOD, PLANK), (0.0, 0.0, 8.0), 0),
+    "Park_KickerSmall": (lambda: kicker_mesh("Small"), (-8.0, 0.0, -12.0), 0),
+    "Park_KickerMedium": (lambda: kicker_mesh("Medium"), (0.0, 0.0, -12.0), 0),
+    "Park_KickerLarge": (lambda: kicker_mesh("Large"), (8.0, 0.0, -12.0), 0),
+    "Park_BoxJump": (lambda: extrude(box_jump(), 4.0, WOOD, PLANK), (0.0, 0.0, 12.0), 0),
     "Park_Funbox": (lambda: extrude(funbox(), 6.0, CONCRETE, CONCRETE_DARK), (-22.0, 0.0, 2.0), 0),
     "Park_QuarterPipe": (lambda: extrude(quarter_pipe(), 12.0, CONCRETE, CONCRETE_DARK, columns=4), (0.0, 0.0, 40.0), 0),
     "Park_BankEast": (lambda: extrude(bank(1.5, 24, 2.0), 16.0, CONCRETE, CONCRETE_DARK, columns=4), (24.0, 0.0, 6.0), 90),

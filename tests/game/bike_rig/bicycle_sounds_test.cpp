@@ -137,6 +137,7 @@ struct RiddenRig {
       ctx.Frame();
       if (c->speed() > coastAbove) rig_test::Key(ctx, SDL_SCANCODE_UP, false);
       if (c->impactFrames == 30) impacts.push_back(ctx.time().time);
+      if (c->isAirborne && tookOff < 0) tookOff = ctx.time().time;
     }
   }
   std::vector<Thump> Thumps() const {
@@ -149,12 +150,14 @@ struct RiddenRig {
   fw::AudioSystem* audio = nullptr;
   BicycleController* c = nullptr;
   std::vector<double> impacts;
+  double tookOff = -1;  // when it first left the ground
 };
 
 TEST(RiddenRig, LandingAKickerCountsAnImpactAndThumpsTheRearTyreOnce) {
-  // Into the medium kicker at 8.5 m/s, coasting up it as a rider does: the take-off presses
-  // the rear tyre well under the threshold, the landing a second later well over it. Also
-  // where a weak device has set a coarser physics step before the park loads.
+  // Pedalling into the medium kicker and over its table: the take-off presses the rear tyre
+  // well under the threshold, the landing on the table's far end well over it, the rear wheel
+  // touching down a moment before the front slaps onto the down-slope. Also where a weak device
+  // has set a coarser physics step before the park loads.
   struct Case {
     float step;
     bool setAfterTheRig;  // a device's quality settings applied once the scene is up
@@ -165,14 +168,15 @@ TEST(RiddenRig, LandingAKickerCountsAnImpactAndThumpsTheRearTyreOnce) {
     r.Feature("Models/Park_KickerMedium.glb", 20);
     r.ctx.Frame();
     r.ctx.time().fixedDeltaTime = k.step;
-    r.RideTo(36, 8, 8.5f);
-    ASSERT_GT(r.c->transform().position().z, 36) << "it rode over the kicker";
+    r.RideTo(42, 8);
+    ASSERT_GT(r.c->transform().position().z, 42) << "it rode over the kicker and its table";
     EXPECT_FALSE(r.c->gameObject()->GetComponent<BicycleStatus>()->dislodged) << "and stayed on";
     ASSERT_EQ(r.impacts.size(), 1u) << "the front wheel's landing is one impact";
     const auto thumps = r.Thumps();
     ASSERT_EQ(thumps.size(), 1u) << "the rear wheel lands once, however many steps it presses";
-    EXPECT_GE(thumps[0].time, r.impacts[0]) << "on landing, not at the take-off";
-    EXPECT_LT(thumps[0].time, r.impacts[0] + 0.6);
+    ASSERT_GE(r.tookOff, 0) << "it flew";
+    EXPECT_GT(thumps[0].time, r.tookOff + 0.3) << "on landing, not at the take-off";
+    EXPECT_LT(std::abs(thumps[0].time - r.impacts[0]), 0.6) << "with the front wheel's landing";
     EXPECT_GT(thumps[0].pitch, 1.0f);
     r.ctx.world().DestroyImmediate(r.c->transform().root()->gameObject());
     EXPECT_FLOAT_EQ(r.ctx.time().fixedDeltaTime, k.step) << "the park's step is handed back";

@@ -382,9 +382,11 @@ TEST(GeneratedContent, TheFreeRideParkCollidesWhereItIsDrawn) {
     float height;
   };
   const Probe probes[] = {
-      {"KickerSmall", {-8, 10, -12 + 1.7f}, 0.40f},       // near the lip of the 0.45 m kicker
-      {"KickerLarge", {8, 10, -12 + 3.5f}, 1.265f},       // near the lip of the 1.35 m kicker
-      {"BoxJump", {0, 10, 8 + 5.7f}, 1.1f},               // the table
+      {"KickerSmall", {-8, 10, -12 + 3.36f}, 0.38f},      // near the lip of the 0.45 m kicker
+      {"KickerLarge", {8, 10, -12 + 7.0f}, 1.12f},        // near the lip of the 1.35 m kicker
+      {"KickerMedium", {0, 10, -4.18f}, 0.85f},           // the table behind the 0.85 m kicker's lip
+      {"KickerMedium", {1.5f, 10, 1.5f}, 0.425f},         // halfway down its landing, near its edge
+      {"BoxJump", {0, 10, 12 + 5.7f}, 1.1f},              // the table
       {"Funbox", {-22, 10, 2 + 4.8f}, 0.9f},              // the deck
       {"QuarterPipe", {0, 10, 40 + 3.3f}, 2.3f},          // the deck behind the coping
       {"BankEast", {24 + 4.4f, 10, 6}, 1.5f},             // its deck, east of the slope
