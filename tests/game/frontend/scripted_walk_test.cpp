@@ -18,6 +18,7 @@
 #include "engine/input/input.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "game/frontend/selection_manager.h"
 #include "game/frontend/ui_manager.h"
@@ -36,6 +37,17 @@ std::string TextOf(WalkRun& run, const std::string& name) {
   fw::GameObject* go = run.Find(name);
   auto* t = go ? go->GetComponent<fw::ui::Text>() : nullptr;
   return t ? t->text : "<none>";
+}
+
+// Whether a label's text fits across its own box with room at both ends (a quarter of the
+// box's height each), so that it never runs into the round ends of its button.
+bool FitsAcross(WalkRun& run, const std::string& name) {
+  fw::GameObject* go = run.Find(name);
+  auto* t = go ? go->GetComponent<fw::ui::Text>() : nullptr;
+  auto* box = go ? go->GetComponent<fw::ui::RectTransform>() : nullptr;
+  if (!t || !box) return false;
+  const fw::ui::UiRect r = box->rect();
+  return t->preferredWidth() + 0.5f * r.height() <= r.width();
 }
 
 // Rides the race with the bot, which waits for the tap that the walk gives on the menu.
@@ -408,8 +420,10 @@ TEST(ScriptedWalk, TheParkSteeringSwitchSaysHowItSteersAndIsKept) {
   ASSERT_TRUE(run.Tap("Free Ride Button"));
   run.Frames(3);
   EXPECT_EQ(TextOf(run, "Steering Switch Label"), "STEER: BUTTONS");
+  EXPECT_TRUE(FitsAcross(run, "Steering Switch Label")) << "the caption stays on its button";
   ASSERT_TRUE(run.Tap("Steering Switch"));
   EXPECT_EQ(TextOf(run, "Steering Switch Label"), "STEER: DRAG");
+  EXPECT_TRUE(FitsAcross(run, "Steering Switch Label"));
   ASSERT_TRUE(run.Tap("Pause Button"));
   ASSERT_TRUE(run.Tap("Home"));
   run.Frames(3);
