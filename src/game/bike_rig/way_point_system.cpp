@@ -80,15 +80,22 @@ fw::Status WayPointSystem::FromJson(std::string_view text) {
     const auto& h = j["hops"][i];
     if (!NumberArray<3>(p)) return fw::MakeError(fmt::format("position {} is not three numbers", i));
     if (!NumberArray<4>(r)) return fw::MakeError(fmt::format("rotation {} is not four numbers", i));
-    glm::quat q(r[3].get<float>(), r[0].get<float>(), r[1].get<float>(), r[2].get<float>());
-    if (glm::length(q) < 0.5f) return fw::MakeError(fmt::format("rotation {} is not a rotation", i));
+    // Checked as written, before they become floats: a number past a float's range turns
+    // into infinity there, and a rotation that long into a zero one when it is normalised.
+    for (int k = 0; k < 3; ++k)
+      if (std::abs(p[k].get<double>()) > kMaxCoordinate) return fw::MakeError(fmt::format("position {} is off the world", i));
+    const glm::dvec4 rd(r[0].get<double>(), r[1].get<double>(), r[2].get<double>(), r[3].get<double>());
+    const double length = glm::length(rd);
+    if (!(length >= 0.5 && length <= 2.0)) return fw::MakeError(fmt::format("rotation {} is not a rotation", i));
+    const glm::dvec4 unit = rd / length;
+    glm::quat q(static_cast<float>(unit.w), static_cast<float>(unit.x), static_cast<float>(unit.y), static_cast<float>(unit.z));
     if (!m.is_array() || m.size() != 2 || !m[0].is_number_integer() || !m[1].is_number_integer() ||
         std::abs(m[0].get<int64_t>()) > 1 || std::abs(m[1].get<int64_t>()) > 1)
       return fw::MakeError(fmt::format("movement {} is not two axes of -1, 0 or 1", i));
     if (!s.is_boolean()) return fw::MakeError(fmt::format("sprint {} is not true or false", i));
     if (!h.is_number_integer() || std::abs(h.get<int64_t>()) > 1) return fw::MakeError(fmt::format("hop {} is not -1, 0 or 1", i));
     w.bicyclePositionTransform.emplace_back(p[0].get<float>(), p[1].get<float>(), p[2].get<float>());
-    w.bicycleRotationTransform.push_back(glm::normalize(q));
+    w.bicycleRotationTransform.push_back(q);
     w.movementInstructionSet.emplace_back(m[0].get<int>(), m[1].get<int>());
     w.sprintInstructionSet.push_back(s.get<bool>());
     w.bHopInstructionSet.push_back(h.get<int>());

@@ -19,6 +19,8 @@ enum class RecordingState { DoNothing = 0, Record = 1, Playback = 2 };
 struct WayPointSystem {
   /// A ride file longer than this is refused unread: an hour of riding is a few megabytes.
   static constexpr size_t kMaxFileBytes = 32u << 20;
+  /// No place of a ride lies farther out than this along any axis.
+  static constexpr double kMaxCoordinate = 1e5;
   RecordingState recordingState = RecordingState::DoNothing;
   int frameIncrement = 2;
   std::vector<glm::vec3> bicyclePositionTransform;

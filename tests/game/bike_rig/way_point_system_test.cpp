@@ -53,6 +53,8 @@ TEST(WayPointSystem, ABadRideIsRefusedWholeWithItsReason) {
       {with(R"("sprints":[false,true],)", ""), "no \"sprints\""},
       {with(R"([1,0,0]],"rot)", R"([1,0]],"rot)"), "position 1"},
       {with(R"([0,0,0,1]],)", R"([0,0,0,0]],)"), "rotation 1 is not a rotation"},
+      {with(R"([0,0,0,1]],)", R"([92233720368547758080,0,0,1]],)"), "rotation 1 is not a rotation"},  // past a float
+      {with(R"([1,0,0]],"rot)", R"([1,0,1e39]],"rot)"), "position 1 is off the world"},
       {with(R"([1,1]])", R"([1,7]])"), "movement 1"},
       {with(R"("frameIncrement":2)", R"("frameIncrement":0)"), "frameIncrement"},
   };
