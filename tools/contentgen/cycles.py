@@ -300,6 +300,28 @@ def glove(side, style):
     return m
 
 
+def add_head(m, head):
+    """Neck, face and the head gear ("helmet", "cap" or a bare head with a band) of the rider."""
+    tube(m, (0, 1.44, 0.3), (0, 1.52, 0.34), 0.055, SKIN, 6)
+    hc = (0, 1.63, 0.38)
+    m.blob(hc, 0.12, SKIN, rings=4, sides=8)
+    if head == "helmet":
+        m.blob(add(hc, (0, 0.03, -0.01)), 0.15, HELMET, rings=3, sides=8, squash=0.9,
+               slot_fn=lambda r, n: HELMET2 if r == 1 else HELMET)
+        m.box(add(hc, (0, 0.09, 0.14)), (0.2, 0.03, 0.08), VISOR)
+        m.box(add(hc, (0, -0.06, 0.12)), (0.16, 0.05, 0.04), HELMET)  # chin guard
+    elif head == "cap":
+        m.blob(add(hc, (0, 0.05, 0)), 0.128, HELMET, rings=2, sides=8, squash=0.7)
+        m.box(add(hc, (0, 0.06, 0.15)), (0.16, 0.015, 0.12), HELMET2)
+        m.box(add(hc, (0, -0.02, -0.1)), (0.18, 0.06, 0.05), HAIR)
+    else:
+        m.blob(add(hc, (0, 0.06, 0)), 0.13, HELMET, rings=3, sides=8, squash=0.85)
+        m.cylinder(add(hc, (0, 0.0, 0)), 0.13, 0.04, 8, HELMET2)
+    # eyes
+    for s in (-1, 1):
+        m.box(add(hc, (s * 0.04, 0.01, 0.115)), (0.025, 0.02, 0.01), HAIR)
+
+
 def rider_body(head):
     """Standing on the pedals, knees bent, arms reaching for the grips (bicycle root space)."""
     m = Mesh()
@@ -323,25 +345,7 @@ def rider_body(head):
     m.box((0, 1.36, 0.24), (0.44, 0.16, 0.2), SHIRT)
     tube(m, (0, 1.2, 0.05), (0, 1.36, 0.28), 0.165, SHIRT2, 8)  # chest band
     m.box((0, hip[1], hip[2]), (0.3, 0.14, 0.2), PANTS)
-    # neck and head
-    tube(m, (0, 1.44, 0.3), (0, 1.52, 0.34), 0.055, SKIN, 6)
-    hc = (0, 1.63, 0.38)
-    m.blob(hc, 0.12, SKIN, rings=4, sides=8)
-    if head == "helmet":
-        m.blob(add(hc, (0, 0.03, -0.01)), 0.15, HELMET, rings=3, sides=8, squash=0.9,
-               slot_fn=lambda r, n: HELMET2 if r == 1 else HELMET)
-        m.box(add(hc, (0, 0.09, 0.14)), (0.2, 0.03, 0.08), VISOR)
-        m.box(add(hc, (0, -0.06, 0.12)), (0.16, 0.05, 0.04), HELMET)  # chin guard
-    elif head == "cap":
-        m.blob(add(hc, (0, 0.05, 0)), 0.128, HELMET, rings=2, sides=8, squash=0.7)
-        m.box(add(hc, (0, 0.06, 0.15)), (0.16, 0.015, 0.12), HELMET2)
-        m.box(add(hc, (0, -0.02, -0.1)), (0.18, 0.06, 0.05), HAIR)
-    else:
-        m.blob(add(hc, (0, 0.06, 0)), 0.13, HELMET, rings=3, sides=8, squash=0.85)
-        m.cylinder(add(hc, (0, 0.0, 0)), 0.13, 0.04, 8, HELMET2)
-    # eyes
-    for s in (-1, 1):
-        m.box(add(hc, (s * 0.04, 0.01, 0.115)), (0.025, 0.02, 0.01), HAIR)
+    add_head(m, head)
     return m
 
 

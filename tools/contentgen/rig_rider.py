@@ -28,7 +28,7 @@ import math
 from gltf import Mesh, add, glb_bytes
 import cycles
 import ragdoll
-from cycles import tube, PIVOT, HEAD_PITCH, rot_x, SKIN, SHIRT, SHIRT2, PANTS, SHOES, HELMET, HELMET2, VISOR, HAIR, SLEEVE
+from cycles import tube, PIVOT, HEAD_PITCH, rot_x, SKIN, SHIRT, SHIRT2, PANTS, SHOES, HELMET, SLEEVE
 
 HIP = (0.0, 0.98, -0.02)
 SPINE = (0.0, 1.0, -0.02)
@@ -87,23 +87,7 @@ def local(mesh, pivot):
 
 def head_mesh(head):
     m = Mesh()
-    tube(m, NECK, (0, 1.52, 0.34), 0.055, SKIN, 6)
-    hc = HEAD_CENTRE
-    m.blob(hc, 0.12, SKIN, rings=4, sides=8)
-    if head == "helmet":
-        m.blob(add(hc, (0, 0.03, -0.01)), 0.15, HELMET, rings=3, sides=8, squash=0.9,
-               slot_fn=lambda r, n: HELMET2 if r == 1 else HELMET)
-        m.box(add(hc, (0, 0.09, 0.14)), (0.2, 0.03, 0.08), VISOR)
-        m.box(add(hc, (0, -0.06, 0.12)), (0.16, 0.05, 0.04), HELMET)
-    elif head == "cap":
-        m.blob(add(hc, (0, 0.05, 0)), 0.128, HELMET, rings=2, sides=8, squash=0.7)
-        m.box(add(hc, (0, 0.06, 0.15)), (0.16, 0.015, 0.12), HELMET2)
-        m.box(add(hc, (0, -0.02, -0.1)), (0.18, 0.06, 0.05), HAIR)
-    else:
-        m.blob(add(hc, (0, 0.06, 0)), 0.13, HELMET, rings=3, sides=8, squash=0.85)
-        m.cylinder(add(hc, (0, 0.0, 0)), 0.13, 0.04, 8, HELMET2)
-    for s in (-1, 1):
-        m.box(add(hc, (s * 0.04, 0.01, 0.115)), (0.025, 0.02, 0.01), HAIR)
+    cycles.add_head(m, head)
     return local(m, NECK)
 
 
