@@ -40,6 +40,15 @@ struct Ride {
   glm::vec3 pos() const { return c->transform().position(); }
   float roll() const { return BicycleController::SignedAngle(c->transform().eulerAngles().z); }
   float heading() const { return BicycleController::SignedAngle(c->transform().eulerAngles().y); }
+  /// Rides on for `frames` frames and answers the largest roll it saw, in degrees either way.
+  float WorstRollOver(int frames) {
+    float worst = 0;
+    for (int i = 0; i < frames; ++i) {
+      ctx.Frame();
+      worst = std::max(worst, std::abs(roll()));
+    }
+    return worst;
+  }
   fw::testing::TestContext ctx{rig_test::Systems()};
   BicycleController* c = nullptr;
 };
@@ -53,11 +62,7 @@ TEST(BicycleRig, StandsStillAtRestAndRidesStraightWhenPushed) {
   EXPECT_LT(glm::distance(r.pos(), start), 0.02f) << "at rest it neither rolls nor sinks";
   EXPECT_LT(std::abs(r.roll()), 2.0f) << "and stays upright on its own";
   Key(r.ctx, SDL_SCANCODE_UP, true);
-  float worstRoll = 0;
-  for (int i = 0; i < 8 * 60; ++i) {
-    r.ctx.Frame();
-    worstRoll = std::max(worstRoll, std::abs(r.roll()));
-  }
+  const float worstRoll = r.WorstRollOver(8 * 60);
   const glm::vec3 end = r.pos();
   EXPECT_GT(end.z - start.z, 40.0f) << "it got going";
   EXPECT_LT(std::abs(end.x - start.x), 1.5f) << "on a straight line";
@@ -126,11 +131,7 @@ TEST(BicycleRig, ATurnEndsWhenTheKeyIsLetGo) {
     r.ctx.Seconds(1);
     const float settled = r.heading();
     EXPECT_GT(settled - before, 0.2f) << "the tap turned it right";
-    float worstRoll = 0;
-    for (int i = 0; i < 3 * 60; ++i) {
-      r.ctx.Frame();
-      worstRoll = std::max(worstRoll, std::abs(r.roll()));
-    }
+    const float worstRoll = r.WorstRollOver(3 * 60);
     EXPECT_LT(std::abs(r.heading() - settled), 1.0f) << "and the turn stopped";
     EXPECT_LT(worstRoll, 1.0f) << "upright again";
     EXPECT_FALSE(r.c->gameObject()->GetComponent<BicycleStatus>()->dislodged);
@@ -144,11 +145,7 @@ TEST(BicycleRig, ASprintHoldsItsLine) {
   Key(r.ctx, SDL_SCANCODE_LSHIFT, true);
   r.ctx.Seconds(3);
   const float heading = r.heading();
-  float worstRoll = 0;
-  for (int i = 0; i < 4 * 60; ++i) {
-    r.ctx.Frame();
-    worstRoll = std::max(worstRoll, std::abs(r.roll()));
-  }
+  const float worstRoll = r.WorstRollOver(4 * 60);
   EXPECT_GT(r.c->speed(), 12.0f);
   EXPECT_LT(std::abs(BicycleController::SignedAngle(r.heading() - heading)), 10.0f) << "rides on along its line";
   EXPECT_LT(worstRoll, 6.0f) << "upright";
